@@ -1,0 +1,181 @@
+// Writes a pair of input files for the benchmark, the same bytes for the same
+// arguments on every machine:
+//
+//   generate_workload identical SIZE SEED A B       equal files of SIZE bytes
+//   generate_workload identical-crlf SIZE SEED A B  the same with CR LF ends
+//   generate_workload edited SIZE SEED A B RATE     b: RATE lines in 10,000
+//                                                   changed, in small hunks
+//   generate_workload rewrite LINES SEED A B        b: the middle 90% new
+//   generate_workload repeated LINES SEED A B       mostly blank lines and
+//                                                   braces, scattered edits
+//
+// SIZE may end in K, M or G.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Random {
+  uint64_t state;
+  uint64_t Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+  uint64_t Below(uint64_t n) { return Next() % n; }
+};
+
+const char* const kWords[] = {
+    "int",    "return", "value",  "count", "line",  "file",   "buffer",
+    "if",     "else",   "for",    "while", "const", "size_t", "char",
+    "struct", "next",   "head",   "tail",  "=",     "+=",     "==",
+    "(void)", "result", "error",  "text",  "0",     "1",      "nullptr",
+    "{",      "}",      "static", "auto",  "std::", "begin",  "end",
+    "offset", "length", "// the", "and",   "of",    "to",     "a"};
+
+// A line of source-like text of 0 to about 90 characters.
+std::string RandomLine(Random* random) {
+  std::string line(random->Below(4) * 2, ' ');
+  size_t words = 1 + random->Below(12);
+  for (size_t i = 0; i < words; ++i) {
+    if (i > 0)
+      line += ' ';
+    line += kWords[random->Below(sizeof kWords / sizeof kWords[0])];
+  }
+  // A number makes most lines unique, as in real files.
+  line += " " + std::to_string(random->Below(1000000));
+  return line;
+}
+
+std::string RepeatedLine(Random* random) {
+  switch (random->Below(8)) {
+    case 0:
+    case 1:
+    case 2:
+      return "";
+    case 3:
+      return "}";
+    case 4:
+      return "  }";
+    case 5:
+      return "    break;";
+    default:
+      return RandomLine(random);
+  }
+}
+
+uint64_t ParseSize(const char* text) {
+  char* end = nullptr;
+  uint64_t value = strtoull(text, &end, 10);
+  switch (*end) {
+    case 'K':
+      return value << 10;
+    case 'M':
+      return value << 20;
+    case 'G':
+      return value << 30;
+  }
+  return value;
+}
+
+class Output {
+ public:
+  Output(const char* path, bool crlf) : file_(fopen(path, "wb")), crlf_(crlf) {
+    if (file_ == nullptr) {
+      perror(path);
+      exit(1);
+    }
+  }
+  ~Output() {
+    if (fclose(file_) != 0) {
+      perror("close");
+      exit(1);
+    }
+  }
+  void Line(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), file_);
+    fputs(crlf_ ? "\r\n" : "\n", file_);
+    written_ += text.size() + (crlf_ ? 2 : 1);
+  }
+  uint64_t written() const { return written_; }
+
+ private:
+  FILE* file_;
+  bool crlf_;
+  uint64_t written_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) {
+    fprintf(stderr, "usage: %s KIND SIZE SEED A B [RATE]\n", argv[0]);
+    return 2;
+  }
+  std::string kind = argv[1];
+  uint64_t size = ParseSize(argv[2]);
+  Random random{0x9E3779B97F4A7C15ull ^ strtoull(argv[3], nullptr, 10)};
+  Output a(argv[4], kind == "identical-crlf");
+  Output b(argv[5], kind == "identical-crlf");
+
+  if (kind == "identical" || kind == "identical-crlf") {
+    while (a.written() < size) {
+      std::string line = RandomLine(&random);
+      a.Line(line);
+      b.Line(line);
+    }
+  } else if (kind == "edited") {
+    uint64_t rate = argc > 6 ? strtoull(argv[6], nullptr, 10) : 10;
+    while (a.written() < size) {
+      std::string line = RandomLine(&random);
+      if (random.Below(10000) >= rate) {
+        a.Line(line);
+        b.Line(line);
+        continue;
+      }
+      // A hunk: one to three lines changed, inserted or deleted.
+      uint64_t n = 1 + random.Below(3);
+      switch (random.Below(3)) {
+        case 0:
+          for (uint64_t i = 0; i < n; ++i) {
+            a.Line(RandomLine(&random));
+            b.Line(RandomLine(&random));
+          }
+          break;
+        case 1:
+          for (uint64_t i = 0; i < n; ++i)
+            b.Line(RandomLine(&random));
+          break;
+        default:
+          for (uint64_t i = 0; i < n; ++i)
+            a.Line(RandomLine(&random));
+          break;
+      }
+    }
+  } else if (kind == "rewrite") {
+    uint64_t keep = size / 20;
+    for (uint64_t i = 0; i < size; ++i) {
+      std::string line = RandomLine(&random);
+      a.Line(line);
+      b.Line(i < keep || i >= size - keep ? line : RandomLine(&random));
+    }
+  } else if (kind == "repeated") {
+    for (uint64_t i = 0; i < size; ++i) {
+      std::string line = RepeatedLine(&random);
+      a.Line(line);
+      if (random.Below(1000) == 0) {
+        b.Line(RepeatedLine(&random));
+      } else {
+        b.Line(line);
+      }
+    }
+  } else {
+    fprintf(stderr, "unknown kind: %s\n", kind.c_str());
+    return 2;
+  }
+  return 0;
+}

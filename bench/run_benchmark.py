@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Measures duotext against its peers on generated workloads.
+
+For each workload it makes the pair of files (once; they are kept in the
+work folder), runs every tool once to warm the page cache, then runs the
+tools alternately, several rounds, and prints for each the median wall time
+and the peak resident memory, and duotext's ratio to each peer.
+
+    bench/run_benchmark.py --build build [--work /tmp/duotext-bench]
+                           [--runs 5] [--scale 1.0] [--only NAME]
+
+--scale shrinks every workload (0.01 for a quick look).
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+# name, generator kind, size (bytes, or lines for the line-counted kinds),
+# rate, the peers to run.
+WORKLOADS = [
+    ("identical 1 GiB (LF)", "identical", 1 << 30, None, ["cmp", "diff", "cat"]),
+    ("identical 1 GiB (CR LF)", "identical-crlf", 1 << 30, None, ["cmp", "diff", "cat"]),
+    ("256 MiB, 0.1% changed", "edited", 256 << 20, 10, ["diff", "cat"]),
+    ("256 MiB, 1% changed", "edited", 256 << 20, 100, ["diff", "cat"]),
+    ("200k lines, 90% rewritten", "rewrite", 200000, None, ["diff", "cat"]),
+    ("1M lines, repeated lines", "repeated", 1000000, None, ["diff", "cat"]),
+]
+
+PEER_COMMANDS = {
+    "cmp": lambda a, b: ["cmp", "-s", a, b],
+    "diff": lambda a, b: ["diff", a, b],
+    "cat": lambda a, b: ["cat", a, b],
+}
+
+
+def measure(argv):
+    """Runs argv with its output to /dev/null; returns (seconds, peak KiB)."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        process = subprocess.Popen(argv, stdout=null, stderr=null)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+    code = os.waitstatus_to_exitcode(status)
+    if argv[0].endswith("duotext") and code != 0:
+        sys.exit("duotext failed (%d): %s" % (code, " ".join(argv)))
+    return seconds, usage.ru_maxrss
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--work", default="/tmp/duotext-bench")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--only", default=None)
+    args = parser.parse_args()
+
+    duotext = os.path.abspath(os.path.join(args.build, "duotext"))
+    generator = os.path.abspath(os.path.join(args.build, "bench", "generate_workload"))
+    os.makedirs(args.work, exist_ok=True)
+
+    print("| workload | tool | median s | peak MiB | duotext / tool |")
+    print("|---|---|---|---|---|")
+    for name, kind, size, rate, peers in WORKLOADS:
+        if args.only and args.only not in name and args.only != kind:
+            continue
+        size = max(10, int(size * args.scale))
+        stem = os.path.join(args.work, "%s-%d-%s" % (kind, size, rate or 0))
+        a, b = stem + ".a", stem + ".b"
+        if not (os.path.exists(a) and os.path.exists(b)):
+            command = [generator, kind, str(size), "1", a, b]
+            if rate is not None:
+                command.append(str(rate))
+            subprocess.run(command, check=True)
+        tools = {"duotext": [duotext, a, b]}
+        for peer in peers:
+            tools[peer] = PEER_COMMANDS[peer](a, b)
+        times = {tool: [] for tool in tools}
+        peaks = {tool: 0 for tool in tools}
+        for tool, argv in tools.items():  # warm-up
+            measure(argv)
+        order = list(tools)
+        for round_ in range(args.runs):
+            for tool in order[round_ % len(order):] + order[:round_ % len(order)]:
+                seconds, peak = measure(tools[tool])
+                times[tool].append(seconds)
+                peaks[tool] = max(peaks[tool], peak)
+        median = {tool: statistics.median(times[tool]) for tool in tools}
+        for tool in tools:
+            ratio = "" if tool == "duotext" else "%.2f" % (median["duotext"] / median[tool])
+            print("| %s | %s | %.3f | %.1f | %s |" % (
+                name, tool, median[tool], peaks[tool] / 1024.0, ratio))
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
