@@ -1,0 +1,90 @@
+#ifndef DUOTEXT_DIFFERENCING_LINE_BUFFER_H_
+#define DUOTEXT_DIFFERENCING_LINE_BUFFER_H_
+
+#include <cstdint>
+
+#include "platform/text_input.h"
+
+namespace duotext {
+
+// Characters of a line that are kept and compared.
+constexpr int kComparedWidth = 140;
+
+// One buffered line. "hash" is LineHash of the text, computed once when
+// the line is read.
+struct LineNode {
+  LineNode* next;
+  uint8_t length;
+  uint32_t hash;
+  char text[kComparedWidth];
+};
+
+// The line buffer of one input file: the chain of records from "head"
+// (the oldest line still needed) to "tail" (the newest line read), and
+// "cursor", the current line. A null cursor stands before the first line
+// (while "endOfInput" is false) or past the last one. Once past the end,
+// "cursorLine" is the last line's number + 1. Lines after the cursor may
+// be buffered already; they stay until the cursor has passed them.
+struct FileState {
+  char letter;
+  LineNode* cursor;
+  LineNode* head;
+  LineNode* tail;
+  int64_t cursorLine;
+  int64_t headLine;
+  int64_t tailLine;
+  // The input has no further line.
+  bool endOfInput;
+  // The input the lines come from, set by OpenLineBuffer.
+  TextInput* input;
+};
+
+// File a and file b, with the inputs their lines come from.
+extern FileState fileA;
+extern FileState fileB;
+extern TextInput inputA;
+extern TextInput inputB;
+
+// Released records, the most recently released first. Reused before any
+// record is taken from the heap.
+extern LineNode* freeNodes;
+
+// Pairs "file" with "input" (already bound to its name), empties the
+// buffer (links null, numbers 0; "letter" is left alone), opens the input
+// from its beginning and sets "endOfInput" from its end-of-file test. An
+// open failure ends the program through IoErrorStop.
+void OpenLineBuffer(FileState* file, TextInput* input);
+
+// Moves the cursor of "file" to its next position, reading a line when
+// the cursor leaves the tail. Sets runState.endReached when the cursor
+// runs off the end or is already past it; never clears it.
+void AdvanceCursor(FileState* file);
+
+// True when the cursor is past the last line of a file that has no
+// further line.
+bool AtEnd(const FileState* file);
+
+// Releases the lines before the cursor of "file" onto freeNodes, newest
+// on top, and empties the buffer when the cursor is past the end.
+void ReleaseLines(FileState* file);
+
+// Puts the cursor of "file" back on its head and returns the number of
+// positions from the head to where the cursor stood, both included (a
+// cursor past the end counts that end as one). Recomputes
+// runState.endReached from both files.
+int64_t RewindCursor(FileState* file);
+
+// Returns the hash of a line's compared text.
+uint32_t LineHash(const char* text, int length);
+
+// Ends the program when the record heap is exhausted: the message on the
+// report stream, the report flushed, exit status 2.
+[[noreturn]] void HeapExhaustedStop();
+
+// For tests: closes both inputs, empties both buffers and forgets
+// freeNodes (the records stay with the record heap).
+void ResetLineBuffers();
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_DIFFERENCING_LINE_BUFFER_H_

@@ -1,0 +1,212 @@
+#include "differencing/line_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "differencing/compare_text.h"
+#include "differencing/run_state.h"
+#include "platform/record_heap.h"
+#include "platform/report_output.h"
+
+namespace duotext {
+namespace {
+
+void OpenFileA(const std::string& bytes) {
+  ResetLineBuffers();
+  ResetRunState();
+  ResetRecordHeap();
+  BindInputFd(&inputA, MemoryFile(bytes), "a.txt");
+  OpenLineBuffer(&fileA, &inputA);
+  fileA.letter = 'a';
+}
+
+std::string TextOf(const LineNode* node) {
+  return std::string(node->text, node->length);
+}
+
+TEST(ReadLineTest, TruncationStrippingAndTheLongLineFlag) {
+  static const struct {
+    std::string line;
+    bool strip;
+    std::string expected;
+    bool long_line;
+  } kCases[] = {
+      {"ab  ", true, "ab", false},
+      {"ab  ", false, "ab  ", false},
+      {std::string(32, ' '), true, "", false},
+      {"ab\t", true, "ab\t", false},
+      {std::string(139, 'x'), true, std::string(139, 'x'), false},
+      {std::string(140, 'x'), true, std::string(140, 'x'), true},
+      {std::string(200, 'x'), true, std::string(140, 'x'), true},
+      // Blanks are removed after the cut, and the flag goes by the length
+      // as read.
+      {std::string(130, 'x') + std::string(20, ' ') + "y", true,
+       std::string(130, 'x'), true},
+      {std::string(130, 'x') + std::string(10, ' '), true,
+       std::string(130, 'x'), true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    OpenFileA(c.line + "\r\nnext\r\n");
+    runState.stripTrailingBlanks = c.strip;
+    AdvanceCursor(&fileA);
+    ASSERT_NE(nullptr, fileA.cursor);
+    EXPECT_EQ(c.expected, TextOf(fileA.cursor));
+    EXPECT_EQ(c.long_line, runState.longLineSeen);
+    AdvanceCursor(&fileA);
+    EXPECT_EQ("next", TextOf(fileA.cursor));
+    EXPECT_EQ(c.long_line, runState.longLineSeen);  // never cleared
+  }
+}
+
+TEST(OpenLineBufferTest, EmptyInputs) {
+  static const char* const kCases[] = {"", "\x1a",
+                                       "\x1a"
+                                       "abc\r\n"};
+  for (const char* bytes : kCases) {
+    OpenFileA(bytes);
+    EXPECT_TRUE(fileA.endOfInput);
+    EXPECT_EQ(nullptr, fileA.head);
+    EXPECT_EQ(0, fileA.cursorLine);
+  }
+  OpenFileA("x");
+  EXPECT_FALSE(fileA.endOfInput);
+}
+
+TEST(AdvanceCursorTest, RunsOffTheEndAndStaysThere) {
+  OpenFileA("p\r\nq");
+  AdvanceCursor(&fileA);
+  EXPECT_EQ(1, fileA.cursorLine);
+  EXPECT_FALSE(fileA.endOfInput);
+  AdvanceCursor(&fileA);
+  EXPECT_EQ("q", TextOf(fileA.cursor));
+  EXPECT_TRUE(fileA.endOfInput);
+  EXPECT_FALSE(runState.endReached);
+
+  AdvanceCursor(&fileA);
+  EXPECT_EQ(nullptr, fileA.cursor);
+  EXPECT_EQ(3, fileA.cursorLine);
+  EXPECT_EQ(2, fileA.tailLine);
+  EXPECT_TRUE(runState.endReached);
+  EXPECT_TRUE(AtEnd(&fileA));
+
+  runState.endReached = false;
+  AdvanceCursor(&fileA);
+  EXPECT_EQ(3, fileA.cursorLine);
+  EXPECT_TRUE(runState.endReached);
+}
+
+TEST(ReleaseLinesTest, CursorOnHeadAndPastTheEnd) {
+  OpenFileA("p\r\nq\r\n");
+  AdvanceCursor(&fileA);
+  ReleaseLines(&fileA);
+  EXPECT_EQ(nullptr, freeNodes);
+  EXPECT_EQ(1, fileA.headLine);
+
+  AdvanceCursor(&fileA);
+  AdvanceCursor(&fileA);
+  ReleaseLines(&fileA);
+  EXPECT_EQ(nullptr, fileA.head);
+  EXPECT_EQ(nullptr, fileA.tail);
+  EXPECT_EQ(3, fileA.headLine);
+  EXPECT_EQ(3, fileA.tailLine);
+  EXPECT_NE(nullptr, freeNodes);
+
+  EXPECT_EQ(1, RewindCursor(&fileA));
+  EXPECT_EQ(nullptr, fileA.cursor);
+  EXPECT_EQ(3, fileA.cursorLine);
+}
+
+TEST(RewindCursorTest, CountsPositionsAndRecomputesEndFromBothFiles) {
+  OpenFileA("p\r\nq\r\nr\r\n");
+  BindInputFd(&inputB, MemoryFile("x\r\n"), "b.txt");
+  OpenLineBuffer(&fileB, &inputB);
+  AdvanceCursor(&fileA);
+  AdvanceCursor(&fileA);
+  AdvanceCursor(&fileA);
+  runState.endReached = true;
+  EXPECT_EQ(3, RewindCursor(&fileA));
+  EXPECT_EQ(fileA.head, fileA.cursor);
+  EXPECT_EQ(1, fileA.cursorLine);
+  EXPECT_EQ(3, fileA.tailLine);  // the lines stay buffered
+  EXPECT_FALSE(runState.endReached);
+
+  // File b at its end sets the flag, whichever file is rewound.
+  AdvanceCursor(&fileB);
+  AdvanceCursor(&fileB);
+  EXPECT_TRUE(AtEnd(&fileB));
+  runState.endReached = false;
+  EXPECT_EQ(1, RewindCursor(&fileA));
+  EXPECT_TRUE(runState.endReached);
+}
+
+TEST(FreeNodesTest, RecordsComeBackNewestFirst) {
+  OpenFileA("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+  LineNode* records[4];
+  for (LineNode*& record : records) {
+    AdvanceCursor(&fileA);
+    record = fileA.cursor;
+  }
+  ReleaseLines(&fileA);  // lines 1, 2, 3, in that order
+  EXPECT_EQ(records[2], freeNodes);
+  AdvanceCursor(&fileA);
+  EXPECT_EQ(records[2], fileA.cursor);
+  EXPECT_EQ("5", TextOf(fileA.cursor));
+  AdvanceCursor(&fileA);
+  EXPECT_EQ(records[1], fileA.cursor);
+  EXPECT_EQ("6", TextOf(fileA.cursor));
+  EXPECT_EQ(4, RecordsTaken());
+}
+
+TEST(HeapTest, NoHeapTestWhileRecordsWait) {
+  // Room for two records only: once two are released, a file of any
+  // length can be walked with them.
+  OpenFileA("1\r\n2\r\n3\r\n4\r\n5\r\n");
+  SetHeapCapacity(2 * 146 + 1);
+  AdvanceCursor(&fileA);
+  AdvanceCursor(&fileA);
+  EXPECT_EQ(1, LargestFreeBlock());
+  ReleaseLines(&fileA);
+  for (int line = 3; line <= 5; ++line) {
+    AdvanceCursor(&fileA);
+    ReleaseLines(&fileA);
+    EXPECT_EQ(line, fileA.cursorLine);
+  }
+  EXPECT_EQ(2, RecordsTaken());
+}
+
+TEST(HeapTest, ExhaustionStopsWithStatusTwo) {
+  EXPECT_EXIT(
+      {
+        OpenFileA("1\r\n2\r\n3\r\n");
+        SetHeapCapacity(2 * 146 + 146);
+        SetReportFd(2);
+        AdvanceCursor(&fileA);
+        AdvanceCursor(&fileA);
+        AdvanceCursor(&fileA);
+      },
+      testing::ExitedWithCode(2),
+      "^ Run out of Heap storage. DUOTEXT aborted. \r\n$");
+}
+
+TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
+  EXPECT_EXIT(
+      {
+        SetReportFd(2);
+        BindInput(&inputA, "/nonexistent/old.txt");
+        OpenLineBuffer(&fileA, &inputA);
+      },
+      testing::ExitedWithCode(2),
+      "^ I/O error 2: No such file or directory: /nonexistent/old.txt\r\n$");
+  EXPECT_EXIT(
+      {
+        SetReportFd(2);
+        BindInput(&inputA, "/");
+        OpenLineBuffer(&fileA, &inputA);
+      },
+      testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\r\n$");
+}
+
+}  // namespace
+}  // namespace duotext

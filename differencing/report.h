@@ -1,0 +1,43 @@
+#ifndef DUOTEXT_DIFFERENCING_REPORT_H_
+#define DUOTEXT_DIFFERENCING_REPORT_H_
+
+#include <cstdint>
+
+#include "differencing/line_buffer.h"
+
+namespace duotext {
+
+// Writes the report block of one difference: each file's block runs from
+// its head up to, not including, its cursor. Called by the match search
+// once the files agree again; changes neither file.
+// REQUIRES: at least one of the two blocks holds a line.
+void ReportDifference();
+
+// The pieces of a block, each writing to the report stream.
+
+// One listed line: three blanks, "letter", "number" right-aligned in five
+// columns (more when it needs more), two blanks, the text.
+void WriteListedLine(char letter, int64_t number, const LineNode* node);
+
+// The block of "file", one listed line per line, the end-of-file mark
+// when the block runs to the end of the file, then an empty line.
+void ListBlock(const FileState* file);
+
+// Both blocks pair by pair from "nodeA" and "nodeB" (numbered from
+// "numberA" and "numberB"), each pair followed by its caret line and an
+// empty line, until file a's cursor (or the end) is reached.
+// REQUIRES: both blocks hold the same number of lines, at least one.
+void ListMarkedPairs(const LineNode* nodeA, const LineNode* nodeB,
+                     int64_t numberA, int64_t numberB);
+
+// The text that names the line range of the block of "file", without a
+// line end.
+void WriteBlockRange(const FileState* file);
+
+// The extra-text heading for the lines of "x" that "y" lacks, an empty
+// line, and the block of "x".
+void ReportExtraText(const FileState* x, const FileState* y);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_DIFFERENCING_REPORT_H_

@@ -1,0 +1,56 @@
+#include "differencing/report.h"
+
+#include <gtest/gtest.h>
+
+#include "differencing/compare_text.h"
+#include "platform/report_output.h"
+
+namespace duotext {
+namespace {
+
+TEST(ReportTest, TrailingBlanksListedOnlyWhenKept) {
+  CompareSwitches switches;
+  switches.matchCriterion = 1;
+  switches.stripTrailingBlanks = false;
+  CompareOutcome kept =
+      CompareTexts("p\r\nab  \r\nq\r\n", "p\r\nab\r\nq\r\n", switches);
+  EXPECT_EQ(
+      "           ********************************************\r\n"
+      " mismatch:    filea, Line 2   not equal to   \r\n"
+      " fileb, Line 2:\r\n\r\n"
+      "   a    2  ab  \r\n\r\n"
+      "   b    2  ab\r\n\r\n",
+      kept.report);
+
+  switches.stripTrailingBlanks = true;
+  CompareOutcome stripped =
+      CompareTexts("p\r\nab  \r\nq\r\n", "p\r\nab\r\nq\r\n", switches);
+  EXPECT_EQ("", stripped.report);
+  EXPECT_TRUE(stripped.noDifferences);
+}
+
+TEST(ReportTest, ListedLineNumbers) {
+  static const struct {
+    int64_t number;
+    const char* expected;
+  } kCases[] = {
+      {1, "   a    1  t\r\n"},
+      {12, "   a   12  t\r\n"},
+      {99999, "   a99999  t\r\n"},
+      {123456, "   a123456  t\r\n"},
+      {4000000000LL, "   a4000000000  t\r\n"},
+  };
+  LineNode node{nullptr, 1, 0, {'t'}};
+  for (const auto& c : kCases) {
+    std::string report;
+    ResetReport();
+    CaptureReport(&report);
+    WriteListedLine('a', c.number, &node);
+    FlushReport();
+    CaptureReport(nullptr);
+    EXPECT_EQ(c.expected, report);
+  }
+}
+
+}  // namespace
+}  // namespace duotext

@@ -1,0 +1,41 @@
+#ifndef DUOTEXT_DIFFERENCING_RUN_STATE_H_
+#define DUOTEXT_DIFFERENCING_RUN_STATE_H_
+
+#include <cstdint>
+
+namespace duotext {
+
+// The switches and flags through which the parts of a comparison talk to
+// each other. The driver sets the switches after parsing the command line
+// and gives every flag its starting value once both files are open. The
+// report stream they all write to is the one of platform/report_output.h.
+struct RunState {
+  // Consecutive equal line pairs that re-synchronise the files.
+  int16_t matchCriterion = 6;
+  // List equal-sized mismatches pair by pair with caret lines.
+  bool markDifferences = false;
+  // Remove trailing blanks from every line read.
+  bool stripTrailingBlanks = true;
+  // End the summary with the heap statistics.
+  bool showHeapUse = false;
+  // A cursor has run off the end of its file (or an input is empty).
+  bool endReached = false;
+  // Outcome of the latest test of two positions, or of a trial run.
+  bool linesEqual = false;
+  // No difference has been found yet.
+  bool noDifferences = true;
+  // A line of 140 or more characters was read from either file.
+  bool longLineSeen = false;
+  // The heap's largest free block when start-up ended.
+  int32_t heapAtStart = 0;
+};
+
+// The run state of the process.
+extern RunState runState;
+
+// For tests: gives every field its initial value.
+void ResetRunState();
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_DIFFERENCING_RUN_STATE_H_

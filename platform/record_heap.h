@@ -1,0 +1,41 @@
+#ifndef DUOTEXT_PLATFORM_RECORD_HEAP_H_
+#define DUOTEXT_PLATFORM_RECORD_HEAP_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace duotext {
+
+// The capacity of the record heap unless SetHeapCapacity says otherwise:
+// 1 GiB.
+constexpr int64_t kDefaultHeapCapacity = 1073741824;
+
+// What one line record counts against the heap's capacity, whatever its
+// size in memory: a 4-byte link, a length byte and 1 + 140 bytes of text.
+constexpr int64_t kRecordBytes = 146;
+
+// Sets the capacity of the record heap to "bytes". Call it before the
+// first record is taken.
+void SetHeapCapacity(int64_t bytes);
+
+// Returns the capacity less kRecordBytes for every record taken so far:
+// the heap's largest free block.
+int64_t LargestFreeBlock();
+
+// Returns memory for one record of "size" bytes, aligned for any type,
+// and counts kRecordBytes against the capacity. Memory is taken from the
+// system in slabs as records are needed and is never given back during a
+// run. The caller tests LargestFreeBlock first; this never fails short of
+// the system refusing memory, which ends the program.
+void* TakeRecord(std::size_t size);
+
+// Returns how many records have been taken.
+int64_t RecordsTaken();
+
+// For tests: gives every slab back, counts no record taken and restores
+// the default capacity. Every record taken before is invalid afterwards.
+void ResetRecordHeap();
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_PLATFORM_RECORD_HEAP_H_

@@ -1,0 +1,53 @@
+#ifndef DUOTEXT_PLATFORM_REPORT_OUTPUT_H_
+#define DUOTEXT_PLATFORM_REPORT_OUTPUT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace duotext {
+
+// The name that a failure of the report stream gives in its diagnostic.
+constexpr std::string_view kStandardOutputName = "(standard output)";
+
+// The report stream: standard output through one large buffer. Every
+// write appends to the buffer; a full buffer, and FlushReport, write it
+// out. A failed write ends the program through IoErrorStop.
+
+// Appends "text".
+void ReportText(std::string_view text);
+
+// Appends the character "c".
+void ReportChar(char c);
+
+// Appends "value" in decimal, a minus sign first when it is negative.
+void ReportNumber(int64_t value);
+
+// Appends "value" in decimal, right-aligned in "width" columns with
+// blanks on the left; a number that needs more columns takes them.
+void ReportNumberRight(int64_t value, int width);
+
+// Ends the report line: carriage return, line feed.
+void ReportLineEnd();
+
+// Writes out everything the buffer holds.
+void FlushReport();
+
+// True once a write of the report has failed.
+bool ReportFailed();
+
+// Points the report at the file descriptor "fd" (standard output unless
+// said otherwise). Drops nothing: flush first.
+void SetReportFd(int fd);
+
+// For tests: while "sink" is not null, a flush appends to "*sink" instead
+// of writing to a file descriptor.
+void CaptureReport(std::string* sink);
+
+// For tests: drops the buffered text, clears the failure and points the
+// report back at standard output, capturing nothing.
+void ResetReport();
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_PLATFORM_REPORT_OUTPUT_H_

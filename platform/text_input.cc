@@ -1,0 +1,199 @@
+#include "platform/text_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/io_stop.h"
+
+namespace duotext {
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kCtrlZ = '\x1a';
+
+// Reads up to "size" bytes into "data"; 0 at the end of the input.
+std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(input->fd, data, size);
+    if (n >= 0) {
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) {
+      IoErrorStop(errno, input->name);
+    }
+  }
+}
+
+// Cuts the window at a Ctrl-Z: nothing after it belongs to the input.
+void CutAtCtrlZ(TextInput* input) {
+  const void* z = std::memchr(input->next, kCtrlZ, input->limit - input->next);
+  if (z != nullptr) {
+    input->limit = static_cast<const char*>(z);
+    input->exhausted = true;
+  }
+}
+
+// Makes the next bytes of the input the window, at most "bufferBytes" of
+// them, the probed bytes first. Returns false at the end of the input.
+bool Refill(TextInput* input) {
+  if (input->probeUsed < input->probeLength) {
+    std::size_t size =
+        std::min(input->bufferBytes, input->probeLength - input->probeUsed);
+    input->next = input->probe.get() + input->probeUsed;
+    input->limit = input->next + size;
+    input->probeUsed += size;
+    return true;
+  }
+  if (input->exhausted) {
+    return false;
+  }
+  std::size_t size = ReadSome(input, input->buffer.get(), input->bufferBytes);
+  if (size == 0) {
+    input->exhausted = true;
+    return false;
+  }
+  input->next = input->buffer.get();
+  input->limit = input->next + size;
+  CutAtCtrlZ(input);
+  return input->next != input->limit;
+}
+
+// Reads the first kLineEndProbeBytes bytes (fewer at the end or at a
+// Ctrl-Z) and decides the line ends from them.
+void ProbeLineEnds(TextInput* input) {
+  char* probe = input->probe.get();
+  std::size_t length = 0;
+  while (length < kLineEndProbeBytes && !input->exhausted) {
+    std::size_t n =
+        ReadSome(input, probe + length, kLineEndProbeBytes - length);
+    if (n == 0) {
+      input->exhausted = true;
+    }
+    length += n;
+  }
+  const void* z = std::memchr(probe, kCtrlZ, length);
+  if (z != nullptr) {
+    length = static_cast<const char*>(z) - probe;
+    input->exhausted = true;
+  }
+  // A file with LF and no CR in its first block is a Unix text file: read
+  // by CR alone, it would be one line.
+  input->lfLineEnds = std::memchr(probe, kLineFeed, length) != nullptr &&
+                      std::memchr(probe, kCarriageReturn, length) == nullptr;
+  input->probeLength = length;
+  input->probeUsed = 0;
+}
+
+}  // namespace
+
+void BindInput(TextInput* input, std::string_view name) {
+  CloseInput(input);
+  input->name = std::string(name);
+}
+
+void BindInputFd(TextInput* input, int fd, std::string_view name) {
+  CloseInput(input);
+  input->name = std::string(name);
+  input->fd = fd;
+  input->ownsFd = true;
+}
+
+void SetInputBufferSize(TextInput* input, std::size_t bytes) {
+  input->bufferBytes = std::max<std::size_t>(bytes, 1);
+}
+
+void OpenInput(TextInput* input) {
+  if (input->fd < 0) {
+    if (input->name.empty()) {
+      input->fd = STDIN_FILENO;
+    } else {
+      input->fd = open(input->name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (input->fd < 0) {
+        IoErrorStop(errno, input->name);
+      }
+      input->ownsFd = true;
+    }
+  } else {
+    // A descriptor bound for a test is read from its beginning; a pipe
+    // cannot seek and is read from where it stands.
+    lseek(input->fd, 0, SEEK_SET);
+  }
+  struct stat status;
+  if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    IoErrorStop(EISDIR, input->name);
+  }
+  input->buffer.reset(new char[input->bufferBytes]);
+  input->probe.reset(new char[kLineEndProbeBytes]);
+  input->exhausted = false;
+  input->next = input->limit = nullptr;
+  ProbeLineEnds(input);
+}
+
+bool InputAtEnd(TextInput* input) {
+  return input->next == input->limit && !Refill(input);
+}
+
+int ReadInputLine(TextInput* input, char* text, int maxLength) {
+  const char terminator = input->lfLineEnds ? kLineFeed : kCarriageReturn;
+  std::size_t room = static_cast<std::size_t>(maxLength);
+  std::size_t kept = 0;
+  std::size_t total = 0;
+  char lastByte = 0;
+  bool terminated = false;
+  for (;;) {
+    if (input->next == input->limit && !Refill(input)) {
+      break;
+    }
+    std::size_t available = input->limit - input->next;
+    const char* end = static_cast<const char*>(
+        std::memchr(input->next, terminator, available));
+    std::size_t span = end != nullptr ? end - input->next : available;
+    if (kept < room) {
+      std::size_t take = std::min(span, room - kept);
+      std::memcpy(text + kept, input->next, take);
+      kept += take;
+    }
+    if (span > 0) {
+      lastByte = input->next[span - 1];
+      total += span;
+    }
+    if (end != nullptr) {
+      input->next = end + 1;
+      terminated = true;
+      break;
+    }
+    input->next = input->limit;
+  }
+  if (!terminated) {
+    return static_cast<int>(kept);
+  }
+  if (input->lfLineEnds) {
+    // The CR of a CR LF pair belongs to the line end, not to the text.
+    if (total > 0 && lastByte == kCarriageReturn && total - 1 < kept) {
+      kept = total - 1;
+    }
+  } else if (!InputAtEnd(input) && *input->next == kLineFeed) {
+    ++input->next;
+  }
+  return static_cast<int>(kept);
+}
+
+void CloseInput(TextInput* input) {
+  if (input->ownsFd && input->fd >= 0) {
+    close(input->fd);
+  }
+  input->fd = -1;
+  input->ownsFd = false;
+  input->name.clear();
+  input->next = input->limit = nullptr;
+  input->exhausted = false;
+  input->probeUsed = input->probeLength = 0;
+}
+
+}  // namespace duotext

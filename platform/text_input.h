@@ -1,0 +1,71 @@
+#ifndef DUOTEXT_PLATFORM_TEXT_INPUT_H_
+#define DUOTEXT_PLATFORM_TEXT_INPUT_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace duotext {
+
+// How many bytes from the start of an input decide its line ends.
+constexpr std::size_t kLineEndProbeBytes = 4096;
+
+// The read buffer of an input unless SetInputBufferSize says otherwise.
+constexpr std::size_t kDefaultInputBufferBytes = 256 * 1024;
+
+// A buffered text input bound to a name. Lines end at a carriage return
+// (a line feed right after it is consumed with it), or, when the first
+// kLineEndProbeBytes bytes (or fewer, up to a Ctrl-Z) hold a line feed and
+// no carriage return, at a line feed (a carriage return right before it
+// is dropped). A Ctrl-Z ends the input. The fields are the reader's own.
+struct TextInput {
+  std::string name;
+  int fd = -1;
+  bool ownsFd = false;
+  bool lfLineEnds = false;
+  // No further byte comes from "fd": its end, or a Ctrl-Z, was met.
+  bool exhausted = false;
+  std::size_t bufferBytes = kDefaultInputBufferBytes;
+  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<char[]> probe;
+  std::size_t probeUsed = 0;
+  std::size_t probeLength = 0;
+  // The bytes read and not yet consumed.
+  const char* next = nullptr;
+  const char* limit = nullptr;
+};
+
+// Binds "input" to the file "name"; the empty name is standard input.
+// Closes what the input had open.
+void BindInput(TextInput* input, std::string_view name);
+
+// For tests: binds "input" to the open descriptor "fd", which it then
+// owns, under "name" for diagnostics.
+void BindInputFd(TextInput* input, int fd, std::string_view name);
+
+// Sets the read buffer of "input" to "bytes" (at least 1). Takes effect
+// at the next OpenInput. The division into lines does not depend on it.
+void SetInputBufferSize(TextInput* input, std::size_t bytes);
+
+// Opens "input" for reading from its beginning and decides its line
+// ends. A failed open, a directory (EISDIR) or a read error ends the
+// program through IoErrorStop with the input's name.
+void OpenInput(TextInput* input);
+
+// True when the next byte to read is a Ctrl-Z or the end of the input.
+bool InputAtEnd(TextInput* input);
+
+// Reads the next line: copies its first "maxLength" characters to
+// "text", skips the rest of the line and its end, and returns the number
+// of characters copied. A read error ends the program through
+// IoErrorStop.
+// REQUIRES: InputAtEnd is false.
+int ReadInputLine(TextInput* input, char* text, int maxLength);
+
+// Closes what "input" has open and forgets its name.
+void CloseInput(TextInput* input);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_PLATFORM_TEXT_INPUT_H_
