@@ -39,7 +39,14 @@ SearchIndex indexA;
 SearchIndex indexB;
 
 void ClearIndex(SearchIndex* index) {
-  index->chains.clear();
+  // Clearing costs the table's bucket count: after one large search the
+  // table is dropped rather than cleared, so that the many small searches
+  // of a long run stay cheap.
+  if (index->chains.bucket_count() > 64 * (index->chains.size() + 64)) {
+    index->chains = std::unordered_map<uint32_t, HashChain>();
+  } else if (!index->chains.empty()) {
+    index->chains.clear();
+  }
   index->entries.clear();
   index->lastIndexed = nullptr;
   index->lastIndexedLine = 0;

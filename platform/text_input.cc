@@ -17,6 +17,12 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = '\x1a';
 
+// The input's name in a diagnostic.
+std::string_view DiagnosticName(const TextInput* input) {
+  return input->name.empty() ? std::string_view("(standard input)")
+                             : std::string_view(input->name);
+}
+
 // Reads up to "size" bytes into "data"; 0 at the end of the input.
 std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
   for (;;) {
@@ -25,7 +31,7 @@ std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
       return static_cast<std::size_t>(n);
     }
     if (errno != EINTR) {
-      IoErrorStop(errno, input->name);
+      IoErrorStop(errno, DiagnosticName(input));
     }
   }
 }
@@ -115,7 +121,7 @@ void OpenInput(TextInput* input) {
     } else {
       input->fd = open(input->name.c_str(), O_RDONLY | O_CLOEXEC);
       if (input->fd < 0) {
-        IoErrorStop(errno, input->name);
+        IoErrorStop(errno, DiagnosticName(input));
       }
       input->ownsFd = true;
     }
@@ -126,7 +132,7 @@ void OpenInput(TextInput* input) {
   }
   struct stat status;
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    IoErrorStop(EISDIR, input->name);
+    IoErrorStop(EISDIR, DiagnosticName(input));
   }
   input->buffer.reset(new char[input->bufferBytes]);
   input->probe.reset(new char[kLineEndProbeBytes]);

@@ -50,7 +50,8 @@ void SetInputBufferSize(TextInput* input, std::size_t bytes);
 
 // Opens "input" for reading from its beginning and decides its line
 // ends. A failed open, a directory (EISDIR) or a read error ends the
-// program through IoErrorStop with the input's name.
+// program through IoErrorStop with the input's name ("(standard input)"
+// for the empty name).
 void OpenInput(TextInput* input);
 
 // True when the next byte to read is a Ctrl-Z or the end of the input.
