@@ -18,7 +18,7 @@ namespace {
 // equal to the new one. Nothing is released while a search runs, so the
 // records stay where they are until the index is cleared.
 struct IndexEntry {
-  const LineNode* node;
+  LineNode* node;
   int64_t line;
   int32_t next;  // the following entry of the same hash, or -1
 };
@@ -31,7 +31,7 @@ struct HashChain {
 struct SearchIndex {
   std::unordered_map<uint32_t, HashChain> chains;
   std::vector<IndexEntry> entries;
-  const LineNode* lastIndexed = nullptr;
+  LineNode* lastIndexed = nullptr;
   int64_t lastIndexedLine = 0;
 };
 
@@ -55,7 +55,7 @@ void ClearIndex(SearchIndex* index) {
 // Adds the buffered lines of "file" up to line "lastLine" that the index
 // does not hold yet.
 void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
-  const LineNode* node;
+  LineNode* node;
   int64_t line;
   if (index->lastIndexed == nullptr) {
     node = file->head;
@@ -118,7 +118,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
           break;
         }
         if (SameText(entry.node, y->cursor)) {
-          x->cursor = const_cast<LineNode*>(entry.node);
+          x->cursor = entry.node;
           x->cursorLine = entry.line;
           CheckMatch(x, y);
           if (runState.linesEqual) {

@@ -400,6 +400,39 @@ TEST(DiffFilesTest, ChangedRegionOfMoreThan32767Lines) {
   EXPECT_EQ(tail, outcome.report.substr(outcome.report.size() - tail.size()));
 }
 
+TEST(DiffFilesTest, PairCounterWrapsBelowOne) {
+  // A criterion of 0 demands 65535 further equal pairs after the first, a
+  // criterion of -1 65534: a run of exactly that many lines re-synchronises
+  // the files before their end.
+  static const struct {
+    int criterion;
+    int run;
+  } kCases[] = {{0, 65536}, {-1, 65535}};
+  for (const auto& c : kCases) {
+    std::string run;
+    for (int i = 0; i < c.run; ++i) {
+      run += "s\r\n";
+    }
+    int64_t last = c.run + 3;
+    CompareSwitches switches;
+    switches.matchCriterion = static_cast<int16_t>(c.criterion);
+    CompareOutcome outcome = CompareTexts(
+        "p\r\nx\r\n" + run + "y\r\n", "p\r\nz\r\n" + run + "w\r\n", switches);
+    EXPECT_EQ(
+        Crlf(std::string(kStars) +
+             " mismatch:    filea, Line 2   not equal to   \n"
+             " fileb, Line 2:\n\n   a    2  x\n\n   b    2  z\n\n" +
+             kStars + " mismatch:    filea, Line " + std::to_string(last) +
+             " (before eof)   not equal to   \n"
+             " fileb, Line " +
+             std::to_string(last) + " (before eof):\n\n   a" +
+             std::to_string(last) + "  y\n *** eof ***\n\n   b" +
+             std::to_string(last) + "  w\n *** eof ***\n\n"),
+        outcome.report)
+        << "criterion " << c.criterion;
+  }
+}
+
 TEST(DiffFilesTest, HeapRunsOutAtTheRightLine) {
   // Room for four records. The search keeps b's lines from line 2 on;
   // lines 3 and 4 reuse the two records released by the walk, and line 5

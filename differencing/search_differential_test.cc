@@ -21,7 +21,16 @@ struct Pair {
 // A file of 0 to 40 lines over a small alphabet, so that equal lines
 // abound; some lines carry trailing blanks, so TRAILING matters.
 std::string RandomFile(std::mt19937* random, int alphabet) {
-  static const char* const kLines[] = {"a", "b", "c", "", "a ", "d", "b  "};
+  // The two long lines agree in their first 140 characters: equal.
+  static const std::string kLines[] = {"a",
+                                       "b",
+                                       "c",
+                                       "",
+                                       "a ",
+                                       "d",
+                                       "b  ",
+                                       std::string(150, 'l'),
+                                       std::string(140, 'l') + "x"};
   int count = std::uniform_int_distribution<int>(0, 40)(*random);
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -35,7 +44,7 @@ std::string RandomFile(std::mt19937* random, int alphabet) {
 Pair RandomPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-3, -1, 0, 1, 1, 2, 2, 3, 4, 6};
   Pair pair;
-  int alphabet = std::uniform_int_distribution<int>(2, 7)(*random);
+  int alphabet = std::uniform_int_distribution<int>(2, 9)(*random);
   pair.a = RandomFile(random, alphabet);
   if (std::uniform_int_distribution<int>(0, 3)(*random) == 0) {
     // A near copy: a few lines changed, inserted or dropped.
@@ -77,6 +86,7 @@ TEST(SearchDifferentialTest, SameReportsAndReads) {
     ASSERT_EQ(every.report, indexed.report) << Describe(pair);
     ASSERT_EQ(every.recordsTaken, indexed.recordsTaken) << Describe(pair);
     ASSERT_EQ(every.noDifferences, indexed.noDifferences) << Describe(pair);
+    ASSERT_EQ(every.longLineSeen, indexed.longLineSeen) << Describe(pair);
   }
 }
 
