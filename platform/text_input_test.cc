@@ -1,12 +1,16 @@
 #include "platform/text_input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
+
+#include "platform/report_output.h"
 
 namespace duotext {
 namespace {
@@ -136,6 +140,18 @@ TEST(TextInputTest, ReadsFromThePipeInPieces) {
   waitpid(child, &status, 0);
   // The CR of the second piece lies within the first 4096 bytes: CR ends.
   EXPECT_EQ((Lines{std::string(140, 'a'), "c\n"}), lines);
+}
+
+TEST(TextInputTest, ReadErrorStopsWithItsErrorNumber) {
+  EXPECT_EXIT(
+      {
+        SetReportFd(2);
+        TextInput input;
+        BindInputFd(&input, open("/dev/null", O_WRONLY), "old.txt");
+        OpenInput(&input);
+      },
+      testing::ExitedWithCode(EBADF),
+      "^ I/O error 9: Bad file descriptor: old.txt\r\n$");
 }
 
 }  // namespace
