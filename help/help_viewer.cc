@@ -1,0 +1,312 @@
+#include "help/help_viewer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/console.h"
+#include "support/country.h"
+#include "support/files.h"
+
+#ifndef DUOTEXT_HELP_DATADIR
+#define DUOTEXT_HELP_DATADIR ""
+#endif
+
+namespace duotext {
+
+std::string helpFilePath;
+std::string helpExtension = "HLP";
+
+namespace {
+
+constexpr char kPageBreak[] = ".PA";
+constexpr char kIntensitySwitch = 2;
+constexpr char kEndOfText = 26;
+constexpr int kEsc = 27;
+constexpr int kEnter = 13;
+constexpr int kPageBack = 73;     // PgUp
+constexpr int kBackKey = 80;      // P, and the down arrow
+constexpr int kPageForward = 81;  // PgDn
+constexpr int kForwardKey = 78;   // N
+constexpr char kIndent[] = "     ";
+
+// Installed help files may only be read, so the help file is tested for
+// reading whatever the process-wide access is.
+bool Readable(const std::string& name) {
+  uint8_t savedMode = fileOpenMode;
+  fileOpenMode = 0;
+  bool exists = FileExists(name);
+  fileOpenMode = savedMode;
+  return exists;
+}
+
+// The position of the last "." of "path" that stands after its last "/".
+size_t ExtensionDot(std::string_view path) {
+  size_t dot = path.find_last_of("./");
+  if (dot == std::string_view::npos || path[dot] == '/') {
+    return std::string_view::npos;
+  }
+  return dot;
+}
+
+std::string FileNamePart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path
+                                                     : path.substr(slash + 1));
+}
+
+[[noreturn]] void HelpReadError(int errorNumber) {
+  WriteText(" I/O error " + std::to_string(errorNumber) + ": " +
+            std::strerror(errorNumber) + ": " + helpFilePath);
+  EndLine();
+  CloseConsole();
+  std::exit(errorNumber);
+}
+
+// Writes "line" with the intensity switches acted on (or left out when
+// "switchIntensity" is false) and the other control characters shown as
+// ^X: the help file comes from outside and must not drive the terminal.
+void WriteHelpLine(std::string_view line, bool* highlighted,
+                   bool switchIntensity) {
+  std::string text;
+  for (char c : line) {
+    unsigned char code = static_cast<unsigned char>(c);
+    if (c == kIntensitySwitch) {
+      if (!switchIntensity) {
+        continue;
+      }
+      WriteText(text);
+      text.clear();
+      *highlighted = !*highlighted;
+      if (*highlighted) {
+        HighVideo();
+      } else {
+        LowVideo();
+      }
+    } else if (code < 32 || code == 127) {
+      text += '^';
+      text += static_cast<char>(code ^ 0x40);
+    } else {
+      text += c;
+    }
+  }
+  WriteText(text);
+}
+
+// Without a terminal the help is a text: every page in a row.
+void WriteHelpAsText(const HelpBuffer& buffer, int endLine) {
+  for (int line = 1; line < endLine; ++line) {
+    if (buffer.slots[line] == kPageBreak) {
+      continue;
+    }
+    bool highlighted = false;
+    WriteText(kIndent);
+    WriteHelpLine(buffer.slots[line], &highlighted, false);
+    EndLine();
+  }
+}
+
+bool Acts(int code) {
+  return code == kEsc || code == kPageBack || code == kBackKey ||
+         code == kPageForward || code == kForwardKey;
+}
+
+// Waits for a key that acts and returns the code to act on. Extended keys
+// that do not act are dropped like other keys; the end of input is Esc.
+int ReadActingKey() {
+  while (true) {
+    int key = ReadKey();
+    if (key == kKeyEndOfInput) {
+      return kEsc;
+    }
+    int code = static_cast<unsigned char>(UpperChar(static_cast<char>(key)));
+    if (code == kEsc || code == kForwardKey || code == kBackKey) {
+      return code;
+    }
+    if (code != 0) {
+      continue;
+    }
+    int extended = ReadKey();
+    if (extended == kKeyEndOfInput) {
+      return kEsc;
+    }
+    code = static_cast<unsigned char>(UpperChar(static_cast<char>(extended)));
+    if (Acts(code)) {
+      return code;
+    }
+  }
+}
+
+}  // namespace
+
+bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
+                  std::string_view dataDir) {
+  if (!helpDir.empty()) {
+    std::string name = FileNamePart(programPath);
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) {
+      name += '.';
+    } else {
+      name.erase(dot + 1);
+    }
+    helpFilePath = std::string(helpDir) + name + helpExtension;
+    return Readable(helpFilePath);
+  }
+  std::string besideProgram(programPath);
+  size_t dot = ExtensionDot(besideProgram);
+  if (dot == std::string::npos) {
+    besideProgram += '.';
+  } else {
+    besideProgram.erase(dot + 1);
+  }
+  helpFilePath = besideProgram + helpExtension;
+  if (Readable(helpFilePath)) {
+    return true;
+  }
+  if (!dataDir.empty()) {
+    std::string installed = std::string(dataDir) + "/duotext." + helpExtension;
+    if (Readable(installed)) {
+      helpFilePath = installed;
+      return true;
+    }
+  }
+  return false;
+}
+
+void LoadHelpFile(HelpBuffer* buffer) {
+  FILE* file = std::fopen(helpFilePath.c_str(), "rb");
+  if (file == nullptr) {
+    HelpReadError(errno);
+  }
+  // A line ends at CR, with one LF right after it; a Ctrl-Z ends the text.
+  int index = 1;
+  int c = std::getc(file);
+  while (c != EOF && c != kEndOfText) {
+    std::string line;
+    while (c != EOF && c != kEndOfText && c != '\r') {
+      if (line.size() < kHelpLineWidth) {
+        line += static_cast<char>(c);
+      }
+      c = std::getc(file);
+    }
+    if (c == '\r') {
+      c = std::getc(file);
+      if (c == '\n') {
+        c = std::getc(file);
+      }
+    }
+    buffer->slots[index] = std::move(line);
+    ++index;
+    if (c != EOF && c != kEndOfText && index > kHelpLines) {
+      WriteText("Internal HELP buffer too small (" +
+                std::to_string(kHelpLines) + " lines)");
+      EndLine();
+      CloseConsole();
+      std::exit(2);
+    }
+  }
+  if (std::ferror(file)) {
+    int errorNumber = errno != 0 ? errno : EIO;
+    std::fclose(file);
+    HelpReadError(errorNumber);
+  }
+  std::fclose(file);
+  buffer->slots[0] = std::to_string(index);
+}
+
+void WritePageFooter() {
+  GotoXY(3, ConsoleRows());
+  LowVideo();
+  WriteText("Press ");
+  HighVideo();
+  WriteText("'PgDn'");
+  LowVideo();
+  WriteText(" for next page ");
+  HighVideo();
+  WriteText("'PgUp'");
+  LowVideo();
+  WriteText(" for previous, ");
+  HighVideo();
+  WriteText("'Esc'");
+  LowVideo();
+  WriteText(" to exit Help file.");
+}
+
+void PageHelp(const HelpBuffer& buffer) {
+  const auto& slots = buffer.slots;
+  int endLine = std::atoi(slots[0].c_str());
+  if (!ConsoleIsTerminal()) {
+    WriteHelpAsText(buffer, endLine);
+    return;
+  }
+  int currentLine = 1;
+  TextColor15();
+  while (currentLine < endLine) {
+    int pageAnchor = std::max(currentLine - 1, 1);
+    ClearScreen();
+    bool highlighted = false;
+    LowVideo();
+    while (currentLine < endLine && slots[currentLine] != kPageBreak) {
+      WriteText(kIndent);
+      WriteHelpLine(slots[currentLine], &highlighted, true);
+      EndLine();
+      ++currentLine;
+    }
+    WritePageFooter();
+    switch (ReadActingKey()) {
+      case kPageBack:
+      case kBackKey:
+        do {
+          --pageAnchor;
+        } while (pageAnchor >= 1 && slots[pageAnchor] != kPageBreak);
+        currentLine = pageAnchor + 1;
+        break;
+      case kPageForward:
+      case kForwardKey:
+        if (currentLine != endLine) {
+          ++currentLine;  // past the page break
+        } else {
+          currentLine = pageAnchor == 1 ? 1 : pageAnchor + 1;
+        }
+        break;
+      case kEsc:
+        currentLine = endLine;
+        EndLine();
+        break;
+    }
+  }
+}
+
+void ShowNoHelp() {
+  std::string command = helpFilePath;
+  size_t dot = ExtensionDot(command);
+  if (dot != std::string::npos) {
+    command.erase(dot);
+  }
+  command = FileNamePart(command);
+  GotoXY(2, ConsoleRows());
+  WriteText("No help available for command " + command + ". Press <RETURN>");
+  EndLine();
+  int key;
+  do {
+    key = ReadKey();
+  } while (key != kEnter && key != kKeyEndOfInput);
+}
+
+void ShowHelp() {
+  OpenConsole();
+  if (FindHelpFile(GetEnvValue("HelpDir"), ProgramPath(),
+                   DUOTEXT_HELP_DATADIR)) {
+    auto buffer = std::make_unique<HelpBuffer>();
+    LoadHelpFile(buffer.get());
+    PageHelp(*buffer);
+  } else {
+    ShowNoHelp();
+  }
+  CloseConsole();
+}
+
+}  // namespace duotext

@@ -1,0 +1,417 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+namespace duotext {
+
+namespace {
+
+// How long the bytes after an ESC may take to arrive. Longer than any
+// terminal needs for the rest of a key's sequence, short enough that a
+// lone Esc still answers at once.
+constexpr int kEscapeWaitMs = 50;
+
+constexpr int kDefaultRows = 25;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The mode of the terminal in raw mode, kept where the exit and signal
+// handlers reach it. Only one terminal is raw at a time.
+struct RawModeRecord {
+  int fd = -1;
+  int outputFd = -1;
+  termios saved{};
+  struct sigaction previous[4];
+};
+RawModeRecord rawMode;
+volatile sig_atomic_t rawModeActive = 0;
+bool exitHandlerInstalled = false;
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;  // The screen is gone: there is no one left to tell.
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Async-signal-safe: tcsetattr and write only.
+void RestoreTerminalMode() {
+  if (!rawModeActive) {
+    return;
+  }
+  rawModeActive = 0;
+  static const char kReset[] = "\x1b[0m";
+  ssize_t ignored = write(rawMode.outputFd, kReset, sizeof kReset - 1);
+  (void)ignored;
+  tcsetattr(rawMode.fd, TCSANOW, &rawMode.saved);
+}
+
+void RestoreOnExit() { RestoreTerminalMode(); }
+
+// Gives the terminal back its mode, then lets the signal do what it would
+// have done without us.
+void RestoreOnSignal(int signalNumber) {
+  RestoreTerminalMode();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+bool EnterRawMode(int fd, int outputFd) {
+  termios mode;
+  if (tcgetattr(fd, &mode) != 0) {
+    return false;
+  }
+  rawMode.fd = fd;
+  rawMode.outputFd = outputFd;
+  rawMode.saved = mode;
+  if (!exitHandlerInstalled) {
+    std::atexit(RestoreOnExit);
+    exitHandlerInstalled = true;
+  }
+  struct sigaction action {};
+  action.sa_handler = RestoreOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], &action, &rawMode.previous[i]);
+  }
+  // Keys arrive one by one, unechoed, Enter as CR; Ctrl-C still
+  // interrupts, and output keeps its line-end translation.
+  mode.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  rawModeActive = 1;
+  if (tcsetattr(fd, TCSANOW, &mode) != 0) {
+    rawModeActive = 0;
+  }
+  return true;
+}
+
+void LeaveRawMode() {
+  RestoreTerminalMode();
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], &rawMode.previous[i], nullptr);
+  }
+}
+
+// The extended code of the key whose sequence ends in "final" after
+// ESC [ or ESC O with the numeric parameter "number"; 0 for a key the
+// viewer has no code for.
+int ExtendedCode(char final, int number) {
+  switch (final) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return 59 + (final - 'P');  // F1 to F4
+    case '~':
+      break;
+    default:
+      return 0;
+  }
+  switch (number) {
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return 59 + (number - 11);  // F1 to F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return 64 + (number - 17);  // F6 to F10
+    case 23:
+      return 133;  // F11
+    case 24:
+      return 134;  // F12
+    default:
+      return 0;
+  }
+}
+
+class TerminalConsole : public ConsoleBackend {
+ public:
+  TerminalConsole(int inputFd, int outputFd)
+      : inputFd_(inputFd), outputFd_(outputFd) {
+    raw_ = EnterRawMode(inputFd_, outputFd_);
+  }
+  ~TerminalConsole() override {
+    Flush();
+    if (raw_) {
+      LeaveRawMode();
+    }
+  }
+
+  bool IsTerminal() const override { return true; }
+
+  int Rows() override {
+    winsize size{};
+    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+      return size.ws_row;
+    }
+    if (ioctl(inputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+      return size.ws_row;
+    }
+    return kDefaultRows;
+  }
+
+  void ClearScreen() override { output_ += "\x1b[H\x1b[2J"; }
+  void GotoXY(int column, int row) override {
+    output_ +=
+        "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  }
+  // Intensity alone, so that the text keeps the terminal's own colours.
+  void TextColor15() override { output_ += "\x1b[1m"; }
+  void LowVideo() override { output_ += "\x1b[22m"; }
+  void HighVideo() override { output_ += "\x1b[1m"; }
+  void WriteText(std::string_view text) override { output_ += text; }
+  void EndLine() override {
+    output_ += "\r\n";
+    Flush();
+  }
+
+  int ReadKey() override {
+    Flush();
+    while (true) {
+      if (!pending_.empty()) {
+        int code = pending_.front();
+        pending_.pop_front();
+        return code;
+      }
+      int byte = ReadByte(-1);
+      if (byte < 0) {
+        return kKeyEndOfInput;
+      }
+      if (byte != 27) {
+        return byte;
+      }
+      int code = ReadEscape();
+      if (code >= 0) {
+        return code;
+      }
+      // An unknown sequence: swallowed whole, as if no key was pressed.
+    }
+  }
+
+ private:
+  static constexpr int kTimedOut = -2;
+
+  // One byte of input; -1 at the end of input or on failure, kTimedOut
+  // when "timeoutMs" (when not negative) passes first.
+  int ReadByte(int timeoutMs) {
+    while (true) {
+      if (timeoutMs >= 0) {
+        pollfd ready{inputFd_, POLLIN, 0};
+        int count = poll(&ready, 1, timeoutMs);
+        if (count < 0 && errno == EINTR) {
+          continue;
+        }
+        if (count == 0) {
+          return kTimedOut;
+        }
+        if (count < 0) {
+          return -1;
+        }
+      }
+      unsigned char byte;
+      ssize_t got = read(inputFd_, &byte, 1);
+      if (got == 1) {
+        return byte;
+      }
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+  }
+
+  // Decodes what follows an ESC: 27 for a lone Esc, 0 with the extended
+  // code queued for a known key, -1 for a sequence of no known key.
+  int ReadEscape() {
+    int next = ReadByte(kEscapeWaitMs);
+    if (next < 0) {
+      return 27;
+    }
+    if (next != '[' && next != 'O') {
+      pending_.push_back(next);  // Esc, then an ordinary key
+      return 27;
+    }
+    int number = 0;
+    bool firstParameter = true;
+    while (true) {
+      int byte = ReadByte(kEscapeWaitMs);
+      if (byte < 0) {
+        return 27;  // cut short: take it as the Esc it began with
+      }
+      if (byte >= '0' && byte <= '9') {
+        if (firstParameter && number < 1000) {
+          number = number * 10 + (byte - '0');
+        }
+        continue;
+      }
+      if (byte == ';') {
+        firstParameter = false;  // modifiers are not told apart
+        continue;
+      }
+      if (byte >= 0x20 && byte <= 0x3f) {
+        continue;
+      }
+      int code = ExtendedCode(static_cast<char>(byte), number);
+      if (code == 0) {
+        return -1;
+      }
+      pending_.push_back(code);
+      return 0;
+    }
+  }
+
+  void Flush() {
+    WriteAll(outputFd_, output_);
+    output_.clear();
+  }
+
+  int inputFd_;
+  int outputFd_;
+  bool raw_ = false;
+  std::string output_;
+  std::deque<int> pending_;
+};
+
+class PlainConsole : public ConsoleBackend {
+ public:
+  explicit PlainConsole(int outputFd) : outputFd_(outputFd) {}
+  ~PlainConsole() override { Flush(); }
+
+  bool IsTerminal() const override { return false; }
+  int Rows() override { return kDefaultRows; }
+  void ClearScreen() override {}
+  void GotoXY(int, int) override {}
+  void TextColor15() override {}
+  void LowVideo() override {}
+  void HighVideo() override {}
+  void WriteText(std::string_view text) override { output_ += text; }
+  void EndLine() override {
+    output_ += "\n";
+    Flush();
+  }
+  int ReadKey() override {
+    Flush();
+    return kKeyEndOfInput;
+  }
+
+ private:
+  void Flush() {
+    WriteAll(outputFd_, output_);
+    output_.clear();
+  }
+
+  int outputFd_;
+  std::string output_;
+};
+
+ConsoleBackend* backendInUse = nullptr;
+std::unique_ptr<ConsoleBackend> systemConsole;
+int ttyFd = -1;
+
+ConsoleBackend& Current() {
+  if (backendInUse != nullptr) {
+    return *backendInUse;
+  }
+  OpenConsole();
+  return *systemConsole;
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> MakeTerminalConsole(int inputFd, int outputFd) {
+  return std::make_unique<TerminalConsole>(inputFd, outputFd);
+}
+
+std::unique_ptr<ConsoleBackend> MakePlainConsole(int outputFd) {
+  return std::make_unique<PlainConsole>(outputFd);
+}
+
+ConsoleBackend* SetConsoleBackend(ConsoleBackend* backend) {
+  ConsoleBackend* previous = backendInUse;
+  backendInUse = backend;
+  return previous;
+}
+
+void OpenConsole() {
+  if (backendInUse != nullptr || systemConsole != nullptr) {
+    return;
+  }
+  if (isatty(STDERR_FILENO)) {
+    ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (ttyFd >= 0) {
+      systemConsole = MakeTerminalConsole(ttyFd, STDERR_FILENO);
+      return;
+    }
+  }
+  systemConsole = MakePlainConsole(STDERR_FILENO);
+}
+
+void CloseConsole() {
+  systemConsole.reset();
+  if (ttyFd >= 0) {
+    close(ttyFd);
+    ttyFd = -1;
+  }
+}
+
+bool ConsoleIsTerminal() { return Current().IsTerminal(); }
+int ConsoleRows() { return Current().Rows(); }
+void ClearScreen() { Current().ClearScreen(); }
+void GotoXY(int column, int row) { Current().GotoXY(column, row); }
+void TextColor15() { Current().TextColor15(); }
+void LowVideo() { Current().LowVideo(); }
+void HighVideo() { Current().HighVideo(); }
+void WriteText(std::string_view text) { Current().WriteText(text); }
+void EndLine() { Current().EndLine(); }
+int ReadKey() { return Current().ReadKey(); }
+
+}  // namespace duotext
