@@ -28,7 +28,8 @@ std::string EnvironmentString(int n);
 // begins so.
 std::string GetEnvValue(std::string_view name);
 
-// The full path of the running program's file, cut to 255 characters.
+// The full path of the running program's file, whole (a cut path would
+// name some other file); empty when the system does not tell it.
 std::string ProgramPath();
 
 }  // namespace duotext

@@ -1,0 +1,169 @@
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace duotext {
+namespace {
+
+// A fresh directory for one test, removed with its files afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/duotext_files_XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string File(const std::string& name, mode_t mode = 0644) const {
+    std::string full = path_ + "/" + name;
+    std::ofstream(full) << "text\n";
+    chmod(full.c_str(), mode);
+    return full;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(FileExistsTest, AccessAndKind) {
+  TempDir dir;
+  std::string plain = dir.File("plain.txt");
+  std::string readOnly = dir.File("read-only.txt", 0444);
+  std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  std::string sub = dir.path() + "/sub";
+  ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+  // The superuser may write any file, so the read-only case shows nothing
+  // under it.
+  bool asRoot = geteuid() == 0;
+
+  static const struct {
+    const char* what;
+    std::string name;
+    bool readable;
+    bool writable;
+  } kCases[] = {
+      {"plain file", plain, true, true},
+      {"read-only file", readOnly, true, asRoot},
+      {"directory", sub, false, false},
+      {"directory with slash", sub + "/", false, false},
+      {"file taken as a directory", plain + "/", false, false},
+      {"missing file", dir.path() + "/nosuch.txt", false, false},
+      {"empty name", "", false, false},
+      {"embedded NUL", plain + std::string(1, '\0') + "x", false, false},
+      // A FIFO without a writer must answer at once.
+      {"fifo", fifo, true, true},
+  };
+  for (const auto& c : kCases) {
+    fileOpenMode = 0;
+    EXPECT_EQ(c.readable, FileExists(c.name)) << c.what << " read-only";
+    fileOpenMode = 2;
+    EXPECT_EQ(c.writable, FileExists(c.name)) << c.what << " read-write";
+  }
+}
+
+TEST(FileExistsTest, LongNamesAreTestedWhole) {
+  TempDir dir;
+  std::string longName = dir.File(std::string(200, 'n') + ".txt");
+  ASSERT_GT(longName.size(), 79u);
+  EXPECT_TRUE(FileExists(longName));
+  // The first 79 characters of a missing name naming a file do not make
+  // the longer name exist.
+  std::string prefix = dir.path() + "/" + std::string(79, 'p');
+  dir.File(std::string(79, 'p'));
+  EXPECT_TRUE(FileExists(prefix));
+  EXPECT_FALSE(FileExists(prefix + "-missing"));
+}
+
+TEST(FileExistsTest, StartsReadWrite) { EXPECT_EQ(2, fileOpenMode); }
+
+// Replaces the process environment with "strings" for the life of the
+// object.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::string> strings)
+      : strings_(std::move(strings)), saved_(environ) {
+    for (std::string& s : strings_) {
+      pointers_.push_back(s.data());
+    }
+    pointers_.push_back(nullptr);
+    environ = pointers_.data();
+  }
+  ~ScopedEnvironment() { environ = saved_; }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+  char** saved_;
+};
+
+TEST(EnvironmentTest, StringsAndValues) {
+  std::string longValue(300, 'v');
+  ScopedEnvironment env({"PATHX=/early", "PATH=/bin:/usr/bin", "windir=C:\\WIN",
+                         "HELPDIRONLY", "LONG=" + longValue, "EQ=a=b"});
+  EXPECT_EQ(6, EnvironmentCount());
+  EXPECT_EQ("PATHX=/early", EnvironmentString(1));
+  EXPECT_EQ("EQ=a=b", EnvironmentString(6));
+  EXPECT_EQ(255u, EnvironmentString(5).size());
+  EXPECT_EQ(("LONG=" + longValue).substr(0, 255), EnvironmentString(5));
+  for (int n : {0, -1, 7, 32767}) {
+    EXPECT_EQ("", EnvironmentString(n)) << n;
+  }
+
+  static const struct {
+    const char* name;
+    std::string value;
+  } kCases[] = {
+      {"PATH", "/early"},  // the first string it begins wins
+      {"path", "/early"},
+      {"PATH=", "/bin:/usr/bin"},
+      {"windir", ""},  // the stored string is not upper-cased
+      {"WINDIR", ""},
+      {"HelpDir", "HELPDIRONLY"},  // no "=": the whole string
+      {"LONG", longValue.substr(0, 250)},
+      {"EQ", "a=b"},
+      {"NOSUCH", ""},
+      {"", "/early"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.value, GetEnvValue(c.name)) << c.name;
+  }
+}
+
+TEST(EnvironmentTest, EmptyEnvironment) {
+  ScopedEnvironment env({});
+  EXPECT_EQ(0, EnvironmentCount());
+  EXPECT_EQ("", EnvironmentString(1));
+  EXPECT_EQ("", GetEnvValue("PATH"));
+  EXPECT_EQ("", GetEnvValue(""));
+
+  char** saved = environ;
+  environ = nullptr;
+  EXPECT_EQ(0, EnvironmentCount());
+  EXPECT_EQ("", GetEnvValue("PATH"));
+  environ = saved;
+}
+
+TEST(EnvironmentTest, ReadAfreshAtEveryCall) {
+  ScopedEnvironment env({"A=1"});
+  EXPECT_EQ("1", GetEnvValue("A"));
+  setenv("A", "2", 1);
+  EXPECT_EQ("2", GetEnvValue("A"));
+}
+
+TEST(ProgramPathTest, NamesThisTestProgram) {
+  std::string path = ProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ('/', path[0]);
+  EXPECT_EQ("/support_tests", path.substr(path.rfind('/')));
+}
+
+}  // namespace
+}  // namespace duotext
