@@ -1,0 +1,54 @@
+// An independent, deliberately plain model of what duotext writes for two
+// inputs. It exists so that the real program can be checked against it on
+// many file pairs: it favours obvious correctness over speed (arrays of
+// lines, integer indices, one step of the comparison per statement).
+#ifndef DUOTEXT_TESTS_MODEL_MODEL_H_
+#define DUOTEXT_TESTS_MODEL_MODEL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace duotext {
+
+// The switches of one run, as the command line leaves them.
+struct ModelOptions {
+  int criterion = 6;      // LINES, -32768..32767
+  bool mark = false;      // MARK
+  bool trailing = false;  // TRAILING: trailing blanks kept when true
+  bool xray = false;      // XRAY
+  int64_t heapCapacity = 1073741824;  // bytes of the line-record heap
+};
+
+// What a run writes after its six header lines, and how it ends.
+struct ModelResult {
+  std::string report;  // report lines 7 on, each ending in CR LF
+  int exitStatus = 0;  // 0 completed, 2 heap storage exhausted
+};
+
+// Returns the report that follows the header for inputs "a" (file a) and
+// "b" (file b), byte contents as read, compared under "o".
+ModelResult RunModel(std::string_view a, std::string_view b,
+                     const ModelOptions& o);
+
+// Returns the six header lines (CR LF ends) for the run stamp text
+// "runStamp", the file labels "labelA" and "labelB" and "criterion".
+std::string ModelHeader(std::string_view runStamp, std::string_view labelA,
+                        std::string_view labelB, int criterion);
+
+// Returns a stamp in the C locale: month/day/year, "/" and ":", the 24-hour
+// clock, 17 characters ("03/07/91 09:05:03"). "year" is the full year.
+std::string ModelStamp(int year, int month, int day, int hour, int minute,
+                       int second);
+
+// Returns the absolute path for "name" as typed, made from "cwd" (itself
+// absolute) with "." and ".." components folded lexically.
+std::string ModelAbsolutePath(std::string_view cwd, std::string_view name);
+
+// Returns the header label of a file: "path" + "   (" + "stamp" + ")".
+// For standard input "path" is "(standard input)".
+std::string ModelFileLabel(std::string_view path, std::string_view stamp);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_TESTS_MODEL_MODEL_H_
