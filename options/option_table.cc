@@ -1,0 +1,254 @@
+#include "options/option_table.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "options/command_line.h"
+#include "support/country.h"
+#include "support/files.h"
+
+namespace duotext {
+
+namespace {
+
+std::string_view EntryName(const OptionEntry& entry) {
+  return std::string_view(entry.name).substr(0, kOptionNameLength);
+}
+
+void SetText(OptionEntry* entry, std::string_view text) {
+  entry->text = std::string(text.substr(0, kOptionTextLength));
+}
+
+// Where a value came from, for the wording of its error messages.
+struct ValueSource {
+  bool isOption;
+  std::string_view value;  // as typed
+};
+
+[[noreturn]] void ValueError(std::string_view optionText,
+                             std::string_view parameterText,
+                             const OptionEntry& entry, ValueSource source) {
+  std::string message;
+  if (source.isOption) {
+    message = std::string(optionText) + "/" + std::string(EntryName(entry)) +
+              ":" + std::string(source.value);
+  } else {
+    message = std::string(parameterText) + std::string(source.value);
+  }
+  ParameterError(message);
+}
+
+void StoreFileName(OptionEntry* entry, ValueSource source) {
+  std::string_view value = source.value;
+  if (value == kStandardInputName) {
+    SetText(entry, value);
+    entry->valid = true;
+    return;
+  }
+  // The name is kept as typed: the file system tells case apart.
+  std::string name(value);
+  if (value.find('.') == std::string_view::npos) {
+    name += entry->text;
+  }
+  // A name too long for the entry is refused rather than cut: the cut name
+  // could be that of another file.
+  entry->valid = name.size() <= kOptionTextLength && FileExists(name);
+  SetText(entry, name);
+  if (!entry->valid) {
+    ValueError("File not known, option: ", "File not known, parameter: ",
+               *entry, source);
+  }
+}
+
+// Stores "source" into "entry" as its kind says; a value that the kind
+// does not accept ends the program with the matching message.
+void StoreValue(OptionEntry* entry, ValueSource source) {
+  std::string_view value = source.value;
+  switch (entry->kind) {
+    case OptionKind::OnOff:
+      if (source.isOption && value.empty()) {
+        SetText(entry, "ON");
+        entry->valid = true;
+        return;
+      }
+      SetText(entry, UpperString(value));
+      entry->valid = entry->text == "ON" || entry->text == "OFF";
+      if (!entry->valid) {
+        ValueError("Illegal ON/OFF option: ", "Illegal ON/OFF parameter: ",
+                   *entry, source);
+      }
+      return;
+    case OptionKind::Numeric:
+      SetText(entry, value);
+      entry->valid = ConvertNumber(value, &entry->number);
+      if (!entry->valid) {
+        ValueError("Illegal numeric option: ", "Illegal numeric parameter: ",
+                   *entry, source);
+      }
+      return;
+    case OptionKind::Text:
+      SetText(entry, value);
+      entry->valid = true;
+      return;
+    case OptionKind::UpperText:
+      SetText(entry, UpperString(value));
+      entry->valid = true;
+      return;
+    case OptionKind::FileName:
+      StoreFileName(entry, source);
+      return;
+  }
+  ParameterError("Illegal syntax, option: " + std::string(EntryName(*entry)));
+}
+
+void AppendOptions(std::string* optionString, std::string_view part) {
+  optionString->append(
+      part.substr(0, kOptionTextLength - optionString->size()));
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ConvertNumber(std::string_view text, int32_t* number) {
+  *number = 0;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hex = i < text.size() && text[i] == '$';
+  if (hex) {
+    ++i;
+  }
+  const uint64_t base = hex ? 16 : 10;
+  const uint64_t largest = hex ? 0xFFFFFFFFu : 2147483647u;
+  if (i == text.size()) {
+    return false;
+  }
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = HexDigit(text[i]);
+    if (digit < 0 || static_cast<uint64_t>(digit) >= base) {
+      return false;
+    }
+    magnitude = magnitude * base + static_cast<uint64_t>(digit);
+    if (magnitude > largest) {
+      return false;
+    }
+  }
+  // Unsigned arithmetic: a hexadecimal value may use all 32 bits, and its
+  // negation wraps as the 32-bit value does.
+  uint32_t bits = static_cast<uint32_t>(magnitude);
+  if (negative) {
+    bits = 0u - bits;
+  }
+  *number = static_cast<int32_t>(bits);
+  return true;
+}
+
+int16_t FindOption(std::string_view name, const OptionEntry* options,
+                   int16_t optionCount) {
+  std::string wanted = UpperString(name);
+  if (wanted.size() > kOptionNameLength) {
+    return 0;
+  }
+  int16_t found = 0;
+  for (int16_t i = 1; i <= optionCount; ++i) {
+    if (EntryName(options[i - 1]).starts_with(wanted)) {
+      // A whole-name match is not preferred: any second match makes the
+      // name ambiguous.
+      if (found != 0) {
+        return -1;
+      }
+      found = i;
+    }
+  }
+  return found;
+}
+
+void ParseOptions(std::string_view optionString, OptionEntry* options,
+                  int16_t optionCount) {
+  std::string_view rest = optionString.substr(0, kOptionTextLength);
+  for (size_t slash = rest.find('/'); slash != std::string_view::npos;
+       slash = rest.find('/')) {
+    rest.remove_prefix(slash + 1);
+    size_t next = rest.find('/');
+    std::string_view piece = rest.substr(0, next);
+    rest =
+        next == std::string_view::npos ? std::string_view() : rest.substr(next);
+
+    size_t colon = piece.find(':');
+    std::string_view name = piece.substr(0, colon);
+    std::string_view value = colon == std::string_view::npos
+                                 ? std::string_view()
+                                 : piece.substr(colon + 1);
+    if (name.empty()) {
+      ParameterError(" Option must be specifyed: /");
+    }
+    int16_t found = FindOption(name, options, optionCount);
+    if (found < 0) {
+      ParameterError(" Option not unique:  /" + std::string(name));
+    }
+    if (found == 0) {
+      ParameterError(" Option not found:  /" + std::string(name));
+    }
+    StoreValue(&options[found - 1], {true, value});
+  }
+}
+
+void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
+                      OptionEntry* options, int16_t optionCount) {
+  uint8_t savedMode = fileOpenMode;
+  fileOpenMode = 0;
+  std::string optionString;
+  int positional = 0;
+  int wordCount = CommandWordCount();
+  for (int n = 1; n <= wordCount; ++n) {
+    std::string word = CommandWord(n);
+    // Paths hold "/": a word that names an existing file as it stands is
+    // never taken apart at one.
+    if (!FileExists(word)) {
+      size_t slash = word.find('/');
+      if (slash == 0) {
+        AppendOptions(&optionString, word);
+        continue;
+      }
+      if (slash != std::string::npos) {
+        AppendOptions(&optionString, std::string_view(word).substr(slash));
+        word.erase(slash);
+      }
+    }
+    ++positional;
+    if (positional > parameterCount) {
+      ParameterError("Too many parameters");
+    }
+    StoreValue(&parameters[positional - 1], {false, word});
+  }
+  ParseOptions(optionString, options, optionCount);
+  fileOpenMode = savedMode;
+}
+
+void ParameterError(std::string_view message) {
+  std::string line = "Parameters: " + std::string(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::exit(2);
+}
+
+}  // namespace duotext

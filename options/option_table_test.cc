@@ -1,0 +1,407 @@
+#include "options/option_table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "options/command_line.h"
+#include "support/files.h"
+
+namespace duotext {
+namespace {
+
+// The program's own tables, with their defaults.
+struct ProgramTables {
+  OptionEntry parameters[2] = {
+      {OptionKind::FileName, false, "A", 0, ""},
+      {OptionKind::FileName, false, "B", 0, ""},
+  };
+  OptionEntry options[4] = {
+      {OptionKind::Numeric, false, "LINES", 6, ""},
+      {OptionKind::OnOff, false, "MARK", 0, "OFF"},
+      {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
+      {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
+  };
+};
+
+// One entry as "NAME=text", the number in parentheses for a Numeric entry,
+// and "+" when the entry holds an accepted value.
+std::string Show(const OptionEntry& entry) {
+  std::string text = entry.name + "=" + entry.text;
+  if (entry.kind == OptionKind::Numeric) {
+    text += "(" + std::to_string(entry.number) + ")";
+  }
+  return entry.valid ? text + "+" : text;
+}
+
+std::string Show(const OptionEntry* entries, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += (i == 0 ? "" : " ") + Show(entries[i]);
+  }
+  return text;
+}
+
+// How a parse that may end the program ended.
+struct Outcome {
+  int status;          // the exit status; -1 when the parse returned
+  std::string output;  // what it wrote on standard error
+};
+
+// Runs "parse" in a child process, so that ParameterError can end it, and
+// collects its exit status and standard error exactly.
+template <typename Parse>
+Outcome RunInChild(Parse parse) {
+  int pipeEnds[2];
+  EXPECT_EQ(0, pipe(pipeEnds));
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    dup2(pipeEnds[1], 2);
+    parse();
+    _exit(100);
+  }
+  close(pipeEnds[1]);
+  Outcome outcome;
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+    outcome.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(pipeEnds[0]);
+  int waitStatus = 0;
+  waitpid(child, &waitStatus, 0);
+  outcome.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -2;
+  if (outcome.status == 100) {
+    outcome.status = -1;
+  }
+  return outcome;
+}
+
+// A scratch directory made the current one for the test, holding the files
+// the command lines name.
+class ParseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/duotext_options_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    ASSERT_EQ(0, chdir(dir_.c_str()));
+    for (const char* name : {"a.txt", "b.txt", "Old.Txt", "noext", "report.TXT",
+                             "dir/name.txt", "x.d/report"}) {
+      std::string path(name);
+      if (path.find('/') != std::string::npos) {
+        mkdir(path.substr(0, path.find('/')).c_str(), 0755);
+      }
+      std::ofstream(path) << "line\n";
+    }
+    std::ofstream("locked.txt") << "line\n";
+    chmod("locked.txt", 0444);
+  }
+  void TearDown() override {
+    ASSERT_EQ(0, chdir("/"));
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  // Parses "words" against the program's tables in this process.
+  static ProgramTables Parse(std::vector<std::string> words) {
+    ProgramTables tables;
+    SetCommandWords(std::move(words));
+    ParseCommandLine(tables.parameters, 2, tables.options, 4);
+    return tables;
+  }
+
+  static Outcome ParseInChild(std::vector<std::string> words) {
+    return RunInChild([&] { Parse(words); });
+  }
+
+  std::string dir_;
+};
+
+constexpr char kDefaults[] = "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF";
+
+TEST_F(ParseTest, AcceptedCommandLines) {
+  const std::string abs = dir_ + "/a.txt";
+  const struct {
+    std::vector<std::string> words;
+    std::string parameters;
+    std::string options;
+  } kCases[] = {
+      {{}, "A= B=", kDefaults},
+      {{"a.txt"}, "A=a.txt+ B=", kDefaults},
+      {{"a.txt", "b.txt", "/L:2", "/M"},
+       "A=a.txt+ B=b.txt+",
+       "LINES=2(2)+ MARK=ON+ TRAILING=OFF XRAY=OFF"},
+      // Names keep their case; the empty default extension adds nothing.
+      {{"Old.Txt", "noext"}, "A=Old.Txt+ B=noext+", kDefaults},
+      {{"-", "b.txt"}, "A=-+ B=b.txt+", kDefaults},
+      // Read-only files pass: the parse tests for reading.
+      {{"locked.txt"}, "A=locked.txt+ B=", kDefaults},
+      // Options before, between and glued to the names.
+      {{"/X", "a.txt/M", "/T:off", "b.txt"},
+       "A=a.txt+ B=b.txt+",
+       "LINES=(6) MARK=ON+ TRAILING=OFF+ XRAY=ON+"},
+      {{"/MARK/XRAY"}, "A= B=", "LINES=(6) MARK=ON+ TRAILING=OFF XRAY=ON+"},
+      // A value ends at the next slash.
+      {{"/X:ON/T"}, "A= B=", "LINES=(6) MARK=OFF TRAILING=ON+ XRAY=ON+"},
+      {{"/mark:off", "/t:On"},
+       "A= B=",
+       "LINES=(6) MARK=OFF+ TRAILING=ON+ XRAY=OFF"},
+      // A later occurrence wins.
+      {{"/L:3", "/L:9", "/M", "/M:OFF"},
+       "A= B=",
+       "LINES=9(9)+ MARK=OFF+ TRAILING=OFF XRAY=OFF"},
+      // Paths with slashes are file names when they name a file whole.
+      {{abs, "dir/name.txt", "/M"},
+       "A=" + abs + "+ B=dir/name.txt+",
+       "LINES=(6) MARK=ON+ TRAILING=OFF XRAY=OFF"},
+      // Numbers: hexadecimal, signs, leading blanks and zeros, the limits.
+      {{"/L:$1F"}, "A= B=", "LINES=$1F(31)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/l:-3"}, "A= B=", "LINES=-3(-3)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/L:  +007"},
+       "A= B=",
+       "LINES=  +007(7)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/L:2147483647"},
+       "A= B=",
+       "LINES=2147483647(2147483647)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/L:-2147483647"},
+       "A= B=",
+       "LINES=-2147483647(-2147483647)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/L:$FFFFFFFF"},
+       "A= B=",
+       "LINES=$FFFFFFFF(-1)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/L:-$80000000"},
+       "A= B=",
+       "LINES=-$80000000(-2147483648)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const auto& w : c.words) {
+      line += w + " ";
+    }
+    ProgramTables tables = Parse(c.words);
+    EXPECT_EQ(c.parameters, Show(tables.parameters, 2)) << line;
+    EXPECT_EQ(c.options, Show(tables.options, 4)) << line;
+  }
+}
+
+TEST_F(ParseTest, RefusedCommandLines) {
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } kCases[] = {
+      {{"a.txt", "b.txt", "a.txt"}, "Too many parameters"},
+      // The names are tested before any option, in order.
+      {{"nosuch.txt", "b.txt", "/Q"}, "File not known, parameter: nosuch.txt"},
+      {{"/Q", "a.txt", "NOSUCH"}, "File not known, parameter: NOSUCH"},
+      {{"a.txt", "nosuch", "a.txt"}, "File not known, parameter: nosuch"},
+      {{"A.TXT"}, "File not known, parameter: A.TXT"},
+      // Not a file as a whole: cut at the slash, and a directory is no file.
+      {{"dir/missing.txt"}, "File not known, parameter: dir"},
+      {{"dir"}, "File not known, parameter: dir"},
+      {{"dir/name.txt/L:4"}, "File not known, parameter: dir"},
+      {{"/"}, " Option must be specifyed: /"},
+      {{"//"}, " Option must be specifyed: /"},
+      {{"/:5"}, " Option must be specifyed: /"},
+      {{"a.txt/"}, " Option must be specifyed: /"},
+      {{"/LINESX:3"}, " Option not found:  /LINESX"},
+      {{"/lx"}, " Option not found:  /lx"},
+      {{"/MARKMARKM"}, " Option not found:  /MARKMARKM"},
+      {{"/MARK:YES"}, "Illegal ON/OFF option: /MARK:YES"},
+      {{"/m:yes"}, "Illegal ON/OFF option: /MARK:yes"},
+      {{"/M:ON", "/M:XX"}, "Illegal ON/OFF option: /MARK:XX"},
+      {{"/LINES"}, "Illegal numeric option: /LINES:"},
+      {{"/L:12x"}, "Illegal numeric option: /LINES:12x"},
+      {{"/L:3:4"}, "Illegal numeric option: /LINES:3:4"},
+      {{"/L:2147483648"}, "Illegal numeric option: /LINES:2147483648"},
+      {{"/L:-2147483648"}, "Illegal numeric option: /LINES:-2147483648"},
+      {{"/L:$100000000"}, "Illegal numeric option: /LINES:$100000000"},
+      {{"/L:7 "}, "Illegal numeric option: /LINES:7 "},
+      {{"/L:- 7"}, "Illegal numeric option: /LINES:- 7"},
+      {{"/L:$"}, "Illegal numeric option: /LINES:$"},
+      {{"/L:-"}, "Illegal numeric option: /LINES:-"},
+      {{"/L:$1G"}, "Illegal numeric option: /LINES:$1G"},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const auto& w : c.words) {
+      line += w + " ";
+    }
+    Outcome outcome = ParseInChild(c.words);
+    EXPECT_EQ(2, outcome.status) << line;
+    EXPECT_EQ(std::string("Parameters: ") + c.message + "\n", outcome.output)
+        << line;
+  }
+}
+
+TEST_F(ParseTest, OptionStringKeepsTwoHundredFiftyFiveCharacters) {
+  std::string marks;
+  for (int i = 0; i < 126; ++i) {
+    marks += "/M";
+  }
+  // 252 characters of options, then "/X" fits whole.
+  EXPECT_EQ("LINES=(6) MARK=ON+ TRAILING=OFF XRAY=ON+",
+            Show(Parse({marks, "/X"}).options, 4));
+  // 254 characters, then only the slash of "/X" fits.
+  Outcome outcome = ParseInChild({marks + "/M", "/X"});
+  EXPECT_EQ(2, outcome.status);
+  EXPECT_EQ("Parameters:  Option must be specifyed: /\n", outcome.output);
+}
+
+TEST_F(ParseTest, FileOpenModeIsRestored) {
+  fileOpenMode = 2;
+  Parse({"locked.txt", "/M"});
+  EXPECT_EQ(2, fileOpenMode);
+}
+
+TEST_F(ParseTest, ParametersOfEveryKind) {
+  OptionEntry parameters[] = {
+      {OptionKind::OnOff, false, "SW", 0, "OFF"},
+      {OptionKind::Numeric, false, "N", 0, ""},
+      {OptionKind::Text, false, "T", 0, ""},
+      {OptionKind::UpperText, false, "U", 0, ""},
+      {OptionKind::FileName, false, "F", 0, ".TXT"},
+      {OptionKind::FileName, false, "G", 0, ".TXT"},
+  };
+  OptionEntry options[] = {
+      {OptionKind::Text, false, "TEXT", 0, "x"},
+      {OptionKind::UpperText, false, "UPPER", 0, ""},
+      {OptionKind::FileName, false, "FILE", 0, ".TXT"},
+  };
+  SetCommandWords({"on", "$10", "Mixed", "Mixed", "report", "x.d/report",
+                   "/TEXT:", "/U:abc", "/F:report"});
+  ParseCommandLine(parameters, 6, options, 3);
+  EXPECT_EQ("SW=ON+ N=$10(16)+ T=Mixed+ U=MIXED+ F=report.TXT+ G=x.d/report+",
+            Show(parameters, 6));
+  EXPECT_EQ("TEXT=+ UPPER=ABC+ FILE=report.TXT+", Show(options, 3));
+
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } kRefused[] = {
+      {{"yes"}, "Illegal ON/OFF parameter: yes"},
+      {{"off", "1x"}, "Illegal numeric parameter: 1x"},
+      {{"off", "1", "t", "u", "REPORT"}, "File not known, parameter: REPORT"},
+      {{"/F:nosuch"}, "File not known, option: /FILE:nosuch"},
+  };
+  for (const auto& c : kRefused) {
+    Outcome outcome = RunInChild([&] {
+      OptionEntry p[6] = {parameters[0], parameters[1], parameters[2],
+                          parameters[3], parameters[4], parameters[5]};
+      OptionEntry o[3] = {options[0], options[1], options[2]};
+      p[4].text = ".TXT";
+      o[2].text = ".TXT";
+      SetCommandWords(c.words);
+      ParseCommandLine(p, 6, o, 3);
+    });
+    EXPECT_EQ(2, outcome.status) << c.message;
+    EXPECT_EQ(std::string("Parameters: ") + c.message + "\n", outcome.output);
+  }
+}
+
+TEST_F(ParseTest, LongFileNamesAreRefusedNotCut) {
+  // An existing file whose path is longer than a name field holds, and a
+  // second file whose path is exactly the first 255 characters of it: a
+  // cut name would pick the wrong file.
+  std::string deep = dir_ + "/" + std::string(200, 'd');
+  ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  std::string longPath = deep + "/" + std::string(100, 'f') + ".txt";
+  std::string cutPath = longPath.substr(0, kOptionTextLength);
+  ASSERT_GT(cutPath.size(), deep.size() + 1);
+  std::ofstream(longPath) << "line\n";
+  std::ofstream(cutPath) << "line\n";
+
+  Outcome outcome = ParseInChild({longPath});
+  EXPECT_EQ(2, outcome.status);
+  EXPECT_EQ("Parameters: File not known, parameter: " + longPath + "\n",
+            outcome.output);
+  EXPECT_EQ("A=" + cutPath + "+ B=", Show(Parse({cutPath}).parameters, 2));
+}
+
+TEST(ParseErrorTest, UnknownKind) {
+  for (bool asOption : {false, true}) {
+    Outcome outcome = RunInChild([&] {
+      OptionEntry entries[] = {
+          {static_cast<OptionKind>(5), false, "ODD", 0, ""}};
+      SetCommandWords({asOption ? "/O:1" : "1"});
+      ParseCommandLine(entries, 1, entries, 1);
+    });
+    EXPECT_EQ(2, outcome.status);
+    EXPECT_EQ("Parameters: Illegal syntax, option: ODD\n", outcome.output);
+  }
+}
+
+TEST(FindOptionTest, UniquePrefixes) {
+  const OptionEntry options[] = {
+      {OptionKind::OnOff, false, "LINE", 0, "OFF"},
+      {OptionKind::Numeric, false, "LINES", 6, ""},
+      {OptionKind::OnOff, false, "MARK", 0, "OFF"},
+  };
+  static const struct {
+    const char* name;
+    int16_t found;
+  } kCases[] = {
+      {"LINE", -1},  // a whole name is not preferred over a longer one
+      {"L", -1},    {"LINES", 2}, {"lines", 2},     {"LINESX", 0}, {"M", 3},
+      {"mArK", 3},  {"MARKS", 0}, {"MARKMARKM", 0}, {"X", 0},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.found, FindOption(c.name, options, 3)) << c.name;
+  }
+  Outcome outcome = RunInChild([&] {
+    OptionEntry table[3] = {options[0], options[1], options[2]};
+    ParseOptions("/M/line:on", table, 3);
+  });
+  EXPECT_EQ(2, outcome.status);
+  EXPECT_EQ("Parameters:  Option not unique:  /line\n", outcome.output);
+}
+
+TEST(ConvertNumberTest, AcceptedAndRefused) {
+  static const struct {
+    const char* text;
+    bool ok;
+    int32_t number;
+  } kCases[] = {
+      {"0", true, 0},
+      {"   42", true, 42},
+      {"-$1f", true, -31},
+      {"+$7fffffff", true, INT32_MAX},
+      {"$80000000", true, INT32_MIN},
+      {"$000000001", true, 1},
+      {"-$FFFFFFFF", true, 1},
+      {"", false, 0},
+      {"+", false, 0},
+      {"$", false, 0},
+      {" ", false, 0},
+      {"12 ", false, 0},
+      {"1.5", false, 0},
+      {"$1FG", false, 0},
+      {"--1", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const auto& c : kCases) {
+    int32_t number = 77;
+    EXPECT_EQ(c.ok, ConvertNumber(c.text, &number)) << c.text;
+    EXPECT_EQ(c.number, number) << c.text;
+  }
+}
+
+TEST(CommandWordsTest, WordsAsDelivered) {
+  SetCommandWords({"a b", "/M", ""});
+  EXPECT_EQ(3, CommandWordCount());
+  EXPECT_EQ("a b", CommandWord(1));
+  EXPECT_EQ("", CommandWord(3));
+  EXPECT_EQ("", CommandWord(0));
+  EXPECT_EQ("", CommandWord(4));
+  SetCommandWords({});
+  EXPECT_EQ(0, CommandWordCount());
+}
+
+}  // namespace
+}  // namespace duotext
