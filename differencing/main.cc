@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "differencing/driver.h"
+#include "options/command_line.h"
+
+int main(int argc, char** argv) {
+  // The words are the arguments as the shell delivered them.
+  duotext::SetCommandWords(std::vector<std::string>(argv + 1, argv + argc));
+  return duotext::RunProgram();
+}

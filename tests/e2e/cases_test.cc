@@ -77,7 +77,7 @@ TEST_P(CaseTest, GivesExpectedOutput) {
   call.environment = Lines(ReadCaseFile(source + "/env"));
   std::string expectedStatus = ReadCaseFile(source + "/status");
 
-  ProgramRun run = RunProgram(call);
+  ProgramRun run = RunBuiltProgram(call);
   std::string out = MaskReport(run.out, work);
   std::string expectedOut = ReadCaseFile(source + "/stdout");
   std::string expectedErr = ReadCaseFile(source + "/stderr");

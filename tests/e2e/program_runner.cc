@@ -58,7 +58,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-ProgramRun RunProgram(const ProgramCall& call) {
+ProgramRun RunBuiltProgram(const ProgramCall& call) {
   std::string scratch = MakeTempDirectory();
   std::string outPath =
       call.stdoutPath.empty() ? scratch + "/stdout" : call.stdoutPath;

@@ -28,7 +28,7 @@ struct ProgramCall {
 
 // Runs the program built beside the tests and waits for it (killing it
 // after 60 seconds, so a hang shows as a failure, not a stuck suite).
-ProgramRun RunProgram(const ProgramCall& call);
+ProgramRun RunBuiltProgram(const ProgramCall& call);
 
 // Replaces the run's own stamp after "At: " on the first line by "<stamp>",
 // and every occurrence of "directory" by "<dir>".

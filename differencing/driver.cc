@@ -1,0 +1,269 @@
+#include "differencing/driver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "differencing/line_buffer.h"
+#include "differencing/match_search.h"
+#include "differencing/run_state.h"
+#include "help/help_viewer.h"
+#include "options/command_line.h"
+#include "options/option_table.h"
+#include "platform/io_stop.h"
+#include "platform/record_heap.h"
+#include "platform/report_output.h"
+#include "support/country.h"
+#include "support/stamp.h"
+
+namespace duotext {
+
+namespace {
+
+constexpr int64_t kLargestHeap = 2147483647;
+constexpr std::string_view kVersion = "1.5";
+constexpr std::string_view kStandardInputLabel = "(standard input)";
+
+// The program's parameters and options, with their defaults.
+OptionEntry parameterTable[2] = {
+    {OptionKind::FileName, false, "A", 0, ""},
+    {OptionKind::FileName, false, "B", 0, ""},
+};
+OptionEntry optionTable[4] = {
+    {OptionKind::Numeric, false, "LINES", 6, ""},
+    {OptionKind::OnOff, false, "MARK", 0, "OFF"},
+    {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
+    {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
+};
+
+void ReportLine(std::string_view text) {
+  ReportText(text);
+  ReportLineEnd();
+}
+
+// "-" names standard input, as the empty name does.
+std::string InputName(const std::string& text) {
+  return text == "-" ? std::string() : text;
+}
+
+// Takes the heap's capacity from DUOTEXT_HEAP, when it is set.
+void SetHeapFromEnvironment() {
+  const char* value = getenv("DUOTEXT_HEAP");
+  if (value == nullptr) {
+    return;
+  }
+  int64_t bytes = 0;
+  if (!ParseHeapSize(value, &bytes)) {
+    ParameterError(std::string("Illegal heap size: DUOTEXT_HEAP=") + value);
+  }
+  SetHeapCapacity(bytes);
+}
+
+void WriteHeader(const std::string& runStampText, const std::string& fileAName,
+                 const std::string& fileBName) {
+  ReportText(" DUOTEXT  (v.");
+  ReportText(kVersion);
+  ReportText(")           At: ");
+  ReportLine(runStampText);
+  ReportLineEnd();
+  ReportText("  Filea =  ");
+  ReportLine(DescribeFile(fileAName));
+  ReportText("  Fileb =  ");
+  ReportLine(DescribeFile(fileBName));
+  ReportText(" Match criterion = ");
+  ReportNumber(runState.matchCriterion);
+  ReportLine(" lines.");
+  ReportLineEnd();
+}
+
+void WriteSummary() {
+  if (runState.noDifferences) {
+    ReportLine(" No Differences.");
+  }
+  if (runState.longLineSeen) {
+    ReportLineEnd();
+    ReportText(" WARNING:  Some lines were longer than ");
+    ReportNumber(kComparedWidth);
+    ReportLine(" characters.");
+    ReportLine("           They were not compared past that point.");
+  }
+  if (runState.showHeapUse) {
+    int32_t remaining = static_cast<int32_t>(LargestFreeBlock());
+    ReportText(" Heap storage used: ");
+    ReportNumber(runState.heapAtStart - remaining);
+    ReportText(" bytes.   ");
+    ReportNumber(remaining);
+    ReportLine(" bytes remaining. ");
+  }
+}
+
+}  // namespace
+
+std::string FullPath(std::string_view name, std::string_view directory) {
+  std::string joined;
+  if (!name.empty() && name.front() == '/') {
+    joined = name;
+  } else {
+    joined = std::string(directory) + "/" + std::string(name);
+  }
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+    if (part.empty() || part == ".") {
+      continue;
+    }
+    if (part == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string path;
+  for (std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path.empty() ? "/" : path;
+}
+
+bool ParseHeapSize(std::string_view text, int64_t* bytes) {
+  int64_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K':
+        unit = int64_t{1} << 10;
+        break;
+      case 'M':
+        unit = int64_t{1} << 20;
+        break;
+      case 'G':
+        unit = int64_t{1} << 30;
+        break;
+    }
+    if (unit != 1) {
+      text.remove_suffix(1);
+    }
+  }
+  if (text.empty()) {
+    return false;
+  }
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+    if (value > kLargestHeap) {
+      return false;
+    }
+  }
+  if (value > kLargestHeap / unit) {
+    return false;
+  }
+  *bytes = value * unit;
+  return true;
+}
+
+std::string DescribeFile(const std::string& name) {
+  struct stat info;
+  std::string label;
+  if (name.empty()) {
+    if (fstat(STDIN_FILENO, &info) != 0) {
+      IoErrorStop(errno, kStandardInputLabel);
+    }
+    label = kStandardInputLabel;
+  } else {
+    if (stat(name.c_str(), &info) != 0) {
+      IoErrorStop(errno, name);
+    }
+    std::vector<char> directory(4096);
+    while (getcwd(directory.data(), directory.size()) == nullptr) {
+      if (errno != ERANGE) {
+        IoErrorStop(errno, ".");
+      }
+      directory.resize(directory.size() * 2);
+    }
+    label = FullPath(name, directory.data());
+  }
+  return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
+}
+
+int RunProgram() {
+  InitCountrySettings();
+  if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
+      CommandWord(1) == "--help") {
+    ShowHelp();
+    return 0;
+  }
+  if (CommandWord(1) == "--version") {
+    printf("duotext %.*s\n", static_cast<int>(kVersion.size()),
+           kVersion.data());
+    if (fflush(stdout) != 0) {
+      IoErrorStop(errno, kStandardOutputName);
+    }
+    return 0;
+  }
+  ParseCommandLine(parameterTable, 2, optionTable, 4);
+
+  const OptionEntry& lines = optionTable[0];
+  if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
+    ParameterError("Illegal numeric option: /" + std::string(lines.name) + ":" +
+                   std::string(lines.text));
+  }
+  runState.matchCriterion = static_cast<int16_t>(lines.number);
+  runState.markDifferences = optionTable[1].text == "ON";
+  runState.stripTrailingBlanks = optionTable[2].text == "OFF";
+  runState.showHeapUse = optionTable[3].text == "ON";
+
+  // One stream cannot feed both inputs.
+  if (!parameterTable[0].valid) {
+    ParameterError("No file named");
+  }
+  std::string fileAName = InputName(parameterTable[0].text);
+  std::string fileBName = InputName(parameterTable[1].text);
+  if (fileAName.empty() && fileBName.empty()) {
+    ParameterError("Standard input can be only one of the two files");
+  }
+  SetHeapFromEnvironment();
+
+  DateTimeStamp runStamp;
+  GetStamp(&runStamp);
+  std::string runStampText = FormatStamp(runStamp).substr(0, 20);
+
+  BindInput(&inputA, fileAName);
+  BindInput(&inputB, fileBName);
+  OpenLineBuffer(&fileA, &inputA);
+  OpenLineBuffer(&fileB, &inputB);
+  fileA.letter = 'a';
+  fileB.letter = 'b';
+  runState.longLineSeen = false;
+  runState.endReached = fileA.endOfInput || fileB.endOfInput;
+  runState.noDifferences = true;
+  freeNodes = nullptr;
+  runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+
+  WriteHeader(runStampText, fileAName, fileBName);
+  if (fileA.endOfInput) {
+    ReportLine(" Filea is Empty");
+  }
+  if (fileB.endOfInput) {
+    ReportLine(" Fileb is Empty");
+  }
+  if (!runState.endReached) {
+    DiffFiles();
+    WriteSummary();
+  }
+  FlushReport();
+  return 0;
+}
+
+}  // namespace duotext

@@ -1,0 +1,32 @@
+#ifndef DUOTEXT_DIFFERENCING_DRIVER_H_
+#define DUOTEXT_DIFFERENCING_DRIVER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace duotext {
+
+// Runs the whole program on the words set with SetCommandWords: the help,
+// or the comparison with its report on standard output. Returns the exit
+// status of an orderly end (0); every other end leaves through a stop.
+int RunProgram();
+
+// Returns "name" as an absolute path: "directory" (the current one) in front
+// of a relative name, "." and empty components dropped, ".." dropped with
+// the component before it. The case is kept; links are not followed.
+std::string FullPath(std::string_view name, std::string_view directory);
+
+// Reads a heap size in bytes: a plain number, or one ending in K, M or G
+// for binary multiples, at most 2147483647. Returns false for anything
+// else.
+bool ParseHeapSize(std::string_view text, int64_t* bytes);
+
+// Returns the header label of an input: its full path (or "(standard
+// input)" for the empty name), three blanks and its modification stamp in
+// parentheses.
+std::string DescribeFile(const std::string& name);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_DIFFERENCING_DRIVER_H_

@@ -1,0 +1,62 @@
+#include "differencing/driver.h"
+
+#include "gtest/gtest.h"
+
+namespace duotext {
+namespace {
+
+TEST(FullPathTest, FoldsComponentsLexically) {
+  static const struct {
+    const char* name;
+    const char* directory;
+    const char* expected;
+  } kCases[] = {
+      {"old.txt", "/home/ann", "/home/ann/old.txt"},
+      {"./src/../New.Txt", "/home/ann", "/home/ann/New.Txt"},
+      {"../../../x", "/a/b", "/x"},
+      {"/etc//./passwd", "/home", "/etc/passwd"},
+      {"dir/", "/", "/dir"},
+      {"..", "/", "/"},
+      {"a/./b/../c", "/w", "/w/a/c"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.expected, FullPath(c.name, c.directory)) << c.name;
+  }
+}
+
+TEST(ParseHeapSizeTest, AcceptsPlainNumbersAndBinaryMultiples) {
+  static const struct {
+    const char* text;
+    bool accepted;
+    int64_t bytes;
+  } kCases[] = {
+      {"0", true, 0},
+      {"146", true, 146},
+      {"1K", true, 1024},
+      {"16M", true, 16 << 20},
+      {"1G", true, 1 << 30},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"2G", false, 0},
+      {"2097151K", true, 2147482624},
+      {"", false, 0},
+      {"K", false, 0},
+      {"-1", false, 0},
+      {"+5", false, 0},
+      {" 5", false, 0},
+      {"5 ", false, 0},
+      {"1k", false, 0},
+      {"1KB", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const auto& c : kCases) {
+    int64_t bytes = -1;
+    EXPECT_EQ(c.accepted, ParseHeapSize(c.text, &bytes)) << c.text;
+    if (c.accepted) {
+      EXPECT_EQ(c.bytes, bytes) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duotext
