@@ -1,0 +1,378 @@
+#include "tests/differential/case_generator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace duotext {
+namespace {
+
+using Rng = std::mt19937_64;
+
+// Returns a number in lo..hi, both included.
+int64_t Pick(Rng& rng, int64_t lo, int64_t hi) {
+  return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+}
+
+bool Chance(Rng& rng, int percent) { return Pick(rng, 1, 100) <= percent; }
+
+template <typename T>
+const T& OneOf(Rng& rng, const std::vector<T>& items) {
+  return items[Pick(rng, 0, static_cast<int64_t>(items.size()) - 1)];
+}
+
+// A line of text without any line end. Small alphabets make equal lines
+// common, so that the search finds real points of agreement.
+std::string RandomLine(Rng& rng) {
+  static const std::vector<std::string> kWords = {"p", "q", "r",  "s",
+                                                  "t", "P", "pq", "x"};
+  int kind = static_cast<int>(Pick(rng, 0, 99));
+  if (kind < 55) {
+    return OneOf(rng, kWords);
+  }
+  if (kind < 63) {
+    return "";
+  }
+  if (kind < 72) {
+    return OneOf(rng, kWords) + std::string(Pick(rng, 1, 3), ' ');
+  }
+  if (kind < 75) {
+    return std::string(Pick(rng, 1, 40), ' ');
+  }
+  if (kind < 78) {
+    return OneOf(rng, kWords) + "\t";
+  }
+  if (kind < 81) {
+    return " " + OneOf(rng, kWords);
+  }
+  if (kind < 93) {
+    // Near the compared width: equal up to 140 columns, different after.
+    static const std::vector<int> kLengths = {138, 139, 140, 141, 150, 200};
+    std::string line(OneOf(rng, kLengths), 'w');
+    for (size_t i = 135; i < line.size(); i++) {
+      if (Chance(rng, 30)) {
+        line[i] = static_cast<char>('a' + Pick(rng, 0, 3));
+      }
+    }
+    return line;
+  }
+  if (kind < 96) {
+    // Blanks across the cut at 140 columns.
+    return std::string(130, 'w') + std::string(Pick(rng, 5, 20), ' ') +
+           (Chance(rng, 50) ? "end" : "");
+  }
+  std::string line;
+  for (int64_t i = Pick(rng, 1, 12); i > 0; i--) {
+    line += static_cast<char>(Pick(rng, 0, 1) ? 'a' + Pick(rng, 0, 2) : ' ');
+  }
+  return line;
+}
+
+std::vector<std::string> RandomLines(Rng& rng, int64_t count) {
+  std::vector<std::string> lines;
+  for (int64_t i = 0; i < count; i++) {
+    lines.push_back(RandomLine(rng));
+  }
+  return lines;
+}
+
+// Returns "lines" changed in a few places: replaced, inserted, deleted and
+// repeated runs, and blanks added at line ends.
+std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines) {
+  for (int64_t edits = Pick(rng, 0, 4); edits > 0; edits--) {
+    int64_t size = static_cast<int64_t>(lines.size());
+    int64_t at = Pick(rng, 0, size);
+    int64_t run = Pick(rng, 1, 4);
+    switch (Pick(rng, 0, 4)) {
+      case 0:  // replace
+        for (int64_t i = at; i < std::min(size, at + run); i++) {
+          lines[i] = RandomLine(rng);
+        }
+        break;
+      case 1: {  // insert
+        std::vector<std::string> added = RandomLines(rng, run);
+        lines.insert(lines.begin() + at, added.begin(), added.end());
+        break;
+      }
+      case 2:  // delete
+        lines.erase(lines.begin() + at,
+                    lines.begin() + std::min(size, at + run));
+        break;
+      case 3:  // repeat a run
+        if (at < size) {
+          std::vector<std::string> copy(
+              lines.begin() + at, lines.begin() + std::min(size, at + run));
+          lines.insert(lines.begin() + at, copy.begin(), copy.end());
+        }
+        break;
+      default:  // trailing blanks, which count only with TRAILING on
+        if (at < size) {
+          lines[at] += " ";
+        }
+        break;
+    }
+  }
+  return lines;
+}
+
+// Renders "lines" as the bytes of a file with one of the line-end styles
+// the reader must tell apart.
+std::string Render(Rng& rng, const std::vector<std::string>& lines) {
+  enum Style { kCrLf, kLf, kCr, kMixed, kLateCr };
+  Style style = static_cast<Style>(Pick(rng, 0, 4));
+  std::string bytes;
+  if (style == kLateCr) {
+    // LF lines fill the first block, so CRs after it are ordinary bytes,
+    // except right before an LF.
+    while (bytes.size() < 4096 + static_cast<size_t>(Pick(rng, 0, 200))) {
+      bytes += std::string(Pick(rng, 0, 60), 'p') + "\n";
+    }
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    bytes += lines[i];
+    bool last = i + 1 == lines.size();
+    if (last && Chance(rng, 25)) {
+      break;  // no line end after the last line
+    }
+    switch (style) {
+      case kCrLf:
+        bytes += "\r\n";
+        break;
+      case kLf:
+        bytes += "\n";
+        break;
+      case kCr:
+        bytes += "\r";
+        break;
+      case kMixed: {
+        static const std::vector<std::string> kEnds = {"\r\n", "\r", "\n",
+                                                       "\r\r\n", "\n\r"};
+        bytes += OneOf(rng, kEnds);
+        break;
+      }
+      case kLateCr: {
+        static const std::vector<std::string> kEnds = {"\n", "\r\n", "\r",
+                                                       "\r\r\n"};
+        bytes += OneOf(rng, kEnds);
+        break;
+      }
+    }
+  }
+  if (Chance(rng, 8)) {
+    // Ctrl-Z ends the input wherever it stands.
+    size_t at =
+        static_cast<size_t>(Pick(rng, 0, static_cast<int64_t>(bytes.size())));
+    bytes.insert(at, Chance(rng, 50) ? "\x1a" : "\x1a junk\r\n");
+  }
+  return bytes;
+}
+
+std::string RandomCase(Rng& rng, const std::string& word) {
+  std::string typed;
+  for (char c : word) {
+    typed += Chance(rng, 50) ? c : static_cast<char>(c - 'A' + 'a');
+  }
+  return typed;
+}
+
+// A prefix of "name" of one letter or more, in random case.
+std::string OptionName(Rng& rng, const std::string& name) {
+  return RandomCase(
+      rng, name.substr(0, Pick(rng, 1, static_cast<int64_t>(name.size()))));
+}
+
+std::string Hex(int64_t n, bool upper) {
+  static const char kLower[] = "0123456789abcdef";
+  static const char kUpper[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), (upper ? kUpper : kLower)[n % 16]);
+    n /= 16;
+  } while (n != 0);
+  return digits;
+}
+
+std::string NumberSpelling(Rng& rng, int64_t n) {
+  int64_t magnitude = n < 0 ? -n : n;
+  std::string sign = n < 0 ? "-" : (Chance(rng, 20) ? "+" : "");
+  std::string digits = Chance(rng, 25) ? "$" + Hex(magnitude, Chance(rng, 50))
+                                       : std::to_string(magnitude);
+  if (Chance(rng, 10)) {
+    digits = digits[0] == '$' ? "$0" + digits.substr(1) : "00" + digits;
+  }
+  std::string blanks = Chance(rng, 5) ? "  " : "";
+  return blanks + sign + digits;
+}
+
+int64_t RandomCriterion(Rng& rng) {
+  static const std::vector<int64_t> kRare = {0, -1, -2, -7, 100, 32767, -32768};
+  if (Chance(rng, 12)) {
+    return OneOf(rng, kRare);
+  }
+  return Pick(rng, 1, 8);
+}
+
+// One option word piece ("/L:3", "/m", "/TRAILING:off") and its effect on
+// "o".
+std::string RandomOption(Rng& rng, ModelOptions* o) {
+  int which = static_cast<int>(Pick(rng, 0, 3));
+  if (which == 0) {
+    int64_t n = RandomCriterion(rng);
+    o->criterion = static_cast<int>(n);
+    return "/" + OptionName(rng, "LINES") + ":" + NumberSpelling(rng, n);
+  }
+  static const std::vector<std::string> kNames = {"MARK", "TRAILING", "XRAY"};
+  const std::string& name = kNames[which - 1];
+  bool on = true;
+  std::string piece = "/" + OptionName(rng, name);
+  if (Chance(rng, 60)) {
+    on = Chance(rng, 50);
+    piece += ":" + RandomCase(rng, on ? "ON" : "OFF");
+  }
+  bool* field = which == 1 ? &o->mark : which == 2 ? &o->trailing : &o->xray;
+  *field = on;
+  return piece;
+}
+
+time_t RandomTime(Rng& rng) {
+  // 1980 to 2037: two-digit years on both sides of 2000.
+  return static_cast<time_t>(Pick(rng, 315532800, 2145916800));
+}
+
+// How a file name is typed: as a plain name, or as a path that folds back
+// to the case directory.
+std::string TypedName(Rng& rng, const std::string& dir, const std::string& name,
+                      bool* plain) {
+  *plain = false;
+  switch (Pick(rng, 0, 9)) {
+    case 0:
+      return "./" + name;
+    case 1:
+      return "sub/../" + name;
+    case 2:
+      return dir + "/" + name;
+    case 3:
+      return dir + "/sub/./../" + name;
+    case 4:
+      return "../" + dir.substr(dir.rfind('/') + 1) + "/" + name;
+    default:
+      *plain = true;
+      return name;
+  }
+}
+
+}  // namespace
+
+DiffCase GenerateCase(uint64_t seed, const std::string& dir) {
+  Rng rng(seed);
+  DiffCase c;
+  c.seed = seed;
+
+  // The contents.
+  std::vector<std::string> linesA = RandomLines(rng, Pick(rng, 0, 60));
+  std::vector<std::string> linesB =
+      Chance(rng, 10) ? RandomLines(rng, Pick(rng, 0, 60)) : Edit(rng, linesA);
+  c.bytesA = Render(rng, linesA);
+  c.bytesB = Chance(rng, 5) ? c.bytesA : Render(rng, linesB);
+  for (std::string* bytes : {&c.bytesA, &c.bytesB}) {
+    if (Chance(rng, 4)) {
+      *bytes = Chance(rng, 50) ? "" : "\x1a" + *bytes;
+    }
+  }
+  c.mtimeA = RandomTime(rng);
+  c.mtimeB = RandomTime(rng);
+
+  // The names: now and then one input is standard input, and now and then
+  // both names are the same file.
+  static const std::vector<std::string> kNamesA = {"a.txt", "old",
+                                                   "Old File.TXT", "A.b.c"};
+  static const std::vector<std::string> kNamesB = {"b.txt", "new", "NEW.TXT",
+                                                   "b"};
+  int stdinMode = static_cast<int>(Pick(rng, 0, 19));  // 0 "-" a, 1 "-" b,
+                                                       // 2 b missing
+  bool sameFile = stdinMode > 2 && Chance(rng, 3);
+  if (sameFile) {
+    c.bytesB = c.bytesA;
+    c.mtimeB = c.mtimeA;
+  }
+  std::string fileA = OneOf(rng, kNamesA);
+  std::string fileB = sameFile ? fileA : OneOf(rng, kNamesB);
+  bool plainA = false;
+  bool plainB = false;
+  std::string wordA = TypedName(rng, dir, fileA, &plainA);
+  std::string wordB = TypedName(rng, dir, fileB, &plainB);
+  c.pathA = ModelAbsolutePath(dir, wordA);
+  c.pathB = ModelAbsolutePath(dir, wordB);
+  if (stdinMode == 0) {
+    wordA = "-";
+    plainA = false;
+    c.pathA = "(standard input)";
+    c.stdinFile = CaseFile{"stdin.txt", c.bytesA, c.mtimeA};
+  } else {
+    c.files.push_back(CaseFile{fileA, c.bytesA, c.mtimeA});
+  }
+  if (stdinMode == 1 || stdinMode == 2) {
+    wordB = stdinMode == 1 ? "-" : "";
+    plainB = false;
+    c.pathB = "(standard input)";
+    c.stdinFile = CaseFile{"stdin.txt", c.bytesB, c.mtimeB};
+  } else if (!sameFile) {
+    c.files.push_back(CaseFile{fileB, c.bytesB, c.mtimeB});
+  }
+
+  // The options, applied in order, so a repeated option ends with its
+  // last value.
+  std::vector<std::string> pieces;
+  for (int64_t n = Pick(rng, 0, 5); n > 0; n--) {
+    pieces.push_back(RandomOption(rng, &c.options));
+  }
+  // Slots: 0 before the names, 1 between, 2 after; pieces glue to the word
+  // before them in the same slot, or to a plain file name.
+  // Slots are dealt in rising order, so the words keep the order in which
+  // the pieces were applied to the options.
+  std::vector<int> slotOf;
+  for (size_t i = 0; i < pieces.size(); i++) {
+    slotOf.push_back(static_cast<int>(Pick(rng, 0, 2)));
+  }
+  std::sort(slotOf.begin(), slotOf.end());
+  std::vector<std::string> slots[3];
+  for (size_t i = 0; i < pieces.size(); i++) {
+    const std::string& piece = pieces[i];
+    int slot = slotOf[i];
+    if (slot == 2 && wordB.empty()) {
+      slot = 1;
+    }
+    bool glue = Chance(rng, 35);
+    if (glue && slot == 1 && plainA && slots[1].empty()) {
+      wordA += piece;
+    } else if (glue && slot == 2 && plainB && slots[2].empty()) {
+      wordB += piece;
+    } else if (glue && !slots[slot].empty()) {
+      slots[slot].back() += piece;
+    } else {
+      slots[slot].push_back(piece);
+    }
+  }
+  c.args = slots[0];
+  c.args.push_back(wordA);
+  c.args.insert(c.args.end(), slots[1].begin(), slots[1].end());
+  if (!wordB.empty()) {
+    c.args.push_back(wordB);
+  }
+  c.args.insert(c.args.end(), slots[2].begin(), slots[2].end());
+
+  if (Chance(rng, 15)) {
+    int64_t heap =
+        Chance(rng, 70)
+            ? 146 * Pick(rng, 0, 10) +
+                  OneOf(rng, std::vector<int64_t>{0, 1, 145, 146, 147})
+            : Pick(rng, 0, 20000);
+    c.heapEnv = std::to_string(heap);
+    c.options.heapCapacity = heap;
+  }
+  return c;
+}
+
+}  // namespace duotext

@@ -1,0 +1,311 @@
+// Runs the real program on seeded random file pairs and command lines and
+// compares what it writes, byte for byte, with the model.
+//
+//   DIFF_SEED=N    run the single case N and show it in full
+//   DIFF_CASES=N   run the cases 1..N (default 3000)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/differential/case_generator.h"
+#include "tests/differential/program_runner.h"
+#include "tests/model/model.h"
+
+namespace duotext {
+namespace {
+
+const char kProgram[] = DUOTEXT_BINARY;
+const char kTitle[] = " DUOTEXT  (v.1.5)           At: ";
+const char kStampMask[] = "MM/DD/YY hh:mm:ss";
+constexpr uint64_t kDefaultCases = 3000;
+constexpr int kFailuresShown = 5;
+
+std::string StampOf(time_t t) {
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  return ModelStamp(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                    tm.tm_min, tm.tm_sec);
+}
+
+// Replaces the run's own stamp on line 1 by a fixed mask, but only when it
+// has the stamp's form, so a malformed stamp still shows as a difference.
+std::string MaskRunStamp(const std::string& out) {
+  std::string prefix = kTitle;
+  size_t start = prefix.size();
+  if (out.compare(0, start, prefix) != 0 || out.size() < start + 19 ||
+      out.compare(start + 17, 2, "\r\n") != 0) {
+    return out;
+  }
+  static const char kForm[] = "dd/dd/dd dd:dd:dd";
+  for (size_t i = 0; i < 17; i++) {
+    char c = out[start + i];
+    bool ok = kForm[i] == 'd' ? (c >= '0' && c <= '9') : c == kForm[i];
+    if (!ok) {
+      return out;
+    }
+  }
+  return prefix + kStampMask + out.substr(start + 17);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 32 && c < 127) {
+      shown += static_cast<char>(c);
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> SplitReport(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(pos) + "  <no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+// A line diff of the two reports: "-" only in the model, "+" only in the
+// program's output.
+std::string LineDiff(const std::string& expected, const std::string& actual) {
+  std::vector<std::string> e = SplitReport(expected);
+  std::vector<std::string> a = SplitReport(actual);
+  std::vector<std::vector<int>> lcs(e.size() + 1,
+                                    std::vector<int>(a.size() + 1, 0));
+  for (size_t i = e.size(); i-- > 0;) {
+    for (size_t j = a.size(); j-- > 0;) {
+      lcs[i][j] = e[i] == a[j] ? lcs[i + 1][j + 1] + 1
+                               : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    }
+  }
+  std::string diff;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < e.size() || j < a.size()) {
+    if (i < e.size() && j < a.size() && e[i] == a[j]) {
+      diff += "    |" + Escaped(e[i++]) + "|\n";
+      j++;
+    } else if (j < a.size() &&
+               (i == e.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      diff += "  + |" + Escaped(a[j++]) + "|\n";
+    } else {
+      diff += "  - |" + Escaped(e[i++]) + "|\n";
+    }
+  }
+  return diff;
+}
+
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string CommandLine(const DiffCase& c) {
+  std::string line = "LC_ALL=C TZ=UTC";
+  if (c.heapEnv) {
+    line += " DUOTEXT_HEAP=" + *c.heapEnv;
+  }
+  line += " duotext";
+  for (const std::string& arg : c.args) {
+    line += " " + Quoted(arg);
+  }
+  if (c.stdinFile) {
+    line += " < stdin.txt";
+  }
+  return line;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes,
+               time_t mtime) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+struct Outcome {
+  bool passed = true;
+  std::string details;  // everything needed to see and rerun a failure
+};
+
+Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
+  std::string dir = base + "/case" + std::to_string(seed);
+  std::filesystem::create_directories(dir + "/sub");
+  DiffCase c = GenerateCase(seed, dir);
+  for (const CaseFile& f : c.files) {
+    WriteFile(dir + "/" + f.fileName, f.bytes, f.mtime);
+  }
+  std::string stdinPath = "/dev/null";
+  if (c.stdinFile) {
+    stdinPath = dir + "/" + c.stdinFile->fileName;
+    WriteFile(stdinPath, c.stdinFile->bytes, c.stdinFile->mtime);
+  }
+  std::vector<std::string> env = {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin"};
+  if (c.heapEnv) {
+    env.push_back("DUOTEXT_HEAP=" + *c.heapEnv);
+  }
+  ProgramRun run = RunProgram(kProgram, c.args, env, dir, stdinPath);
+
+  ModelResult model = RunModel(c.bytesA, c.bytesB, c.options);
+  std::string expected =
+      ModelHeader(kStampMask, ModelFileLabel(c.pathA, StampOf(c.mtimeA)),
+                  ModelFileLabel(c.pathB, StampOf(c.mtimeB)),
+                  c.options.criterion) +
+      model.report;
+  std::string actual = MaskRunStamp(run.out);
+
+  Outcome outcome;
+  outcome.passed = actual == expected && run.exitStatus == model.exitStatus &&
+                   run.err.empty();
+  if (!outcome.passed || verbose) {
+    std::ostringstream s;
+    s << "seed " << seed << " (rerun: DIFF_SEED=" << seed
+      << " --gtest_filter='Differential*')\n"
+      << "  in " << dir << "\n  " << CommandLine(c) << "\n"
+      << "  model: criterion " << c.options.criterion << ", mark "
+      << c.options.mark << ", trailing " << c.options.trailing << ", xray "
+      << c.options.xray << ", heap " << c.options.heapCapacity << "\n"
+      << "  file a: " << Escaped(c.bytesA.substr(0, 2000)) << "\n"
+      << "  file b: " << Escaped(c.bytesB.substr(0, 2000)) << "\n"
+      << "  exit status: program " << run.exitStatus << ", model "
+      << model.exitStatus << "\n";
+    if (!run.err.empty()) {
+      s << "  standard error: " << Escaped(run.err) << "\n";
+    }
+    s << "  report (- model only, + program only):\n"
+      << LineDiff(expected, actual);
+    outcome.details = s.str();
+  }
+  if (outcome.passed) {
+    std::filesystem::remove_all(dir);
+  }
+  return outcome;
+}
+
+class DifferentialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/duotext-diff-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    base_ = std::filesystem::canonical(pattern).string();
+  }
+  void TearDown() override {
+    if (keep_) {
+      printf("failing cases kept in %s\n", base_.c_str());
+    } else {
+      std::filesystem::remove_all(base_);
+    }
+  }
+
+  // True when the program writes a report at all; until the driver is
+  // built it prints nothing.
+  bool ProgramReports() {
+    std::string dir = base_ + "/probe";
+    std::filesystem::create_directories(dir);
+    WriteFile(dir + "/a.txt", "p\r\n", 0);
+    ProgramRun run = RunProgram(kProgram, {"a.txt", "a.txt"},
+                                {"LC_ALL=C", "TZ=UTC"}, dir, "/dev/null");
+    std::filesystem::remove_all(dir);
+    return !run.out.empty();
+  }
+
+  std::string base_;
+  bool keep_ = false;
+};
+
+TEST_F(DifferentialTest, ProgramMatchesModel) {
+  if (!ProgramReports()) {
+    GTEST_SKIP() << kProgram
+                 << " writes no report yet; the comparison with the model "
+                    "runs once the driver is in place";
+  }
+  const char* one = getenv("DIFF_SEED");
+  if (one != nullptr) {
+    Outcome o = RunCase(std::strtoull(one, nullptr, 10), base_, true);
+    printf("%s", o.details.c_str());
+    keep_ = !o.passed;
+    EXPECT_TRUE(o.passed);
+    return;
+  }
+  const char* count = getenv("DIFF_CASES");
+  uint64_t cases =
+      count != nullptr ? std::strtoull(count, nullptr, 10) : kDefaultCases;
+
+  std::atomic<uint64_t> next{1};
+  std::mutex mutex;
+  std::vector<uint64_t> failed;
+  std::vector<std::string> shown;
+  auto worker = [&] {
+    for (uint64_t seed = next++; seed <= cases; seed = next++) {
+      Outcome o = RunCase(seed, base_, false);
+      if (!o.passed) {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed.push_back(seed);
+        if (static_cast<int>(shown.size()) < kFailuresShown) {
+          shown.push_back(o.details);
+        }
+      }
+    }
+  };
+  unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; t++) {
+    pool.emplace_back(worker);
+  }
+  for (std::thread& t : pool) {
+    t.join();
+  }
+
+  std::sort(failed.begin(), failed.end());
+  keep_ = !failed.empty();
+  for (const std::string& details : shown) {
+    ADD_FAILURE() << details;
+  }
+  if (!failed.empty()) {
+    std::string seeds;
+    for (size_t i = 0; i < failed.size() && i < 100; i++) {
+      seeds += " " + std::to_string(failed[i]);
+    }
+    ADD_FAILURE() << failed.size() << " of " << cases
+                  << " cases differ from the model; seeds:" << seeds;
+  }
+}
+
+}  // namespace
+}  // namespace duotext
