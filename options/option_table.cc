@@ -1,5 +1,7 @@
 #include "options/option_table.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +12,14 @@
 namespace duotext {
 
 namespace {
+
+// True when "name" names a directory other than the root, which a word of
+// slashes alone would name.
+bool NamesDirectory(const std::string& name) {
+  struct stat status;
+  return name.find_first_not_of('/') != std::string::npos &&
+         stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 std::string_view EntryName(const OptionEntry& entry) {
   return std::string_view(entry.name).substr(0, kOptionNameLength);
@@ -50,10 +60,10 @@ void StoreFileName(OptionEntry* entry, ValueSource source) {
   if (value.find('.') == std::string_view::npos) {
     name += entry->text;
   }
-  // A name too long for the entry is refused rather than cut: the cut name
-  // could be that of another file.
-  entry->valid = name.size() <= kOptionTextLength && FileExists(name);
-  SetText(entry, name);
+  // A file name is kept whole, however long: a cut name could be that of
+  // another file, and paths are often longer than other texts.
+  entry->valid = FileExists(name);
+  entry->text = name;
   if (!entry->valid) {
     ValueError("File not known, option: ", "File not known, parameter: ",
                *entry, source);
@@ -222,8 +232,9 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
   for (int n = 1; n <= wordCount; ++n) {
     std::string word = CommandWord(n);
     // Paths hold "/": a word that names an existing file as it stands is
-    // never taken apart at one.
-    if (!FileExists(word)) {
+    // never taken apart at one. Nor is one that names a directory, so that
+    // it is refused as the file it was meant to be, not as options.
+    if (!FileExists(word) && !NamesDirectory(word)) {
       size_t slash = word.find('/');
       if (slash == 0) {
         AppendOptions(&optionString, word);

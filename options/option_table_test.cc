@@ -305,8 +305,8 @@ TEST_F(ParseTest, ParametersOfEveryKind) {
   }
 }
 
-TEST_F(ParseTest, LongFileNamesAreRefusedNotCut) {
-  // An existing file whose path is longer than a name field holds, and a
+TEST_F(ParseTest, LongFileNamesAreKeptWhole) {
+  // An existing file whose path is longer than other texts are kept, and a
   // second file whose path is exactly the first 255 characters of it: a
   // cut name would pick the wrong file.
   std::string deep = dir_ + "/" + std::string(200, 'd');
@@ -317,11 +317,21 @@ TEST_F(ParseTest, LongFileNamesAreRefusedNotCut) {
   std::ofstream(longPath) << "line\n";
   std::ofstream(cutPath) << "line\n";
 
-  Outcome outcome = ParseInChild({longPath});
-  EXPECT_EQ(2, outcome.status);
-  EXPECT_EQ("Parameters: File not known, parameter: " + longPath + "\n",
-            outcome.output);
+  EXPECT_EQ("A=" + longPath + "+ B=", Show(Parse({longPath}).parameters, 2));
   EXPECT_EQ("A=" + cutPath + "+ B=", Show(Parse({cutPath}).parameters, 2));
+}
+
+TEST_F(ParseTest, DirectoryIsRefusedAsTheFileItNames) {
+  // Taken apart at its slashes, an absolute directory name would be refused
+  // as unknown options.
+  std::string absolute = dir_ + "/dir";
+  for (const std::string& word :
+       {absolute, std::string("dir/"), absolute + "/"}) {
+    Outcome outcome = ParseInChild({word, "a.txt"});
+    EXPECT_EQ(2, outcome.status) << word;
+    EXPECT_EQ("Parameters: File not known, parameter: " + word + "\n",
+              outcome.output);
+  }
 }
 
 TEST(ParseErrorTest, UnknownKind) {
