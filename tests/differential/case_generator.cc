@@ -25,11 +25,13 @@ const T& OneOf(Rng& rng, const std::vector<T>& items) {
 
 // A line of text without any line end. Small alphabets make equal lines
 // common, so that the search finds real points of agreement.
-std::string RandomLine(Rng& rng) {
+// Lines of 140 characters or more come only when "longLines" is set, so
+// that most runs end without the long-line warning.
+std::string RandomLine(Rng& rng, bool longLines) {
   static const std::vector<std::string> kWords = {"p", "q", "r",  "s",
                                                   "t", "P", "pq", "x"};
   int kind = static_cast<int>(Pick(rng, 0, 99));
-  if (kind < 55) {
+  if (kind < 55 || (!longLines && kind >= 81 && kind < 96)) {
     return OneOf(rng, kWords);
   }
   if (kind < 63) {
@@ -70,17 +72,18 @@ std::string RandomLine(Rng& rng) {
   return line;
 }
 
-std::vector<std::string> RandomLines(Rng& rng, int64_t count) {
+std::vector<std::string> RandomLines(Rng& rng, int64_t count, bool longLines) {
   std::vector<std::string> lines;
   for (int64_t i = 0; i < count; i++) {
-    lines.push_back(RandomLine(rng));
+    lines.push_back(RandomLine(rng, longLines));
   }
   return lines;
 }
 
 // Returns "lines" changed in a few places: replaced, inserted, deleted and
 // repeated runs, and blanks added at line ends.
-std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines) {
+std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines,
+                              bool longLines) {
   for (int64_t edits = Pick(rng, 0, 4); edits > 0; edits--) {
     int64_t size = static_cast<int64_t>(lines.size());
     int64_t at = Pick(rng, 0, size);
@@ -88,11 +91,11 @@ std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines) {
     switch (Pick(rng, 0, 4)) {
       case 0:  // replace
         for (int64_t i = at; i < std::min(size, at + run); i++) {
-          lines[i] = RandomLine(rng);
+          lines[i] = RandomLine(rng, longLines);
         }
         break;
       case 1: {  // insert
-        std::vector<std::string> added = RandomLines(rng, run);
+        std::vector<std::string> added = RandomLines(rng, run, longLines);
         lines.insert(lines.begin() + at, added.begin(), added.end());
         break;
       }
@@ -271,9 +274,12 @@ DiffCase GenerateCase(uint64_t seed, const std::string& dir) {
   c.seed = seed;
 
   // The contents.
-  std::vector<std::string> linesA = RandomLines(rng, Pick(rng, 0, 60));
+  bool longLines = Chance(rng, 30);
+  std::vector<std::string> linesA =
+      RandomLines(rng, Pick(rng, 0, 60), longLines);
   std::vector<std::string> linesB =
-      Chance(rng, 10) ? RandomLines(rng, Pick(rng, 0, 60)) : Edit(rng, linesA);
+      Chance(rng, 10) ? RandomLines(rng, Pick(rng, 0, 60), longLines)
+                      : Edit(rng, linesA, longLines);
   c.bytesA = Render(rng, linesA);
   c.bytesB = Chance(rng, 5) ? c.bytesA : Render(rng, linesB);
   for (std::string* bytes : {&c.bytesA, &c.bytesB}) {

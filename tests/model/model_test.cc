@@ -332,7 +332,7 @@ TEST(ModelLineFormatTest, DivisionIntoLines) {
   std::vector<std::string> lateCr = unixLines;
   lateCr.push_back("x\ry");
   lateCr.push_back("z\r");
-  static const struct {
+  const struct {
     std::string bytes;
     std::vector<std::string> lines;
   } kCases[] = {
@@ -372,9 +372,18 @@ TEST(ModelHeapTest, RecordsAndExhaustion) {
   none.heapCapacity = 0;
   ModelOptions smallCriterion1 = small;
   smallCriterion1.criterion = 1;
+  // The walk with criterion 2: the search holds lines 2 to 4 of both
+  // files at once, six records.
+  ModelOptions lookAhead = xray;
+  lookAhead.criterion = 2;
+  ModelOptions lookAheadSmall = lookAhead;
+  lookAheadSmall.heapCapacity = 876;
+  const std::string walk =
+      Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+            " fileb, Line 2:", "", "   a    2  q", "", "   b    2  x", ""});
   const std::string abort = " Run out of Heap storage. DUOTEXT aborted. ";
   std::string ten = Crlf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"});
-  static const struct {
+  const struct {
     const char* name;
     std::string a;
     std::string b;
@@ -395,6 +404,13 @@ TEST(ModelHeapTest, RecordsAndExhaustion) {
              " Heap storage used: 584 bytes.   1 bytes remaining. "}),
        0},
       {"fourth record refused", ten, ten, small, Crlf({abort}), 2},
+      {"look-ahead lines stay buffered", Crlf({"p", "q", "r", "s", "t"}),
+       Crlf({"p", "x", "r", "s", "t"}), lookAhead,
+       walk + Crlf({" Heap storage used: 876 bytes.   1073740948 bytes "
+                    "remaining. "}),
+       0},
+      {"heap runs out in a look-ahead", Crlf({"p", "q", "r", "s", "t"}),
+       Crlf({"p", "x", "r", "s", "t"}), lookAheadSmall, Crlf({abort}), 2},
       {"no heap at all", Crlf({"p"}), Crlf({"p"}), none, Crlf({abort}), 2},
       {"after a reported block", Crlf({"z", "p", "q", "r"}),
        Crlf({"p", "q", "r"}), smallCriterion1,
