@@ -44,7 +44,19 @@ bool FileExists(std::string_view name) {
   if (path.find('\0') != std::string::npos) {
     return false;
   }
-  // O_NONBLOCK: a FIFO without a writer must not hold up the test.
+  // Opening a FIFO is not free of effects: it releases a writer waiting
+  // for a reader, and closing it again may throw away what that writer
+  // wrote before the program's own open. So a FIFO is tested by its
+  // permissions alone.
+  struct stat named;
+  if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+    int wanted = access == O_RDONLY   ? R_OK
+                 : access == O_WRONLY ? W_OK
+                                      : R_OK | W_OK;
+    return faccessat(AT_FDCWD, path.c_str(), wanted, AT_EACCESS) == 0;
+  }
+  // O_NONBLOCK: a device that waits for a partner must not hold up the
+  // test.
   int fd = open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return false;

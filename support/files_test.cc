@@ -1,9 +1,11 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -67,6 +69,27 @@ TEST(FileExistsTest, AccessAndKind) {
     fileOpenMode = 2;
     EXPECT_EQ(c.writable, FileExists(c.name)) << c.what << " read-write";
   }
+}
+
+// A writer waiting for a FIFO's reader would be let go by an open, and what
+// it wrote lost when the test closed the FIFO again before the program's
+// own open: the test must not open a FIFO at all.
+TEST(FileExistsTest, LeavesAFifoUnopened) {
+  TempDir dir;
+  std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_LE(0, watch);
+  ASSERT_LE(0, inotify_add_watch(watch, fifo.c_str(), IN_OPEN));
+  for (uint8_t mode : {0, 2}) {
+    fileOpenMode = mode;
+    EXPECT_TRUE(FileExists(fifo)) << "mode " << int{mode};
+  }
+  fileOpenMode = 2;
+  char events[4096];
+  EXPECT_EQ(-1, read(watch, events, sizeof events)) << "the FIFO was opened";
+  EXPECT_EQ(EAGAIN, errno);
+  close(watch);
 }
 
 TEST(FileExistsTest, LongNamesAreTestedWhole) {
