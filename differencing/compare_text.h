@@ -19,6 +19,7 @@ struct CompareSwitches {
   int64_t heapCapacity = kDefaultHeapCapacity;
   std::size_t inputBufferBytes = kDefaultInputBufferBytes;
   bool indexedSearch = true;
+  bool skipEqualStretches = true;
 };
 
 // What a comparison left: the exit status (0 when it ran to its end), the

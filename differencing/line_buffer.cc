@@ -1,6 +1,7 @@
 #include "differencing/line_buffer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
@@ -119,13 +120,63 @@ int64_t RewindCursor(FileState* file) {
   return count;
 }
 
-uint32_t LineHash(const char* text, int length) {
-  // FNV-1a: cheap, and spreads short lines that differ in one byte.
-  uint32_t hash = 2166136261u;
-  for (int i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+namespace {
+
+// The buffer of "file" holds just its cursor's line, read to its end.
+bool OnlyCursorLine(const FileState* file) {
+  return file->cursor != nullptr && file->head == file->cursor &&
+         file->tail == file->cursor && !file->endOfInput;
+}
+
+void PassLines(FileState* file, int64_t count) {
+  file->cursorLine += count;
+  file->headLine += count;
+  file->tailLine += count;
+  file->endOfInput = InputAtEnd(file->input);
+}
+
+}  // namespace
+
+int64_t SkipEqualStretch() {
+  // Each step of the walk takes two records from freeNodes and gives back
+  // the two its cursors leave: with two waiting it never asks the heap,
+  // so lines passed without records change no heap figure.
+  if (runState.endReached || !OnlyCursorLine(&fileA) ||
+      !OnlyCursorLine(&fileB) || freeNodes == nullptr ||
+      freeNodes->next == nullptr) {
+    return 0;
   }
-  return hash;
+  EqualLines skipped = SkipEqualLines(fileA.input, fileB.input, kComparedWidth);
+  if (skipped.count == 0) {
+    return 0;
+  }
+  if (skipped.longLine) {
+    runState.longLineSeen = true;
+  }
+  PassLines(&fileA, skipped.count);
+  PassLines(&fileB, skipped.count);
+  return skipped.count;
+}
+
+uint32_t LineHash(const char* text, int length) {
+  // Eight bytes at a time, each word mixed in by a multiply: cheap on
+  // lines of any length, and short lines that differ in one byte spread.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = static_cast<uint64_t>(length) * kMultiplier;
+  int at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t rest = 0;
+  for (int shift = 0; at < length; ++at, shift += 8) {
+    rest |= static_cast<uint64_t>(static_cast<uint8_t>(text[at])) << shift;
+  }
+  hash = (hash ^ rest) * kMultiplier;
+  hash ^= hash >> 32;
+  return static_cast<uint32_t>(hash);
 }
 
 void HeapExhaustedStop() {

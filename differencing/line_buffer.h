@@ -74,6 +74,18 @@ void ReleaseLines(FileState* file);
 // runState.endReached from both files.
 int64_t RewindCursor(FileState* file);
 
+// Passes over the lines after both cursors that the two inputs hold byte
+// for byte alike, as the walk in step would pass them, but without reading
+// them into records: the line numbers, endOfInput and longLineSeen end as
+// that walk leaves them with the cursors on the last line passed. Only
+// while the walk is in its steady state: both cursors on equal lines that
+// are their buffers' only ones, no line read ahead, neither input at its
+// end, and two records waiting on freeNodes, so that the walk would take
+// no record from the heap. Returns how many lines were passed (0 when the
+// state does not allow it); the cursors' records keep the text they had,
+// so AdvanceCursor on both files must follow before anything reads them.
+int64_t SkipEqualStretch();
+
 // Returns the hash of a line's compared text.
 uint32_t LineHash(const char* text, int length);
 

@@ -10,6 +10,7 @@
 namespace duotext {
 
 bool useIndexedSearch = true;
+bool skipEqualStretches = true;
 
 namespace {
 
@@ -158,6 +159,9 @@ void TestCursorLines() {
 
 void AdvanceInStep() {
   do {
+    if (skipEqualStretches) {
+      SkipEqualStretch();
+    }
     AdvanceCursor(&fileA);
     AdvanceCursor(&fileB);
     ReleaseLines(&fileA);

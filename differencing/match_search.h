@@ -11,6 +11,12 @@ namespace duotext {
 // the same report, the same reads and the same flags.
 extern bool useIndexedSearch;
 
+// Chooses whether the walk in step may pass over stretches that both
+// inputs hold byte for byte alike without reading them line by line
+// (SkipEqualStretch): true by default; false walks every line. Both give
+// the same report, the same records and the same flags.
+extern bool skipEqualStretches;
+
 // Works both files through: walks them in step while their lines are
 // equal, and at each difference searches the point where they agree again
 // and reports the difference. Clears runState.noDifferences at the first

@@ -1,11 +1,14 @@
-// The indexed search against the search that tries every position: on
-// many generated pairs both must write the same report, read the same
-// lines and end the same way.
+// The fast paths against the design's step-by-step forms: the indexed
+// search against the search that tries every position, and the walk in
+// step that passes byte-equal stretches against the walk that reads every
+// line. On many generated pairs both must write the same report, take the
+// same records and end the same way.
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "differencing/compare_text.h"
 
@@ -108,6 +111,144 @@ TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
     stopped += every.status == 2;
   }
   // The heaps are small enough that many runs end in the stop.
+  EXPECT_GT(stopped, 50);
+}
+
+// Lines for pairs that agree over long stretches: long lines (two of
+// them equal once cut), trailing blanks, a bare CR and a bare LF (text in
+// one line-end mode, a line end in the other).
+const std::string kStretchLines[] = {"a",
+                                     "b",
+                                     "",
+                                     "a  ",
+                                     "}",
+                                     std::string(150, 'l'),
+                                     std::string(140, 'l') + "x",
+                                     std::string(139, 'm'),
+                                     std::string(140, 'm'),
+                                     "x\ry",
+                                     "p\nq",
+                                     "some longer line of text, 40 characters"};
+
+std::string Render(const std::vector<std::string>& lines,
+                   const std::string& end) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + end;
+  }
+  return text;
+}
+
+// A pair that agrees over long stretches, so that the walk in step passes
+// them without reading line by line: a few edits, a file's line ends
+// (LF, CR LF, CR alone, or LF after a first line in CR LF, which makes the
+// reader take CR ends), sometimes a Ctrl-Z or a last byte changed, and read
+// buffers of every size.
+Pair StretchPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-2, 0, 1, 2, 3, 6};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  static const std::size_t kBuffers[] = {1,   2,    3,    7,    64,   100,
+                                         333, 4095, 4096, 4097, 65536};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  std::vector<std::string> lines;
+  int count = 1 + below(300);
+  int alphabet = 1 + below(12);
+  for (int i = 0; i < count; ++i) {
+    lines.push_back(kStretchLines[below(alphabet)]);
+  }
+  std::vector<std::string> other = lines;
+  int edits = below(4);
+  for (int i = 0; i < edits; ++i) {
+    std::size_t at = static_cast<std::size_t>(below(other.size() + 1));
+    switch (below(3)) {
+      case 0:
+        other.insert(other.begin() + at, "e");
+        break;
+      case 1:
+        if (at < other.size()) {
+          other.erase(other.begin() + at);
+        }
+        break;
+      default:
+        if (at < other.size()) {
+          other[at] += "e";
+        }
+        break;
+    }
+  }
+  std::string endA = kEnds[below(3)];
+  std::string endB = below(4) == 0 ? kEnds[below(3)] : endA;
+  Pair pair;
+  pair.a = Render(lines, endA);
+  pair.b = Render(other, endB);
+  if (below(6) == 0) {
+    // CR LF ends the first line only: CR ends for the whole file, and
+    // the LFs after it become text, while the bytes stay alike.
+    pair.a = "first\r\n" + Render(lines, "\n");
+    pair.b = (below(2) == 0 ? "first\n" : "first\r\n") + Render(other, "\n");
+  }
+  if (below(8) == 0) {
+    std::size_t at = static_cast<std::size_t>(below(pair.a.size() + 1));
+    pair.a.insert(at, "\x1a");
+    if (below(2) == 0 && at <= pair.b.size()) {
+      pair.b.insert(at, "\x1a");
+    }
+  }
+  if (below(8) == 0 && !pair.b.empty()) {
+    pair.b.back() = pair.b.back() == 'z' ? 'y' : 'z';
+  }
+  pair.switches.matchCriterion = kCriteria[below(6)];
+  pair.switches.markDifferences = below(2) == 0;
+  pair.switches.stripTrailingBlanks = below(2) == 0;
+  pair.switches.indexedSearch = below(2) == 0;
+  pair.switches.inputBufferBytes = kBuffers[below(11)];
+  return pair;
+}
+
+std::string DescribeStretch(const Pair& pair) {
+  return "buffer " + std::to_string(pair.switches.inputBufferBytes) +
+         (pair.switches.indexedSearch ? ", indexed, " : ", every position, ") +
+         Describe(pair);
+}
+
+TEST(StretchDifferentialTest, SameReportsAndRecords) {
+  std::mt19937 random(1073741824);
+  for (int i = 0; i < 3000; ++i) {
+    Pair pair = StretchPair(&random);
+    pair.switches.skipEqualStretches = false;
+    CompareOutcome walked = CompareTexts(pair.a, pair.b, pair.switches);
+    pair.switches.skipEqualStretches = true;
+    CompareOutcome skipped = CompareTexts(pair.a, pair.b, pair.switches);
+    ASSERT_EQ(walked.report, skipped.report) << DescribeStretch(pair);
+    ASSERT_EQ(walked.recordsTaken, skipped.recordsTaken)
+        << DescribeStretch(pair);
+    ASSERT_EQ(walked.noDifferences, skipped.noDifferences)
+        << DescribeStretch(pair);
+    ASSERT_EQ(walked.longLineSeen, skipped.longLineSeen)
+        << DescribeStretch(pair);
+  }
+}
+
+TEST(StretchDifferentialTest, SameStopWhenTheHeapRunsOut) {
+  // Heaps that run out at the walk's third or fourth record, or in a
+  // search after a long equal stretch.
+  std::mt19937 random(146);
+  int stopped = 0;
+  for (int i = 0; i < 500; ++i) {
+    Pair pair = StretchPair(&random);
+    pair.switches.heapCapacity =
+        146 * std::uniform_int_distribution<int>(2, 12)(random) +
+        std::uniform_int_distribution<int>(0, 146)(random);
+    pair.switches.skipEqualStretches = false;
+    CompareOutcome walked = CompareTextsInChild(pair.a, pair.b, pair.switches);
+    pair.switches.skipEqualStretches = true;
+    CompareOutcome skipped = CompareTextsInChild(pair.a, pair.b, pair.switches);
+    ASSERT_EQ(walked.status, skipped.status) << DescribeStretch(pair);
+    ASSERT_EQ(walked.report, skipped.report) << DescribeStretch(pair);
+    stopped += walked.status == 2;
+  }
   EXPECT_GT(stopped, 50);
 }
 

@@ -190,6 +190,19 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
   return static_cast<int>(kept);
 }
 
+EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
+  if (a->lfLineEnds != b->lfLineEnds) {
+    return EqualLines();
+  }
+  std::size_t available = static_cast<std::size_t>(
+      std::min(a->limit - a->next, b->limit - b->next));
+  EqualLines lines =
+      FindEqualLines(a->next, b->next, available, a->lfLineEnds, width);
+  a->next += lines.bytes;
+  b->next += lines.bytes;
+  return lines;
+}
+
 void CloseInput(TextInput* input) {
   if (input->ownsFd && input->fd >= 0) {
     close(input->fd);

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/equal_lines.h"
+
 namespace duotext {
 
 // How many bytes from the start of an input decide its line ends.
 constexpr std::size_t kLineEndProbeBytes = 4096;
 
 // The read buffer of an input unless SetInputBufferSize says otherwise.
-constexpr std::size_t kDefaultInputBufferBytes = 256 * 1024;
+constexpr std::size_t kDefaultInputBufferBytes = 128 * 1024;
 
 // A buffered text input bound to a name. Lines end at a carriage return
 // (a line feed right after it is consumed with it), or, when the first
@@ -63,6 +65,19 @@ bool InputAtEnd(TextInput* input);
 // IoErrorStop.
 // REQUIRES: InputAtEnd is false.
 int ReadInputLine(TextInput* input, char* text, int maxLength);
+
+// Passes over the lines that "a" and "b" hold byte for byte alike from
+// where both stand, as far as both read buffers reach, without copying
+// them: equal bytes divide into equal lines when both inputs have the same
+// line ends. A line counts only when its end (for CR ends, also the byte
+// after the CR, which may be a line feed that belongs to it) lies in the
+// bytes both buffers agree on, so the next read of either input goes on
+// exactly where line-by-line reading would. Returns how many lines were
+// passed, the bytes they took and whether one of them had "width" or more
+// compared characters (a CR before an LF end is no character of the
+// line). Reads nothing and passes nothing when the line ends differ.
+// REQUIRES: both inputs stand at the start of a line.
+EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
 
 // Closes what "input" has open and forgets its name.
 void CloseInput(TextInput* input);

@@ -1,0 +1,62 @@
+// Compares two files with the engine alone, as the program does after its
+// start-up, and writes the difference blocks to standard output: a way to
+// profile the engine without the driver.
+//
+//   compare_files A B [LINES] [--every] [--walk-every-line] [--trailing]
+//                 [--mark]
+//
+// --every selects the search that tries every position, --walk-every-line
+// the walk in step that reads every line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "differencing/line_buffer.h"
+#include "differencing/match_search.h"
+#include "differencing/run_state.h"
+#include "platform/record_heap.h"
+#include "platform/report_output.h"
+
+int main(int argc, char** argv) {
+  using namespace duotext;
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: %s A B [LINES] [--every] [--walk-every-line] "
+                 "[--trailing] [--mark]\n",
+                 argv[0]);
+    return 2;
+  }
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--every") == 0) {
+      useIndexedSearch = false;
+    } else if (std::strcmp(argv[i], "--walk-every-line") == 0) {
+      skipEqualStretches = false;
+    } else if (std::strcmp(argv[i], "--trailing") == 0) {
+      runState.stripTrailingBlanks = false;
+    } else if (std::strcmp(argv[i], "--mark") == 0) {
+      runState.markDifferences = true;
+    } else {
+      runState.matchCriterion = static_cast<int16_t>(std::atoi(argv[i]));
+    }
+  }
+  BindInput(&inputA, argv[1]);
+  BindInput(&inputB, argv[2]);
+  OpenLineBuffer(&fileA, &inputA);
+  OpenLineBuffer(&fileB, &inputB);
+  fileA.letter = 'a';
+  fileB.letter = 'b';
+  runState.endReached = fileA.endOfInput || fileB.endOfInput;
+  runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+  if (!runState.endReached) {
+    DiffFiles();
+  }
+  if (runState.noDifferences) {
+    ReportText(" No Differences.");
+    ReportLineEnd();
+  }
+  FlushReport();
+  std::fprintf(stderr, "records taken: %lld, long lines: %d\n",
+               static_cast<long long>(RecordsTaken()),
+               runState.longLineSeen ? 1 : 0);
+  return 0;
+}

@@ -1,0 +1,235 @@
+#include "platform/equal_lines.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DUOTEXT_EQUAL_LINES_X86 1
+#endif
+
+namespace duotext {
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+
+// The line ends found so far in the bytes both ranges agree on: "count"
+// of them, the latest at offset "lastEnd" (-1 before the first), the
+// first that closes a long line at "firstLongEnd" (-1 for none).
+struct Scan {
+  const char* text;
+  bool lfLineEnds;
+  int width;
+  int64_t count = 0;
+  std::ptrdiff_t lastEnd = -1;
+  std::ptrdiff_t firstLongEnd = -1;
+};
+
+// Where the line after the latest end starts: a line feed right after a
+// CR end belongs to that end.
+inline std::ptrdiff_t NextLineStart(const Scan& scan) {
+  std::ptrdiff_t start = scan.lastEnd + 1;
+  if (scan.lastEnd >= 0 && !scan.lfLineEnds && scan.text[start] == kLineFeed) {
+    ++start;
+  }
+  return start;
+}
+
+// Notes whether the line ending at "end" is long.
+inline void CheckLine(Scan* scan, std::ptrdiff_t end) {
+  std::ptrdiff_t length = end - NextLineStart(*scan);
+  if (scan->lfLineEnds && length > 0 &&
+      scan->text[end - 1] == kCarriageReturn) {
+    --length;
+  }
+  if (length >= scan->width && scan->firstLongEnd < 0) {
+    scan->firstLongEnd = end;
+  }
+}
+
+inline void NoteEnd(Scan* scan, std::ptrdiff_t end) {
+  CheckLine(scan, end);
+  ++scan->count;
+  scan->lastEnd = end;
+}
+
+// Notes the line ends of one block of "blockBytes" bytes at "at", given
+// as the bit mask "ends", with the count and the latest end kept in
+// registers by the caller. A line that ends in the block of the end before
+// it is shorter than the block, and the width is larger, so only the first
+// end of a block can close a long line, and only when the latest end lies
+// far enough back; the others are just counted.
+#define DUOTEXT_NOTE_BLOCK_ENDS(at, ends, blockBytes) \
+  do {                                                \
+    if ((at) + (blockBytes)-lastEnd > scan->width) {  \
+      scan->lastEnd = lastEnd;                        \
+      CheckLine(scan, (at) + __builtin_ctz(ends));    \
+    }                                                 \
+    count += __builtin_popcount(ends);                \
+    lastEnd = (at) + 31 - __builtin_clz(ends);        \
+  } while (false)
+
+// One byte at a time from "at" on; returns where the ranges first differ,
+// or "size".
+std::ptrdiff_t ScanBytes(Scan* scan, const char* b, std::ptrdiff_t at,
+                         std::ptrdiff_t size) {
+  const char terminator = scan->lfLineEnds ? kLineFeed : kCarriageReturn;
+  for (; at < size && scan->text[at] == b[at]; ++at) {
+    if (scan->text[at] == terminator) {
+      NoteEnd(scan, at);
+    }
+  }
+  return at;
+}
+
+// The block scans below need lines of "width" characters to be longer
+// than a block.
+constexpr int kWidestBlock = 64;
+
+#if DUOTEXT_EQUAL_LINES_X86
+
+__attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
+    Scan* scan, const char* b, std::ptrdiff_t size) {
+  const char* a = scan->text;
+  const __m256i terminators =
+      _mm256_set1_epi8(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
+  int64_t count = scan->count;
+  std::ptrdiff_t lastEnd = scan->lastEnd;
+  std::ptrdiff_t at = 0;
+  const __m256i allSet = _mm256_set1_epi8(-1);
+  // Sixty-four bytes a step while both agree, without a branch on the
+  // line ends: the latest end moves only when the block has one.
+  for (; at + 64 <= size; at += 64) {
+    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+    __m256i a1 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 32));
+    __m256i same = _mm256_and_si256(
+        _mm256_cmpeq_epi8(
+            a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at))),
+        _mm256_cmpeq_epi8(
+            a1,
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 32))));
+    if (!_mm256_testc_si256(same, allSet)) {
+      break;
+    }
+    uint64_t ends =
+        static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, terminators))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, terminators))))
+            << 32;
+    if (at + 64 - lastEnd > scan->width && ends != 0) {
+      scan->lastEnd = lastEnd;
+      CheckLine(scan, at + __builtin_ctzll(ends));
+    }
+    count += __builtin_popcountll(ends);
+    std::ptrdiff_t latest = at + 63 - __builtin_clzll(ends | 1);
+    lastEnd = ends != 0 ? latest : lastEnd;
+  }
+  for (; at + 32 <= size; at += 32) {
+    __m256i blockA =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+    __m256i blockB =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+    unsigned same = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(blockA, blockB)));
+    unsigned ends = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(blockA, terminators)));
+    if (same != 0xFFFFFFFFu) {
+      int agreed = __builtin_ctz(~same);
+      ends &= (1u << agreed) - 1;
+      if (ends != 0) {
+        DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 32);
+      }
+      scan->count = count;
+      scan->lastEnd = lastEnd;
+      return at + agreed;
+    }
+    if (ends != 0) {
+      DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 32);
+    }
+  }
+  scan->count = count;
+  scan->lastEnd = lastEnd;
+  return ScanBytes(scan, b, at, size);
+}
+
+#endif
+
+std::ptrdiff_t ScanSse2(Scan* scan, const char* b, std::ptrdiff_t size) {
+  std::ptrdiff_t at = 0;
+#if defined(__SSE2__)
+  const char* a = scan->text;
+  const __m128i terminators =
+      _mm_set1_epi8(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
+  int64_t count = scan->count;
+  std::ptrdiff_t lastEnd = scan->lastEnd;
+  for (; at + 16 <= size; at += 16) {
+    __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    unsigned same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, blockB)));
+    unsigned ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, terminators)));
+    if (same != 0xFFFFu) {
+      int agreed = __builtin_ctz(~same);
+      ends &= (1u << agreed) - 1;
+      if (ends != 0) {
+        DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 16);
+      }
+      scan->count = count;
+      scan->lastEnd = lastEnd;
+      return at + agreed;
+    }
+    if (ends != 0) {
+      DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 16);
+    }
+  }
+  scan->count = count;
+  scan->lastEnd = lastEnd;
+#endif
+  return ScanBytes(scan, b, at, size);
+}
+
+#undef DUOTEXT_NOTE_BLOCK_ENDS
+
+using ScanRoutine = std::ptrdiff_t (*)(Scan*, const char*, std::ptrdiff_t);
+
+ScanRoutine ChooseScan() {
+#if DUOTEXT_EQUAL_LINES_X86
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+    return ScanAvx2;
+  }
+#endif
+  return ScanSse2;
+}
+
+}  // namespace
+
+EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
+                          bool lfLineEnds, int width) {
+  static const ScanRoutine scanRoutine = ChooseScan();
+  Scan scan{a, lfLineEnds, width};
+  std::ptrdiff_t end = static_cast<std::ptrdiff_t>(size);
+  std::ptrdiff_t agreed = width > kWidestBlock ? scanRoutine(&scan, b, end)
+                                               : ScanBytes(&scan, b, 0, end);
+  if (!lfLineEnds && scan.count > 0 && scan.lastEnd == agreed - 1) {
+    // Whether a line feed follows this CR is not known: its line does
+    // not count.
+    if (scan.firstLongEnd == scan.lastEnd) {
+      scan.firstLongEnd = -1;
+    }
+    --scan.count;
+    const void* before =
+        scan.lastEnd == 0 ? nullptr : memrchr(a, kCarriageReturn, scan.lastEnd);
+    scan.lastEnd =
+        before == nullptr ? -1 : static_cast<const char*>(before) - a;
+  }
+  EqualLines lines;
+  lines.count = scan.count;
+  lines.bytes = scan.count == 0 ? 0 : NextLineStart(scan);
+  lines.longLine = scan.firstLongEnd >= 0;
+  return lines;
+}
+
+}  // namespace duotext

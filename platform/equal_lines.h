@@ -1,0 +1,31 @@
+#ifndef DUOTEXT_PLATFORM_EQUAL_LINES_H_
+#define DUOTEXT_PLATFORM_EQUAL_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace duotext {
+
+// The lines that two byte ranges begin with alike.
+struct EqualLines {
+  // Complete lines the two ranges hold byte for byte alike.
+  int64_t count = 0;
+  // The bytes those lines take, their line ends included.
+  std::size_t bytes = 0;
+  // One of them has "width" or more compared characters.
+  bool longLine = false;
+};
+
+// Counts the lines at the start of "a" and "b" (each "size" bytes, each
+// starting a line) that the two hold byte for byte alike. With
+// "lfLineEnds" a line ends at a line feed, and a CR right before it is no
+// character of the line; otherwise a line ends at a CR, and a line feed
+// right after the CR belongs to that end, so a CR counts as an end only
+// when the byte after it is one both agree on. Lines whose end lies past
+// the first differing byte, or past "size", do not count.
+EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
+                          bool lfLineEnds, int width);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_PLATFORM_EQUAL_LINES_H_
