@@ -129,8 +129,18 @@ std::string Render(Rng& rng, const std::vector<std::string>& lines) {
   if (style == kLateCr) {
     // LF lines fill the first block, so CRs after it are ordinary bytes,
     // except right before an LF.
-    while (bytes.size() < 4096 + static_cast<size_t>(Pick(rng, 0, 200))) {
-      bytes += std::string(Pick(rng, 0, 60), 'p') + "\n";
+    if (Chance(rng, 30)) {
+      // A CR as byte 4096 or 4097: the first is inside the block that
+      // decides the line ends, the second just past it.
+      size_t boundary = static_cast<size_t>(Pick(rng, 4095, 4096));
+      while (bytes.size() + 70 < boundary) {
+        bytes += std::string(Pick(rng, 0, 60), 'p') + "\n";
+      }
+      bytes += std::string(boundary - bytes.size() - 1, 'p') + "\n\r\n";
+    } else {
+      while (bytes.size() < 4096 + static_cast<size_t>(Pick(rng, 0, 200))) {
+        bytes += std::string(Pick(rng, 0, 60), 'p') + "\n";
+      }
     }
   }
   for (size_t i = 0; i < lines.size(); i++) {
