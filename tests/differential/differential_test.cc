@@ -221,8 +221,11 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
 class DifferentialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/duotext-diff-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+        "/duotext-diff-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     base_ = std::filesystem::canonical(pattern).string();
   }
   void TearDown() override {
@@ -234,7 +237,8 @@ class DifferentialTest : public ::testing::Test {
   }
 
   // True when the program writes a report at all; until the driver is
-  // built it prints nothing.
+  // built it prints nothing and ends quietly with status 0. A program
+  // that crashes or complains is not skipped: its cases fail visibly.
   bool ProgramReports() {
     std::string dir = base_ + "/probe";
     std::filesystem::create_directories(dir);
@@ -242,7 +246,7 @@ class DifferentialTest : public ::testing::Test {
     ProgramRun run = RunProgram(kProgram, {"a.txt", "a.txt"},
                                 {"LC_ALL=C", "TZ=UTC"}, dir, "/dev/null");
     std::filesystem::remove_all(dir);
-    return !run.out.empty();
+    return !run.out.empty() || run.exitStatus != 0 || !run.err.empty();
   }
 
   std::string base_;
