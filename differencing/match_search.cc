@@ -1,7 +1,6 @@
 #include "differencing/match_search.h"
 
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "differencing/report.h"
@@ -17,40 +16,98 @@ namespace {
 // The lines of one file that a running search has buffered from its head
 // on, chained by hash in file order, so that a scan tries only the lines
 // equal to the new one. Nothing is released while a search runs, so the
-// records stay where they are until the index is cleared.
+// records stay where they are until the index is cleared. Entry i holds
+// line firstLine + i.
 struct IndexEntry {
   LineNode* node;
-  int64_t line;
   int32_t next;  // the following entry of the same hash, or -1
+  int32_t last;  // in a chain's first entry: the chain's latest entry
 };
 
-struct HashChain {
+// The chain of one hash, by its first entry. A slot whose "first" is -1
+// is free.
+struct HashSlot {
+  uint32_t hash;
   int32_t first;
-  int32_t last;
 };
 
+// Chains by hash in an open-addressed table of a power-of-two size, at
+// most half full, so that a lookup touches one or two slots of 8 bytes.
+// "usedSlots" lists the slots taken, so that a small search clears only
+// those.
 struct SearchIndex {
-  std::unordered_map<uint32_t, HashChain> chains;
+  std::vector<HashSlot> slots;
+  std::vector<uint32_t> usedSlots;
   std::vector<IndexEntry> entries;
+  int64_t firstLine = 0;
   LineNode* lastIndexed = nullptr;
-  int64_t lastIndexedLine = 0;
 };
 
 SearchIndex indexA;
 SearchIndex indexB;
 
-void ClearIndex(SearchIndex* index) {
-  // Clearing costs the table's bucket count: after one large search the
-  // table is dropped rather than cleared, so that the many small searches
-  // of a long run stay cheap.
-  if (index->chains.bucket_count() > 64 * (index->chains.size() + 64)) {
-    index->chains = std::unordered_map<uint32_t, HashChain>();
-  } else if (!index->chains.empty()) {
-    index->chains.clear();
+constexpr std::size_t kFirstSlots = 64;
+
+// Where the search for "hash" starts in a table of "slots" slots.
+uint32_t HomeSlot(uint32_t hash, std::size_t slots) {
+  // Fibonacci hashing spreads the line hashes over the table whatever
+  // bits they differ in.
+  return static_cast<uint32_t>(
+             (static_cast<uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> 32) &
+         static_cast<uint32_t>(slots - 1);
+}
+
+// The slot of "hash", or the free slot where it would go.
+uint32_t FindSlot(const SearchIndex& index, uint32_t hash) {
+  uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
+  uint32_t at = HomeSlot(hash, index.slots.size());
+  while (index.slots[at].first >= 0 && index.slots[at].hash != hash) {
+    at = (at + 1) & mask;
   }
-  index->entries.clear();
+  return at;
+}
+
+// Asks the processor to fetch the slot of "hash" while other work goes on:
+// on a large search the table is far larger than the cache. Inlined
+// always: out of line the compiler takes it for a call without effect
+// and drops it.
+[[gnu::always_inline]] inline void PrefetchSlot(const SearchIndex& index,
+                                                uint32_t hash) {
+  if (!index.slots.empty()) {
+    __builtin_prefetch(&index.slots[HomeSlot(hash, index.slots.size())]);
+  }
+}
+
+void GrowSlots(SearchIndex* index) {
+  std::vector<HashSlot> old;
+  old.swap(index->slots);
+  index->slots.assign(old.empty() ? kFirstSlots : 2 * old.size(),
+                      HashSlot{0, -1});
+  index->usedSlots.clear();
+  for (const HashSlot& slot : old) {
+    if (slot.first >= 0) {
+      uint32_t at = FindSlot(*index, slot.hash);
+      index->slots[at] = slot;
+      index->usedSlots.push_back(at);
+    }
+  }
+}
+
+void ClearIndex(SearchIndex* index) {
+  // After one large search the table is dropped rather than cleared, so
+  // that the many small searches of a long run stay cheap and the memory
+  // goes back.
+  if (index->slots.size() > 64 * (index->usedSlots.size() + kFirstSlots)) {
+    index->slots = std::vector<HashSlot>();
+    index->entries = std::vector<IndexEntry>();
+  } else {
+    for (uint32_t at : index->usedSlots) {
+      index->slots[at].first = -1;
+    }
+    index->entries.clear();
+  }
+  index->usedSlots.clear();
   index->lastIndexed = nullptr;
-  index->lastIndexedLine = 0;
 }
 
 // Adds the buffered lines of "file" up to line "lastLine" that the index
@@ -61,22 +118,37 @@ void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
   if (index->lastIndexed == nullptr) {
     node = file->head;
     line = file->headLine;
+    index->firstLine = line;
   } else {
     node = index->lastIndexed->next;
-    line = index->lastIndexedLine + 1;
+    line = index->firstLine + static_cast<int64_t>(index->entries.size());
   }
   for (; node != nullptr && line <= lastLine; node = node->next, ++line) {
-    int32_t at = static_cast<int32_t>(index->entries.size());
-    index->entries.push_back({node, line, -1});
-    auto [chain, added] =
-        index->chains.try_emplace(node->hash, HashChain{at, at});
-    if (!added) {
-      index->entries[chain->second.last].next = at;
-      chain->second.last = at;
+    if (2 * (index->usedSlots.size() + 1) > index->slots.size()) {
+      GrowSlots(index);
+    }
+    int32_t entry = static_cast<int32_t>(index->entries.size());
+    index->entries.push_back({node, -1, entry});
+    uint32_t at = FindSlot(*index, node->hash);
+    HashSlot& slot = index->slots[at];
+    if (slot.first < 0) {
+      slot = HashSlot{node->hash, entry};
+      index->usedSlots.push_back(at);
+    } else {
+      IndexEntry& first = index->entries[slot.first];
+      index->entries[first.last].next = entry;
+      first.last = entry;
     }
     index->lastIndexed = node;
-    index->lastIndexedLine = line;
   }
+}
+
+// The first entry of the lines whose hash is "hash", or -1.
+int32_t FirstEntry(const SearchIndex& index, uint32_t hash) {
+  if (index.slots.empty()) {
+    return -1;
+  }
+  return index.slots[FindSlot(index, hash)].first;
 }
 
 bool SameText(const LineNode* a, const LineNode* b) {
@@ -110,24 +182,26 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   if (y->cursor != nullptr) {
     int64_t lastLine = endInRange ? cursorLine - 1 : cursorLine;
     SearchIndex* index = x == &fileA ? &indexA : &indexB;
+    // The new line is looked up in x's index now and goes into y's index
+    // when y is scanned next: both slots are fetched ahead.
+    PrefetchSlot(*index, y->cursor->hash);
+    PrefetchSlot(x == &fileA ? indexB : indexA, y->cursor->hash);
     ExtendIndex(index, x, lastLine);
-    auto chain = index->chains.find(y->cursor->hash);
-    if (chain != index->chains.end()) {
-      for (int32_t at = chain->second.first; at >= 0;) {
-        const IndexEntry& entry = index->entries[at];
-        if (entry.line > lastLine) {
-          break;
-        }
-        if (SameText(entry.node, y->cursor)) {
-          x->cursor = entry.node;
-          x->cursorLine = entry.line;
-          CheckMatch(x, y);
-          if (runState.linesEqual) {
-            return;
-          }
-        }
-        at = index->entries[at].next;
+    for (int32_t at = FirstEntry(*index, y->cursor->hash); at >= 0;) {
+      const IndexEntry& entry = index->entries[at];
+      int64_t line = index->firstLine + at;
+      if (line > lastLine) {
+        break;
       }
+      if (SameText(entry.node, y->cursor)) {
+        x->cursor = entry.node;
+        x->cursorLine = line;
+        CheckMatch(x, y);
+        if (runState.linesEqual) {
+          return;
+        }
+      }
+      at = index->entries[at].next;
     }
   }
   if (endInRange) {

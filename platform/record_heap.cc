@@ -1,5 +1,7 @@
 #include "platform/record_heap.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -20,6 +22,28 @@ char* slabNext = nullptr;
 std::size_t slabLeft = 0;
 std::size_t nextSlabBytes = kFirstSlabBytes;
 
+// Large slabs are aligned to huge pages and offered to the kernel as such:
+// a search over a large changed region fills them quickly, and a huge page
+// costs one fault where small pages cost 512.
+constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
+
+char* TakeSlab(std::size_t bytes) {
+  void* slab = nullptr;
+  if (bytes >= kHugePageBytes) {
+    if (posix_memalign(&slab, kHugePageBytes, bytes) != 0) {
+      slab = nullptr;
+    } else {
+      madvise(slab, bytes, MADV_HUGEPAGE);
+    }
+  } else {
+    slab = std::malloc(bytes);
+  }
+  if (slab == nullptr) {
+    IoErrorStop(ENOMEM, "(record heap)");
+  }
+  return static_cast<char*>(slab);
+}
+
 }  // namespace
 
 void SetHeapCapacity(int64_t bytes) { heapCapacity = bytes; }
@@ -34,10 +58,7 @@ void* TakeRecord(std::size_t size) {
     // Slabs grow as the run needs more records, so a small comparison
     // takes little memory and a large one few slabs.
     std::size_t bytes = nextSlabBytes < size ? size : nextSlabBytes;
-    char* slab = static_cast<char*>(std::malloc(bytes));
-    if (slab == nullptr) {
-      IoErrorStop(ENOMEM, "(record heap)");
-    }
+    char* slab = TakeSlab(bytes);
     slabs.push_back(slab);
     slabNext = slab;
     slabLeft = bytes;
