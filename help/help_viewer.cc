@@ -298,8 +298,15 @@ void ShowNoHelp() {
 
 void ShowHelp() {
   OpenConsole();
-  if (FindHelpFile(GetEnvValue("HelpDir"), ProgramPath(),
-                   DUOTEXT_HELP_DATADIR)) {
+  std::string helpDir = GetEnvValue("HelpDir");
+  std::string programPath = ProgramPath();
+  // An installed tree that was moved keeps its help in share/duotext beside
+  // the program's bin folder.
+  std::string movedDataDir = programPath.substr(0, programPath.rfind('/'));
+  movedDataDir = movedDataDir.substr(0, movedDataDir.rfind('/'));
+  movedDataDir += "/share/duotext";
+  if (FindHelpFile(helpDir, programPath, DUOTEXT_HELP_DATADIR) ||
+      FindHelpFile(helpDir, programPath, movedDataDir)) {
     auto buffer = std::make_unique<HelpBuffer>();
     LoadHelpFile(buffer.get());
     PageHelp(*buffer);

@@ -64,7 +64,7 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
       call.stdoutPath.empty() ? scratch + "/stdout" : call.stdoutPath;
   std::string errPath = scratch + "/stderr";
 
-  std::vector<std::string> words = {DUOTEXT_BINARY};
+  std::vector<std::string> words = {call.program};
   words.insert(words.end(), call.words.begin(), call.words.end());
   std::vector<std::string> env;
   if (!call.cleanEnvironment) {

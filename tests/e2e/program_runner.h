@@ -17,6 +17,7 @@ struct ProgramRun {
 // directory, extra environment strings (NAME=value) on top of a fixed base
 // (PATH, LC_ALL=C, TZ=UTC), and what standard input and output are bound to.
 struct ProgramCall {
+  std::string program = DUOTEXT_BINARY;
   std::vector<std::string> words;
   std::string directory = ".";
   std::vector<std::string> environment;

@@ -45,6 +45,23 @@ TEST_F(ProgramTest, HelpWritesNothingOnStandardOutput) {
   }
 }
 
+TEST_F(ProgramTest, InstalledTreeFindsItsHelpWhereverItIs) {
+  // bin/duotext and share/duotext/duotext.HLP, moved away from where the
+  // build would install them.
+  std::string tree = dir_ + "/moved";
+  std::string copy = "mkdir -p '" + tree + "/bin' '" + tree +
+                     "/share/duotext' && cp '" DUOTEXT_BINARY "' '" + tree +
+                     "/bin/' && cp '" DUOTEXT_BINARY ".HLP' '" + tree +
+                     "/share/duotext/duotext.HLP'";
+  ASSERT_EQ(0, system(copy.c_str()));
+  ProgramCall call;
+  call.program = tree + "/bin/duotext";
+  ProgramRun run = RunBuiltProgram(call);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(std::string::npos, run.err.find("No help available")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("/LINES")) << run.err;
+}
+
 TEST_F(ProgramTest, VersionOnStandardOutput) {
   ProgramRun run = Run({"--version"});
   EXPECT_EQ(0, run.status);
