@@ -3,7 +3,7 @@
 // profile the engine without the driver.
 //
 //   compare_files A B [LINES] [--every] [--walk-every-line] [--trailing]
-//                 [--mark]
+//                 [--mark] [--buffer BYTES]
 //
 // --every selects the search that tries every position, --walk-every-line
 // the walk in step that reads every line.
@@ -22,13 +22,16 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: %s A B [LINES] [--every] [--walk-every-line] "
-                 "[--trailing] [--mark]\n",
+                 "[--trailing] [--mark] [--buffer BYTES]\n",
                  argv[0]);
     return 2;
   }
+  std::size_t bufferBytes = kDefaultInputBufferBytes;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--every") == 0) {
       useIndexedSearch = false;
+    } else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) {
+      bufferBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--walk-every-line") == 0) {
       skipEqualStretches = false;
     } else if (std::strcmp(argv[i], "--trailing") == 0) {
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
   }
   BindInput(&inputA, argv[1]);
   BindInput(&inputB, argv[2]);
+  SetInputBufferSize(&inputA, bufferBytes);
+  SetInputBufferSize(&inputB, bufferBytes);
   OpenLineBuffer(&fileA, &inputA);
   OpenLineBuffer(&fileB, &inputB);
   fileA.letter = 'a';

@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
+constexpr char kCtrlZ = '\x1a';
 
 // The line ends found so far in the bytes both ranges agree on: "count"
 // of them, the latest at offset "lastEnd" (-1 before the first), the
@@ -74,7 +75,7 @@ inline void NoteEnd(Scan* scan, std::ptrdiff_t end) {
 std::ptrdiff_t ScanBytes(Scan* scan, const char* b, std::ptrdiff_t at,
                          std::ptrdiff_t size) {
   const char terminator = scan->lfLineEnds ? kLineFeed : kCarriageReturn;
-  for (; at < size && scan->text[at] == b[at]; ++at) {
+  for (; at < size && scan->text[at] == b[at] && b[at] != kCtrlZ; ++at) {
     if (scan->text[at] == terminator) {
       NoteEnd(scan, at);
     }
@@ -97,18 +98,25 @@ __attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
   std::ptrdiff_t lastEnd = scan->lastEnd;
   std::ptrdiff_t at = 0;
   const __m256i allSet = _mm256_set1_epi8(-1);
+  const __m256i ctrlZs = _mm256_set1_epi8(kCtrlZ);
   // Sixty-four bytes a step while both agree, without a branch on the
   // line ends: the latest end moves only when the block has one.
   for (; at + 64 <= size; at += 64) {
     __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
     __m256i a1 =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 32));
-    __m256i same = _mm256_and_si256(
+    // Where both agree, a Ctrl-Z in one is one in the other: it stops the
+    // scan as a difference does.
+    __m256i same0 = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(a0, ctrlZs),
         _mm256_cmpeq_epi8(
-            a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at))),
+            a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at))));
+    __m256i same1 = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(a1, ctrlZs),
         _mm256_cmpeq_epi8(
             a1,
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 32))));
+    __m256i same = _mm256_and_si256(same0, same1);
     if (!_mm256_testc_si256(same, allSet)) {
       break;
     }
@@ -131,8 +139,9 @@ __attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
     __m256i blockB =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
-    unsigned same = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(blockA, blockB)));
+    unsigned same = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(blockA, ctrlZs),
+                            _mm256_cmpeq_epi8(blockA, blockB))));
     unsigned ends = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(blockA, terminators)));
     if (same != 0xFFFFFFFFu) {
@@ -162,13 +171,14 @@ std::ptrdiff_t ScanSse2(Scan* scan, const char* b, std::ptrdiff_t size) {
   const char* a = scan->text;
   const __m128i terminators =
       _mm_set1_epi8(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
+  const __m128i ctrlZs = _mm_set1_epi8(kCtrlZ);
   int64_t count = scan->count;
   std::ptrdiff_t lastEnd = scan->lastEnd;
   for (; at + 16 <= size; at += 16) {
     __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
     __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    unsigned same = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, blockB)));
+    unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(
+        _mm_cmpeq_epi8(blockA, ctrlZs), _mm_cmpeq_epi8(blockA, blockB))));
     unsigned ends = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, terminators)));
     if (same != 0xFFFFu) {
@@ -195,20 +205,24 @@ std::ptrdiff_t ScanSse2(Scan* scan, const char* b, std::ptrdiff_t size) {
 
 using ScanRoutine = std::ptrdiff_t (*)(Scan*, const char*, std::ptrdiff_t);
 
+bool widestScan = true;
+
 ScanRoutine ChooseScan() {
 #if DUOTEXT_EQUAL_LINES_X86
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+  if (widestScan && __builtin_cpu_supports("avx2") &&
+      __builtin_cpu_supports("popcnt")) {
     return ScanAvx2;
   }
 #endif
   return ScanSse2;
 }
 
+ScanRoutine scanRoutine = ChooseScan();
+
 }  // namespace
 
 EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
                           bool lfLineEnds, int width) {
-  static const ScanRoutine scanRoutine = ChooseScan();
   Scan scan{a, lfLineEnds, width};
   std::ptrdiff_t end = static_cast<std::ptrdiff_t>(size);
   std::ptrdiff_t agreed = width > kWidestBlock ? scanRoutine(&scan, b, end)
@@ -230,6 +244,11 @@ EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
   lines.bytes = scan.count == 0 ? 0 : NextLineStart(scan);
   lines.longLine = scan.firstLongEnd >= 0;
   return lines;
+}
+
+void UseWidestScan(bool widest) {
+  widestScan = widest;
+  scanRoutine = ChooseScan();
 }
 
 }  // namespace duotext

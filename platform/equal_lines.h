@@ -22,9 +22,14 @@ struct EqualLines {
 // character of the line; otherwise a line ends at a CR, and a line feed
 // right after the CR belongs to that end, so a CR counts as an end only
 // when the byte after it is one both agree on. Lines whose end lies past
-// the first differing byte, or past "size", do not count.
+// the first differing byte, a Ctrl-Z (which ends an input), or "size" do
+// not count.
 EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
                           bool lfLineEnds, int width);
+
+// For tests: true (the default) scans with the widest vectors the
+// processor has, false with the narrower ones every x86-64 processor has.
+void UseWidestScan(bool widest);
 
 }  // namespace duotext
 

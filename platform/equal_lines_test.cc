@@ -61,6 +61,10 @@ TEST(FindEqualLinesTest, Cases) {
        true},
       {"CR, a long line that does not count", "a\r\n" + x140 + "\r",
        "a\r\n" + x140 + "\r", false, 1, 3, false},
+      {"LF, a Ctrl-Z ends the stretch", "a\nb\x1a\nc\n", "a\nb\x1a\nc\n", true,
+       1, 2, false},
+      {"CR, a Ctrl-Z right after a CR", "a\r\nb\r\x1a", "a\r\nb\r\x1a", false,
+       1, 3, false},
       {"LF, a long line past the difference", "a\n" + x140 + "1\n",
        "a\n" + x140 + "2\n", true, 1, 2, false},
   };
@@ -76,7 +80,7 @@ TEST(FindEqualLinesTest, Cases) {
 EqualLines Reference(const std::string& a, const std::string& b, bool lf) {
   EqualLines lines;
   std::size_t agreed = 0;
-  while (agreed < a.size() && a[agreed] == b[agreed]) {
+  while (agreed < a.size() && a[agreed] == b[agreed] && a[agreed] != '\x1a') {
     ++agreed;
   }
   std::size_t start = 0;
@@ -108,7 +112,8 @@ EqualLines Reference(const std::string& a, const std::string& b, bool lf) {
 
 TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
   // Lines of every length around the block sizes and the width, at every
-  // offset, with a difference anywhere or none.
+  // offset, with a difference or a Ctrl-Z anywhere or none, through both
+  // scans.
   std::mt19937 random(140);
   static const int kEndsPerThousand[] = {0, 3, 8, 20, 60, 250};
   static const char kText[] = {'x', 'y', ' '};
@@ -118,7 +123,9 @@ TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
     int rate = kEndsPerThousand[round % 6];
     while (static_cast<int>(a.size()) < size) {
       int choice = std::uniform_int_distribution<int>(0, 999)(random);
-      a += choice < rate ? (choice % 2 == 0 ? '\r' : '\n') : kText[choice % 3];
+      a += choice < rate   ? (choice % 2 == 0 ? '\r' : '\n')
+           : choice == 999 ? '\x1a'
+                           : kText[choice % 3];
     }
     std::string b = a;
     if (!b.empty() && random() % 3 != 0) {
@@ -126,14 +133,19 @@ TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
           std::uniform_int_distribution<std::size_t>(0, b.size() - 1)(random);
       b[at] = b[at] == 'x' ? 'y' : 'x';
     }
-    for (bool lf : {true, false}) {
-      EqualLines expected = Reference(a, b, lf);
-      EqualLines lines = Find(a, b, lf);
-      ASSERT_EQ(expected.count, lines.count) << lf << "\n" << a;
-      ASSERT_EQ(expected.bytes, lines.bytes) << lf << "\n" << a;
-      ASSERT_EQ(expected.longLine, lines.longLine) << lf << "\n" << a;
+    for (bool widest : {true, false}) {
+      UseWidestScan(widest);
+      for (bool lf : {true, false}) {
+        EqualLines expected = Reference(a, b, lf);
+        EqualLines lines = Find(a, b, lf);
+        ASSERT_EQ(expected.count, lines.count) << lf << widest << "\n" << a;
+        ASSERT_EQ(expected.bytes, lines.bytes) << lf << widest << "\n" << a;
+        ASSERT_EQ(expected.longLine, lines.longLine) << lf << widest << "\n"
+                                                     << a;
+      }
     }
   }
+  UseWidestScan(true);
 }
 
 }  // namespace

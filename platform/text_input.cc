@@ -36,13 +36,22 @@ std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
   }
 }
 
-// Cuts the window at a Ctrl-Z: nothing after it belongs to the input.
-void CutAtCtrlZ(TextInput* input) {
-  const void* z = std::memchr(input->next, kCtrlZ, input->limit - input->next);
+// Cuts the window at a Ctrl-Z before "upTo": nothing after it belongs to
+// the input. The window is searched only as far as reading needs, so that
+// stretches passed by SkipEqualLines, which stops at a Ctrl-Z itself, are
+// not searched twice.
+void CutAtCtrlZ(TextInput* input, const char* upTo) {
+  const char* from = std::max(input->clearTo, input->next);
+  if (from >= upTo) {
+    return;
+  }
+  const void* z = std::memchr(from, kCtrlZ, upTo - from);
   if (z != nullptr) {
     input->limit = static_cast<const char*>(z);
     input->exhausted = true;
+    upTo = input->limit;
   }
+  input->clearTo = upTo;
 }
 
 // Makes the next bytes of the input the window, at most "bufferBytes" of
@@ -53,6 +62,8 @@ bool Refill(TextInput* input) {
         std::min(input->bufferBytes, input->probeLength - input->probeUsed);
     input->next = input->probe.get() + input->probeUsed;
     input->limit = input->next + size;
+    // The probe was cut at a Ctrl-Z already.
+    input->clearTo = input->limit;
     input->probeUsed += size;
     return true;
   }
@@ -64,9 +75,9 @@ bool Refill(TextInput* input) {
     input->exhausted = true;
     return false;
   }
-  input->next = input->buffer.get();
+  input->next = input->clearTo = input->buffer.get();
   input->limit = input->next + size;
-  CutAtCtrlZ(input);
+  CutAtCtrlZ(input, input->next + 1);
   return input->next != input->limit;
 }
 
@@ -137,11 +148,14 @@ void OpenInput(TextInput* input) {
   input->buffer.reset(new char[input->bufferBytes]);
   input->probe.reset(new char[kLineEndProbeBytes]);
   input->exhausted = false;
-  input->next = input->limit = nullptr;
+  input->next = input->limit = input->clearTo = nullptr;
   ProbeLineEnds(input);
 }
 
 bool InputAtEnd(TextInput* input) {
+  if (input->next != input->limit) {
+    CutAtCtrlZ(input, input->next + 1);
+  }
   return input->next == input->limit && !Refill(input);
 }
 
@@ -156,9 +170,13 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
     if (input->next == input->limit && !Refill(input)) {
       break;
     }
-    std::size_t available = input->limit - input->next;
     const char* end = static_cast<const char*>(
-        std::memchr(input->next, terminator, available));
+        std::memchr(input->next, terminator, input->limit - input->next));
+    CutAtCtrlZ(input, end != nullptr ? end : input->limit);
+    if (end != nullptr && end >= input->limit) {
+      end = nullptr;  // a Ctrl-Z comes first
+    }
+    std::size_t available = input->limit - input->next;
     std::size_t span = end != nullptr ? end - input->next : available;
     if (kept < room) {
       std::size_t take = std::min(span, room - kept);
@@ -200,6 +218,8 @@ EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
       FindEqualLines(a->next, b->next, available, a->lfLineEnds, width);
   a->next += lines.bytes;
   b->next += lines.bytes;
+  a->clearTo = std::max(a->clearTo, a->next);
+  b->clearTo = std::max(b->clearTo, b->next);
   return lines;
 }
 
@@ -210,7 +230,7 @@ void CloseInput(TextInput* input) {
   input->fd = -1;
   input->ownsFd = false;
   input->name.clear();
-  input->next = input->limit = nullptr;
+  input->next = input->limit = input->clearTo = nullptr;
   input->exhausted = false;
   input->probeUsed = input->probeLength = 0;
 }

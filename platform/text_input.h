@@ -33,9 +33,11 @@ struct TextInput {
   std::unique_ptr<char[]> probe;
   std::size_t probeUsed = 0;
   std::size_t probeLength = 0;
-  // The bytes read and not yet consumed.
+  // The bytes read and not yet consumed. A Ctrl-Z among them is found as
+  // reading reaches it: none lies before "clearTo".
   const char* next = nullptr;
   const char* limit = nullptr;
+  const char* clearTo = nullptr;
 };
 
 // Binds "input" to the file "name"; the empty name is standard input.
