@@ -1,0 +1,180 @@
+// Feeds argument vectors to the command-line parser with the program's own
+// tables. The input is the words, one a line. The parser either accepts
+// every word, leaving the tables in a state the driver can trust, or
+// refuses the line through ParameterError, which ends the program with
+// status 2. The target is linked with --wrap=exit, so that end arrives here
+// as an exception instead of ending the fuzzer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/command_line.h"
+#include "options/option_table.h"
+#include "support/country.h"
+#include "support/files.h"
+
+extern "C" [[noreturn]] void __real_exit(int status);
+
+namespace {
+
+// The program's end, caught by the target.
+struct ProgramEnd {
+  int status;
+};
+
+bool parsing = false;
+// The case folder, and where the fuzzer itself works (its corpus paths may
+// be relative to it).
+int caseFolder = -1;
+int fuzzerFolder = -1;
+
+// The case folder the words may name: files with and without a dot, a
+// file whose name holds a slash-option spelling, and a directory.
+void MakeWorkingDirectory() {
+  char pattern[] = "/tmp/duotext-fuzz-XXXXXX";
+  fuzzerFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fuzzerFolder < 0 || mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    std::perror("duotext fuzz directory");
+    std::abort();
+  }
+  caseFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const char* name : {"a.txt", "B.TXT", "new", "x:1"}) {
+    if (FILE* file = std::fopen(name, "w")) {
+      std::fputs("line\r\n", file);
+      std::fclose(file);
+    }
+  }
+  if (mkdir("dir", 0755) != 0 || fchdir(fuzzerFolder) != 0) {
+    std::perror("duotext fuzz directory");
+    std::abort();
+  }
+}
+
+// Runs the parse in the case folder, so that the words name its files.
+struct InCaseFolder {
+  InCaseFolder() {
+    if (fchdir(caseFolder) != 0) {
+      std::abort();
+    }
+  }
+  ~InCaseFolder() {
+    if (fchdir(fuzzerFolder) != 0) {
+      std::abort();
+    }
+  }
+};
+
+std::vector<std::string> SplitWords(std::string_view data) {
+  std::vector<std::string> words;
+  while (!data.empty()) {
+    size_t end = data.find('\n');
+    words.emplace_back(data.substr(0, end));
+    data = end == std::string_view::npos ? "" : data.substr(end + 1);
+  }
+  return words;
+}
+
+void Check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken after an accepted command line: %s\n", what);
+    std::abort();
+  }
+}
+
+bool FileTextAcceptable(const duotext::OptionEntry& entry) {
+  if (!entry.valid) {
+    return entry.text.empty();
+  }
+  if (entry.text == duotext::kStandardInputName) {
+    return true;
+  }
+  duotext::fileOpenMode = 0;
+  bool exists = duotext::FileExists(entry.text);
+  duotext::fileOpenMode = 2;
+  return exists;
+}
+
+}  // namespace
+
+// Turns the parser's end of the program into an exception while a parse
+// runs; every other caller (libFuzzer itself) really ends the process.
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+  if (parsing) {
+    parsing = false;
+    throw ProgramEnd{status};
+  }
+  __real_exit(status);
+}
+
+// The line of ParameterError is still held when its exit call throws: a
+// leak of the harness, not of the program, which ends there.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:duotext::ParameterError\n";
+}
+
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MakeWorkingDirectory();
+  duotext::InitCountrySettings();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using duotext::OptionEntry;
+  using duotext::OptionKind;
+  OptionEntry parameters[2] = {
+      {OptionKind::FileName, false, "A", 0, ""},
+      {OptionKind::FileName, false, "B", 0, ""},
+  };
+  OptionEntry options[4] = {
+      {OptionKind::Numeric, false, "LINES", 6, ""},
+      {OptionKind::OnOff, false, "MARK", 0, "OFF"},
+      {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
+      {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
+  };
+  duotext::SetCommandWords(
+      SplitWords(std::string_view(reinterpret_cast<const char*>(data), size)));
+  duotext::fileOpenMode = 2;
+  InCaseFolder inCaseFolder;
+  parsing = true;
+  try {
+    duotext::ParseCommandLine(parameters, 2, options, 4);
+  } catch (const ProgramEnd& end) {
+    Check(end.status == 2, "a refused command line ends with status 2");
+    duotext::fileOpenMode = 2;
+    return 0;
+  }
+  parsing = false;
+
+  Check(duotext::fileOpenMode == 2, "fileOpenMode is restored");
+  Check(FileTextAcceptable(parameters[0]), "file a names a readable file");
+  Check(FileTextAcceptable(parameters[1]), "file b names a readable file");
+  Check(parameters[0].valid || !parameters[1].valid,
+        "file b is filled only after file a");
+  const OptionEntry& lines = options[0];
+  if (lines.valid) {
+    int32_t number = 0;
+    Check(duotext::ConvertNumber(lines.text, &number) && number == lines.number,
+          "LINES holds the number its text spells");
+  } else {
+    Check(lines.number == 6 && lines.text.empty(), "LINES keeps its default");
+  }
+  for (int i = 1; i < 4; ++i) {
+    Check(options[i].text == "ON" || options[i].text == "OFF",
+          "a switch is ON or OFF");
+    Check(options[i].valid || options[i].text == "OFF",
+          "an unset switch keeps OFF");
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+// Compares two arbitrary inputs under arbitrary switches three ways: with
+// the indexed search and the skipping of equal stretches, with the
+// step-by-step scan and a small read buffer, and with the independent
+// model of the report. All three must give the same report, flags and
+// record count (the model: the same report with its summary).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "differencing/compare_text.h"
+#include "tests/model/model.h"
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+// What the driver adds around the engine's blocks when neither input is
+// empty and the heap figures are not asked for.
+std::string WithSummary(const duotext::CompareOutcome& outcome, bool aEmpty,
+                        bool bEmpty) {
+  if (aEmpty || bEmpty) {
+    std::string lines;
+    if (aEmpty) {
+      lines += std::string(" Filea is Empty") + kLineEnd;
+    }
+    if (bEmpty) {
+      lines += std::string(" Fileb is Empty") + kLineEnd;
+    }
+    return lines;
+  }
+  std::string report = outcome.report;
+  if (outcome.noDifferences) {
+    report += std::string(" No Differences.") + kLineEnd;
+  }
+  if (outcome.longLineSeen) {
+    report += kLineEnd;
+    report += std::string(
+                  " WARNING:  Some lines were longer than 140 "
+                  "characters.") +
+              kLineEnd;
+    report +=
+        std::string("           They were not compared past that point.") +
+        kLineEnd;
+  }
+  return report;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& first,
+                       const std::string& second) {
+  std::fprintf(stderr, "comparison: %s\n--- one:\n%s\n--- other:\n%s\n", what,
+               first.c_str(), second.c_str());
+  std::abort();
+}
+
+bool Empty(const std::string& bytes) {
+  return bytes.empty() || bytes.front() == 0x1a;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider provider(data, size);
+  duotext::CompareSwitches fast;
+  // Mostly the small criteria of real use; now and then one that wraps
+  // the pair counter.
+  fast.matchCriterion = provider.ConsumeBool()
+                            ? provider.ConsumeIntegralInRange<int16_t>(1, 8)
+                            : provider.ConsumeIntegralInRange<int16_t>(-3, 40);
+  fast.markDifferences = provider.ConsumeBool();
+  fast.stripTrailingBlanks = provider.ConsumeBool();
+  duotext::CompareSwitches slow = fast;
+  slow.indexedSearch = false;
+  slow.skipEqualStretches = false;
+  slow.inputBufferBytes = provider.ConsumeIntegralInRange<size_t>(1, 300);
+  std::string a = provider.ConsumeRandomLengthString(4096);
+  std::string b = provider.ConsumeRemainingBytesAsString();
+
+  duotext::CompareOutcome one = duotext::CompareTexts(a, b, fast);
+  duotext::CompareOutcome other = duotext::CompareTexts(a, b, slow);
+  if (one.report != other.report) {
+    Fail("the two searches wrote different reports", one.report, other.report);
+  }
+  if (one.noDifferences != other.noDifferences ||
+      one.longLineSeen != other.longLineSeen ||
+      one.recordsTaken != other.recordsTaken) {
+    Fail("the two searches left different flags or records", one.report,
+         other.report);
+  }
+
+  duotext::ModelOptions options;
+  options.criterion = fast.matchCriterion;
+  options.mark = fast.markDifferences;
+  options.trailing = !fast.stripTrailingBlanks;
+  duotext::ModelResult model = duotext::RunModel(a, b, options);
+  std::string report = WithSummary(one, Empty(a), Empty(b));
+  if (model.exitStatus != 0 || model.report != report) {
+    Fail("the program and the model differ", report, model.report);
+  }
+  return 0;
+}

@@ -1,0 +1,107 @@
+// Reads arbitrary bytes through the line reader with a read buffer of any
+// size and checks every line against a plain division of the same bytes:
+// the division into lines never depends on the buffer, in either kind of
+// line end. The input's first bytes choose the buffer size and the most
+// characters kept of a line; the rest is the file.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_input.h"
+
+namespace {
+
+constexpr char kCtrlZ = 0x1a;
+
+// The lines of "data" as the reader must deliver them, each cut to
+// "maxLength" characters.
+std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
+  data = data.substr(0, data.find(kCtrlZ));
+  std::string_view head = data.substr(0, duotext::kLineEndProbeBytes);
+  bool lfEnds = head.find('\n') != std::string_view::npos &&
+                head.find('\r') == std::string_view::npos;
+  char terminator = lfEnds ? '\n' : '\r';
+  std::vector<std::string> lines;
+  while (!data.empty()) {
+    size_t end = data.find(terminator);
+    std::string line(data.substr(0, end));
+    if (end == std::string_view::npos) {
+      data = "";
+    } else {
+      data.remove_prefix(end + 1);
+      if (lfEnds && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+      } else if (!lfEnds && !data.empty() && data.front() == '\n') {
+        data.remove_prefix(1);
+      }
+    }
+    lines.push_back(line.substr(0, static_cast<size_t>(maxLength)));
+  }
+  return lines;
+}
+
+int FileHolding(std::string_view bytes) {
+  int fd = memfd_create("duotext-fuzz", MFD_CLOEXEC);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
+                    static_cast<ssize_t>(bytes.size())) {
+    std::perror("memfd");
+    std::abort();
+  }
+  return fd;
+}
+
+[[noreturn]] void Fail(const char* what, size_t line) {
+  std::fprintf(stderr, "line reader: %s at line %zu\n", what, line + 1);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider provider(data, size);
+  // Small buffers cross every line end; sizes near the probe's 4096 bytes
+  // cross its edge.
+  size_t bufferBytes =
+      provider.ConsumeBool()
+          ? provider.ConsumeIntegralInRange<size_t>(1, 64)
+          : provider.ConsumeIntegralInRange<size_t>(4000, 8300);
+  int maxLength = provider.ConsumeBool()
+                      ? 140
+                      : provider.ConsumeIntegralInRange<int>(0, 300);
+  std::string bytes = provider.ConsumeRemainingBytesAsString();
+
+  std::vector<std::string> expected = ExpectedLines(bytes, maxLength);
+  duotext::TextInput input;
+  duotext::BindInputFd(&input, FileHolding(bytes), "fuzz.txt");
+  duotext::SetInputBufferSize(&input, bufferBytes);
+  duotext::OpenInput(&input);
+  std::vector<char> text(static_cast<size_t>(maxLength) + 1);
+  size_t line = 0;
+  while (!duotext::InputAtEnd(&input)) {
+    if (line == expected.size()) {
+      Fail("a line too many", line);
+    }
+    int length = duotext::ReadInputLine(&input, text.data(), maxLength);
+    if (length < 0 || length > maxLength) {
+      Fail("a length out of range", line);
+    }
+    if (std::string_view(text.data(), static_cast<size_t>(length)) !=
+        expected[line]) {
+      Fail("wrong text", line);
+    }
+    ++line;
+  }
+  if (line != expected.size()) {
+    Fail("lines missing", line);
+  }
+  duotext::CloseInput(&input);
+  return 0;
+}
