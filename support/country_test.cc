@@ -118,7 +118,7 @@ TEST(CaseTableTest, CLocaleLeavesHighCodesAndControlCodesAlone) {
     int expected = c >= 'a' && c <= 'z' ? c - 32 : c;
     EXPECT_EQ(expected, upperTable[c]) << "code " << c;
   }
-  EXPECT_EQ('a', lowerTable['A']);
+  EXPECT_EQ('a', lowerTable[static_cast<unsigned char>('A')]);
   EXPECT_EQ(0x82, lowerTable[0x82]);
   EXPECT_EQ(0x8E, lowerTable[0x8E]);
 }
