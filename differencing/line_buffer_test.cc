@@ -208,5 +208,95 @@ TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
       testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\r\n$");
 }
 
+// Opens "a" and "b" and walks both "steps" lines in step, releasing what
+// the cursors leave, as the walk in step does.
+void WalkPair(const std::string& a, const std::string& b, int steps) {
+  OpenFileA(a);
+  BindInputFd(&inputB, MemoryFile(b), "b.txt");
+  OpenLineBuffer(&fileB, &inputB);
+  fileB.letter = 'b';
+  for (int i = 0; i < steps; ++i) {
+    AdvanceCursor(&fileA);
+    AdvanceCursor(&fileB);
+    ReleaseLines(&fileA);
+    ReleaseLines(&fileB);
+  }
+}
+
+TEST(SkipEqualStretchTest, PassesEqualLinesAsTheWalkWould) {
+  const std::string longLine(150, 'l');
+  static const struct {
+    const char* name;
+    std::string a;
+    std::string b;
+    int64_t passed;
+    bool longLine;
+    bool endOfInput;
+    const char* nextA;  // the line the next advance reads, or null
+    const char* nextB;
+  } kCases[] = {
+      {"up to the differing line", "p\nq\nr\ns\nX\n", "p\nq\nr\ns\nY\n", 2,
+       false, false, "X", "Y"},
+      {"a long line among them", "p\nq\n" + longLine + "\ns\nX\n",
+       "p\nq\n" + longLine + "\ns\nY\n", 2, true, false, "X", "Y"},
+      {"to the joint end", "p\nq\nr\ns\n", "p\nq\nr\ns\n", 2, false, true,
+       nullptr, nullptr},
+      {"equal lines of unequal bytes", "p\nq\nr  \ns\n", "p\nq\nr\ns\n", 0,
+       false, false, "r", "r"},
+      {"CR LF ends", "p\r\nq\r\nr\r\nX\r\n", "p\r\nq\r\nr\r\nY\r\n", 1, false,
+       false, "X", "Y"},
+      {"line ends of two kinds", "p\nq\nr\nX\n", "p\r\nq\r\nr\r\nY\r\n", 0,
+       false, false, "r", "r"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WalkPair(c.a, c.b, 2);
+    ASSERT_EQ(2, fileA.cursorLine);
+    EXPECT_EQ(c.passed, SkipEqualStretch());
+    EXPECT_EQ(2 + c.passed, fileA.cursorLine);
+    EXPECT_EQ(2 + c.passed, fileB.headLine);
+    EXPECT_EQ(2 + c.passed, fileB.tailLine);
+    EXPECT_EQ(c.longLine, runState.longLineSeen);
+    EXPECT_EQ(c.endOfInput, fileA.endOfInput);
+    EXPECT_EQ(c.endOfInput, fileB.endOfInput);
+    EXPECT_EQ(4, RecordsTaken());
+    AdvanceCursor(&fileA);
+    AdvanceCursor(&fileB);
+    if (c.nextA == nullptr) {
+      EXPECT_EQ(nullptr, fileA.cursor);
+      EXPECT_EQ(nullptr, fileB.cursor);
+      EXPECT_EQ(3 + c.passed, fileA.cursorLine);
+      EXPECT_TRUE(runState.endReached);
+    } else {
+      EXPECT_EQ(c.nextA, TextOf(fileA.cursor));
+      EXPECT_EQ(c.nextB, TextOf(fileB.cursor));
+      EXPECT_EQ(3 + c.passed, fileB.cursorLine);
+    }
+  }
+}
+
+TEST(SkipEqualStretchTest, WaitsForTheSteadyState) {
+  // Equal lines all along, so that inputs standing at different lines
+  // still agree byte for byte.
+  const std::string text = "p\nq\nr\nr\nr\nr\nr\n";
+  // On line 1 no record waits on the free list: the walk's next step
+  // takes two from the heap, which may run out there.
+  WalkPair(text, text, 1);
+  EXPECT_EQ(0, SkipEqualStretch());
+  // A line read ahead by a search is walked line by line first: the
+  // input stands after it, not after the cursor's line. (A spare record
+  // keeps two on the free list.)
+  static LineNode spare;
+  WalkPair(text, text, 2);
+  AdvanceCursor(&fileA);
+  fileA.cursor = fileA.head;
+  --fileA.cursorLine;
+  spare.next = freeNodes;
+  freeNodes = &spare;
+  EXPECT_EQ(0, SkipEqualStretch());
+  EXPECT_EQ(2, fileA.cursorLine);
+  EXPECT_EQ(2, fileB.cursorLine);
+}
+
 }  // namespace
 }  // namespace duotext
