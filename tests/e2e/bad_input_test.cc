@@ -1,0 +1,653 @@
+// The built program on inputs, outputs and surroundings that are not the
+// plain files of an ordinary run: special files, binary and huge inputs,
+// failing and closing outputs, odd heap sizes and environments, broken help
+// files, and a terminal that gets a signal while the help waits. Each one
+// either completes with the right report or stops with a clear message and
+// a non-zero status; none may crash, hang, or cut a report short with
+// status 0.
+//
+// Inputs of 4 GiB and more, and of more than 2^31 lines, take some seconds
+// each: they run when DUOTEXT_LARGE_TESTS is set.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/e2e/program_runner.h"
+
+namespace duotext {
+namespace {
+
+constexpr char kEol[] = "\r\n";
+constexpr int64_t kGiB = int64_t{1} << 30;
+
+// The report with the run's stamp, the files' stamps and "directory"
+// masked: the stamps of special files and of files made here vary.
+std::string Masked(const std::string& report, const std::string& directory) {
+  static const std::regex kFileStamp(R"(\(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\))");
+  return std::regex_replace(MaskReport(report, directory), kFileStamp,
+                            "(<stamp>)");
+}
+
+// The six header lines as Masked shows them.
+std::string Header(const std::string& labelA, const std::string& labelB,
+                   int criterion = 6) {
+  return std::string(" DUOTEXT  (v.1.5)           At: <stamp>") + kEol + kEol +
+         "  Filea =  " + labelA + "   (<stamp>)" + kEol +
+         "  Fileb =  " + labelB + "   (<stamp>)" + kEol +
+         " Match criterion = " + std::to_string(criterion) + " lines." + kEol +
+         kEol;
+}
+
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    text += kEol;
+  }
+  return text;
+}
+
+const std::string kLongLineWarning =
+    Lines({"", " WARNING:  Some lines were longer than 140 characters.",
+           "           They were not compared past that point."});
+
+// A file of "size" bytes that holds "head" at its start and "tail" at its
+// end, zeros (a hole) between.
+void WriteSparse(const std::string& path, const std::string& head, int64_t size,
+                 const std::string& tail) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(0, ftruncate(fd, size));
+  ASSERT_EQ(static_cast<ssize_t>(head.size()),
+            pwrite(fd, head.data(), head.size(), 0));
+  ASSERT_EQ(static_cast<ssize_t>(tail.size()),
+            pwrite(fd, tail.data(), tail.size(),
+                   size - static_cast<int64_t>(tail.size())));
+  close(fd);
+}
+
+bool LargeTestsWanted() { return getenv("DUOTEXT_LARGE_TESTS") != nullptr; }
+
+// One run of the built program with its descriptors chosen by the test.
+struct Launch {
+  std::vector<std::string> words;
+  std::string directory = ".";
+  int in = -1;   // -1: /dev/null
+  int out = -1;  // -1: /dev/null
+  int err = -1;  // -1: /dev/null
+  bool ignoreSigpipe = false;
+};
+
+struct Finish {
+  int status = -1;  // exit status, or 128 + signal number
+  long peakKiB = 0;
+};
+
+pid_t StartProgram(const Launch& launch) {
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(launch.in >= 0 ? launch.in : null, 0);
+    dup2(launch.out >= 0 ? launch.out : null, 1);
+    dup2(launch.err >= 0 ? launch.err : null, 2);
+    if (chdir(launch.directory.c_str()) != 0) {
+      _exit(120);
+    }
+    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    std::vector<std::string> words = {DUOTEXT_BINARY};
+    words.insert(words.end(), launch.words.begin(), launch.words.end());
+    std::vector<char*> argv;
+    for (auto& w : words) {
+      argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/bin:/bin";
+    char locale[] = "LC_ALL=C";
+    char zone[] = "TZ=UTC";
+    char* envp[] = {path, locale, zone, nullptr};
+    execve(argv[0], argv.data(), envp);
+    _exit(122);
+  }
+  return child;
+}
+
+// Waits for "child", killing it when it runs past two minutes: a hang
+// shows as SIGKILL's status.
+Finish WaitProgram(pid_t child) {
+  Finish finish;
+  int status = 0;
+  struct rusage usage {};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (wait4(child, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      wait4(child, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  finish.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  finish.peakKiB = usage.ru_maxrss;
+  return finish;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return text;
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// Starts a process that opens "path" for writing (waiting for a reader, as
+// a FIFO's writer does), writes "count" line feeds and then "last", and
+// ends.
+pid_t StartWriter(const std::string& path, int64_t count,
+                  const std::string& last) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) {
+      _exit(1);
+    }
+    std::string chunk(1 << 20, '\n');
+    for (int64_t left = count; left > 0;) {
+      size_t n = static_cast<size_t>(
+          std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
+      ssize_t done = write(fd, chunk.data(), n);
+      if (done <= 0) {
+        _exit(2);
+      }
+      left -= done;
+    }
+    if (write(fd, last.data(), last.size()) !=
+        static_cast<ssize_t>(last.size())) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  return child;
+}
+
+// Ends a writer that may still wait for its reader.
+void StopWriter(pid_t writer) {
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+}
+
+class BadInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDirectory();
+    WriteFileWithStamp(dir_ + "/a.txt", "p\r\nq\r\n");
+    WriteFileWithStamp(dir_ + "/one.txt", "x\r\n");
+  }
+  void TearDown() override {
+    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
+  }
+
+  ProgramRun Run(std::vector<std::string> words,
+                 std::vector<std::string> environment = {}) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = std::move(words);
+    call.environment = std::move(environment);
+    return RunBuiltProgram(call);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+// Names that exist but are no files to compare, and files that open but
+// cannot be read.
+TEST_F(BadInputTest, SpecialFilesAsInputs) {
+  ASSERT_EQ(0, mkdir(Path("folder").c_str(), 0755));
+  // A socket's name exists, but no open succeeds on it.
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, sock);
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(0,
+            bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+
+  const std::string aLabel = "<dir>/a.txt";
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+    std::string err;
+    int status;
+  } kCases[] = {
+      {{"folder", "a.txt"},
+       "",
+       "Parameters: File not known, parameter: folder\n",
+       2},
+      {{"a.txt", "folder/"},
+       "",
+       "Parameters: File not known, parameter: folder/\n",
+       2},
+      {{"a.txt", "socket"},
+       "",
+       "Parameters: File not known, parameter: socket\n",
+       2},
+      {{"a.txt", "/dev/null"},
+       Header(aLabel, "/dev/null") + Lines({" Fileb is Empty"}),
+       "",
+       0},
+      {{"/dev/null", "a.txt"},
+       Header("/dev/null", aLabel) + Lines({" Filea is Empty"}),
+       "",
+       0},
+      // It opens, and its first read fails.
+      {{"a.txt", "/proc/self/mem"},
+       Lines({" I/O error 5: Input/output error: /proc/self/mem"}),
+       "",
+       5},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Run(c.words);
+    std::string what = c.words[0] + " " + c.words[1];
+    EXPECT_EQ(c.out, Masked(run.out, dir_)) << what;
+    EXPECT_EQ(c.err, run.err) << what;
+    EXPECT_EQ(c.status, run.status) << what;
+  }
+  close(sock);
+}
+
+// A FIFO is read once, by the comparison: what its writer sends is all
+// there, and nothing waits for a second writer.
+TEST_F(BadInputTest, FifoAsInput) {
+  ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0644));
+  // The program's open once raced with a test of the name that opened and
+  // closed the FIFO first: a few rounds show it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    pid_t writer = StartWriter(Path("fifo"), 0, "p\r\nr\r\n");
+    ProgramRun run = Run({"a.txt", "fifo"});
+    StopWriter(writer);
+    EXPECT_EQ(0, run.status) << "attempt " << attempt;
+    EXPECT_EQ(
+        Header("<dir>/a.txt", "<dir>/fifo") +
+            Lines({"           ********************************************",
+                   " mismatch:    filea, Line 2 (before eof)   not equal "
+                   "to   ",
+                   " fileb, Line 2 (before eof):", "", "   a    2  q",
+                   " *** eof ***", "", "   b    2  r", " *** eof ***", ""}),
+        Masked(run.out, dir_))
+        << "attempt " << attempt;
+    if (HasFailure()) {
+      break;
+    }
+  }
+}
+
+// A single line of 1 GiB without a line end: memory stays small, the
+// line is compared over its first 140 characters, and the warning comes.
+TEST_F(BadInputTest, OneLineOfOneGibibyte) {
+  WriteSparse(Path("big-a"), "x", kGiB, "a");
+  WriteSparse(Path("big-b"), "x", kGiB, "b");
+  int out = open(Path("report").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_LE(0, out);
+  Launch launch;
+  launch.words = {"big-a", "big-b"};
+  launch.directory = dir_;
+  launch.out = out;
+  Finish finish = WaitProgram(StartProgram(launch));
+  close(out);
+  int in = open(Path("report").c_str(), O_RDONLY);
+  std::string report = ReadAll(in);
+  close(in);
+  EXPECT_EQ(0, finish.status);
+  EXPECT_EQ(Header("<dir>/big-a", "<dir>/big-b") + Lines({" No Differences."}) +
+                kLongLineWarning,
+            Masked(report, dir_));
+  // Far below the line's size, with room for the sanitizers' own memory.
+  EXPECT_GT(160 * 1024, finish.peakKiB) << "peak memory in KiB";
+}
+
+// Past 4 GiB: the lines after a 4 GiB line are numbered and compared as
+// everywhere else.
+TEST_F(BadInputTest, FileOverFourGibibytes) {
+  if (!LargeTestsWanted()) {
+    GTEST_SKIP() << "set DUOTEXT_LARGE_TESTS to read 8 GiB of holes";
+  }
+  int64_t size = 4 * kGiB + 64;
+  WriteSparse(Path("huge-a"), "x\r\n", size, "\r\nsame\r\nlast a\r\n");
+  WriteSparse(Path("huge-b"), "x\r\n", size, "\r\nsame\r\nlast b\r\n");
+  ProgramRun run = Run({"huge-a", "huge-b"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      Header("<dir>/huge-a", "<dir>/huge-b") +
+          Lines({"           ********************************************",
+                 " mismatch:    filea, Line 4 (before eof)   not equal to   ",
+                 " fileb, Line 4 (before eof):", "", "   a    4  last a",
+                 " *** eof ***", "", "   b    4  last b", " *** eof ***", ""}) +
+          kLongLineWarning,
+      Masked(run.out, dir_));
+}
+
+// More lines than a 32-bit count holds, from a pipe and a FIFO.
+TEST_F(BadInputTest, MoreThanTwoToTheThirtyOneLines) {
+  if (!LargeTestsWanted()) {
+    GTEST_SKIP() << "set DUOTEXT_LARGE_TESTS to compare 2^31 lines";
+  }
+  int64_t count = int64_t{1} << 31;
+  ASSERT_EQ(0, mkfifo(Path("fifo-a").c_str(), 0644));
+  ASSERT_EQ(0, mkfifo(Path("fifo-b").c_str(), 0644));
+  pid_t writerA = StartWriter(Path("fifo-a"), count, "a\n");
+  pid_t writerB = StartWriter(Path("fifo-b"), count, "b\n");
+  ProgramRun run = Run({"fifo-a", "fifo-b"});
+  StopWriter(writerA);
+  StopWriter(writerB);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      Header("<dir>/fifo-a", "<dir>/fifo-b") +
+          Lines({"           ********************************************",
+                 " mismatch:    filea, Line 2147483649 (before eof)   not "
+                 "equal to   ",
+                 " fileb, Line 2147483649 (before eof):", "",
+                 "   a2147483649  a", " *** eof ***", "", "   b2147483649  b",
+                 " *** eof ***", ""}),
+      Masked(run.out, dir_));
+}
+
+// A report that cannot be written ends with the error number, and the
+// diagnostic goes to standard error.
+TEST_F(BadInputTest, OutputThatFails) {
+  const struct {
+    const char* what;
+    std::string stdoutPath;
+    bool closeStdout;
+    std::string err;
+    int status;
+  } kCases[] = {
+      {"/dev/full", "/dev/full", false,
+       " I/O error 28: No space left on device: (standard output)\n", 28},
+      {"closed", "", true,
+       " I/O error 9: Bad file descriptor: (standard output)\n", 9},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = {"a.txt", "one.txt"};
+    call.stdoutPath = c.stdoutPath;
+    call.closeStdout = c.closeStdout;
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(c.status, run.status) << c.what;
+    EXPECT_EQ(c.err, run.err) << c.what;
+  }
+}
+
+// A reader that takes one line and closes the pipe (| head -1): the
+// program stops at once, by SIGPIPE as every filter does, or, when it was
+// started with SIGPIPE ignored, with EPIPE's diagnostic on standard error.
+// Never status 0, never more on standard error than the diagnostic.
+TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
+  // A report far larger than a pipe holds: one mismatch of 40000 lines.
+  std::string a, b;
+  for (int i = 0; i < 20000; ++i) {
+    a += "a line " + std::to_string(i) + kEol;
+    b += "b line " + std::to_string(i) + kEol;
+  }
+  WriteFileWithStamp(Path("many-a"), a);
+  WriteFileWithStamp(Path("many-b"), b);
+  const struct {
+    bool ignoreSigpipe;
+    int status;
+    const char* err;
+  } kCases[] = {
+      {false, 128 + SIGPIPE, ""},
+      {true, 32, " I/O error 32: Broken pipe: (standard output)\n"},
+  };
+  for (const auto& c : kCases) {
+    int report[2];
+    int errors[2];
+    ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
+    ASSERT_EQ(0, pipe2(errors, O_CLOEXEC));
+    Launch launch;
+    launch.words = {"many-a", "many-b"};
+    launch.directory = dir_;
+    launch.out = report[1];
+    launch.err = errors[1];
+    launch.ignoreSigpipe = c.ignoreSigpipe;
+    pid_t child = StartProgram(launch);
+    close(report[1]);
+    close(errors[1]);
+    std::string first;
+    char byte;
+    while (read(report[0], &byte, 1) == 1 && byte != '\n') {
+      first += byte;
+    }
+    close(report[0]);
+    Finish finish = WaitProgram(child);
+    std::string err = ReadAll(errors[0]);
+    close(errors[0]);
+    EXPECT_EQ(0u, first.find(" DUOTEXT  (v.1.5)")) << first;
+    EXPECT_EQ(c.status, finish.status)
+        << "SIGPIPE ignored: " << c.ignoreSigpipe;
+    EXPECT_EQ(c.err, err) << "SIGPIPE ignored: " << c.ignoreSigpipe;
+  }
+}
+
+// The heap's size at its edges: no record fits in 146 bytes, one in 147,
+// two in 293; a size that is no number or too large is refused.
+TEST_F(BadInputTest, HeapSizes) {
+  const std::string aborted =
+      Header("<dir>/one.txt", "<dir>/one.txt") +
+      Lines({" Run out of Heap storage. DUOTEXT aborted. "});
+  const struct {
+    std::string value;
+    std::string out;
+    std::string err;
+    int status;
+  } kCases[] = {
+      {"0", aborted, "", 2},
+      {"146", aborted, "", 2},
+      // One record fits, and two lines need two.
+      {"147", aborted, "", 2},
+      {"292", aborted, "", 2},
+      {"293",
+       Header("<dir>/one.txt", "<dir>/one.txt") +
+           Lines({" No Differences.",
+                  " Heap storage used: 292 bytes.   1 bytes remaining. "}),
+       "", 0},
+      {"2147483648", "",
+       "Parameters: Illegal heap size: DUOTEXT_HEAP=2147483648\n", 2},
+      {"99999999999999999999999", "",
+       "Parameters: Illegal heap size: DUOTEXT_HEAP=99999999999999999999999\n",
+       2},
+      {"3G", "", "Parameters: Illegal heap size: DUOTEXT_HEAP=3G\n", 2},
+      {"-1", "", "Parameters: Illegal heap size: DUOTEXT_HEAP=-1\n", 2},
+      {"1.5M", "", "Parameters: Illegal heap size: DUOTEXT_HEAP=1.5M\n", 2},
+      {"", "", "Parameters: Illegal heap size: DUOTEXT_HEAP=\n", 2},
+      {"lots", "", "Parameters: Illegal heap size: DUOTEXT_HEAP=lots\n", 2},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run =
+        Run({"one.txt", "one.txt", "/X"}, {"DUOTEXT_HEAP=" + c.value});
+    EXPECT_EQ(c.out, Masked(run.out, dir_)) << "DUOTEXT_HEAP=" << c.value;
+    EXPECT_EQ(c.err, run.err) << "DUOTEXT_HEAP=" << c.value;
+    EXPECT_EQ(c.status, run.status) << "DUOTEXT_HEAP=" << c.value;
+  }
+}
+
+// With no environment at all (env -i): no PATH, locale, zone or HELPDIR,
+// and the program still compares and helps.
+TEST_F(BadInputTest, EmptyEnvironment) {
+  ProgramCall call;
+  call.directory = dir_;
+  call.cleanEnvironment = true;
+  call.words = {"a.txt", "a.txt"};
+  ProgramRun run = RunBuiltProgram(call);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(Header("<dir>/a.txt", "<dir>/a.txt") + Lines({" No Differences."}),
+            Masked(run.out, dir_));
+  EXPECT_EQ("", run.err);
+
+  call.words = {};
+  run = RunBuiltProgram(call);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_NE(std::string::npos, run.err.find("duotext filea [fileb]"))
+      << run.err;
+}
+
+// HELPDIR and the help file it leads to. Without a terminal the help is
+// plain text on standard error and nothing waits for a key.
+TEST_F(BadInputTest, HelpFiles) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(Path("folder").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(Path("folder/duotext.HLP").c_str(), 0755));
+  std::string lines200;
+  for (int i = 1; i <= 200; ++i) {
+    lines200 += "line " + std::to_string(i) + kEol;
+  }
+  std::string shown200;
+  for (int i = 1; i <= 200; ++i) {
+    shown200 += "     line " + std::to_string(i) + "\n";
+  }
+  const std::string noHelp =
+      "No help available for command duotext. Press <RETURN>\n";
+  const struct {
+    const char* what;
+    std::string helpDir;
+    std::string file;  // written as help/duotext.HLP; empty: none
+    std::string err;
+    int status;
+  } kCases[] = {
+      {"a help file", "help/", "one\r\ntwo\r\n.PA\r\nthree\r\n",
+       "     one\n     two\n     three\n", 0},
+      // Control characters are shown, never sent to the terminal; the
+      // intensity switch is left out of plain text.
+      {"control characters", "help/",
+       std::string("a\x07") + "b\x1b[2J\x02" + "c\x7f\x08" + "d\r\n",
+       "     a^Gb^[[2Jc^?^Hd\n", 0},
+      {"200 lines", "help/", lines200, shown200, 0},
+      {"201 lines", "help/", lines200 + "one too many\r\n",
+       "Internal HELP buffer too small (200 lines)\n", 2},
+      {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 0},
+      // The name of the help file there is a directory.
+      {"a directory as the help file", "folder/", "", noHelp, 0},
+      // The value is a prefix: without its slash the name runs on.
+      {"a directory without its slash", "help", "x\r\n",
+       "No help available for command helpduotext. Press <RETURN>\n", 0},
+  };
+  for (const auto& c : kCases) {
+    unlink(Path("help/duotext.HLP").c_str());
+    if (!c.file.empty()) {
+      WriteFileWithStamp(Path("help/duotext.HLP"), c.file);
+    }
+    ProgramRun run = Run({}, {"HELPDIR=" + c.helpDir});
+    EXPECT_EQ("", run.out) << c.what;
+    EXPECT_EQ(c.err, run.err) << c.what;
+    EXPECT_EQ(c.status, run.status) << c.what;
+  }
+}
+
+// The help viewer waits for a key on a terminal in raw mode; a signal then
+// ends the program, and the terminal gets its mode back.
+TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
+  std::string helpDir = "HELPDIR=" + Path("help/");
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string name = strsignal(signalNumber);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_LE(0, master);
+    ASSERT_EQ(0, grantpt(master));
+    ASSERT_EQ(0, unlockpt(master));
+    std::string slaveName = ptsname(master);
+    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_LE(0, slave);
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(0, ioctl(slave, TIOCSWINSZ, &size));
+    struct termios before;
+    ASSERT_EQ(0, tcgetattr(slave, &before));
+    pid_t child = fork();
+    if (child == 0) {
+      // The terminal becomes the program's controlling terminal, its
+      // /dev/tty, and its standard input, output and error.
+      close(master);
+      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) {
+        _exit(120);
+      }
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      std::vector<std::string> words = {DUOTEXT_BINARY};
+      char* argv[] = {words[0].data(), nullptr};
+      std::string path = "PATH=/usr/bin:/bin";
+      std::string term = "TERM=xterm";
+      char* envp[] = {path.data(), term.data(), helpDir.data(), nullptr};
+      execve(argv[0], argv, envp);
+      _exit(122);
+    }
+    // Read the screen until the footer shows that the viewer waits.
+    std::string screen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (screen.find("to exit Help file.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      struct pollfd ready = {master, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 1) {
+        char chunk[4096];
+        ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) {
+          break;
+        }
+        screen.append(chunk, static_cast<size_t>(n));
+      }
+    }
+    EXPECT_NE(std::string::npos, screen.find("first page")) << name;
+    struct termios waiting;
+    ASSERT_EQ(0, tcgetattr(slave, &waiting));
+    EXPECT_EQ(0u, waiting.c_lflag & (ICANON | ECHO)) << name << ": not raw";
+
+    kill(child, signalNumber);
+    Finish finish = WaitProgram(child);
+    EXPECT_EQ(128 + signalNumber, finish.status) << name;
+    struct termios after;
+    ASSERT_EQ(0, tcgetattr(slave, &after));
+    EXPECT_EQ(before.c_iflag, after.c_iflag) << name;
+    EXPECT_EQ(before.c_oflag, after.c_oflag) << name;
+    EXPECT_EQ(before.c_cflag, after.c_cflag) << name;
+    EXPECT_EQ(before.c_lflag, after.c_lflag) << name;
+    EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]) << name;
+    EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]) << name;
+    close(master);
+    close(slave);
+  }
+}
+
+}  // namespace
+}  // namespace duotext
