@@ -331,7 +331,7 @@ TEST_F(BadInputTest, OneLineOfOneGibibyte) {
                 kLongLineWarning,
             Masked(report, dir_));
   // Far below the line's size, with room for the sanitizers' own memory.
-  EXPECT_GT(160 * 1024, finish.peakKiB) << "peak memory in KiB";
+  EXPECT_GT(64 * 1024, finish.peakKiB) << "peak memory in KiB";
 }
 
 // Past 4 GiB: the lines after a 4 GiB line are numbered and compared as
