@@ -1,5 +1,6 @@
 #include "differencing/driver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,24 @@ void WriteSummary() {
 
 }  // namespace
 
+void OccupyClosedStandardDescriptors() {
+  // Opened on /dev/null the wrong way round, so that a use of the closed
+  // descriptor still fails as it would have.
+  static const int kDirection[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lower descriptors are open by now, so the lowest free one, which
+    // open takes, is this one.
+    int opened = open("/dev/null", kDirection[fd]);
+    if (opened > fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 std::string FullPath(std::string_view name, std::string_view directory) {
   std::string joined;
   if (!name.empty() && name.front() == '/') {
@@ -198,6 +217,7 @@ std::string DescribeFile(const std::string& name) {
 }
 
 int RunProgram() {
+  OccupyClosedStandardDescriptors();
   InitCountrySettings();
   if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
       CommandWord(1) == "--help") {

@@ -12,6 +12,13 @@ namespace duotext {
 // status of an orderly end (0); every other end leaves through a stop.
 int RunProgram();
 
+// Puts /dev/null on each of standard input, output and error that is
+// closed, opened so that reading it (standard input) or writing it (the
+// others) fails with EBADF as the closed descriptor would. Otherwise a file
+// opened later would take its number: an input opened on descriptor 0
+// would be read again as standard input.
+void OccupyClosedStandardDescriptors();
+
 // Returns "name" as an absolute path: "directory" (the current one) in front
 // of a relative name, "." and empty components dropped, ".." dropped with
 // the component before it. The case is kept; links are not followed.

@@ -85,13 +85,15 @@ void WriteSparse(const std::string& path, const std::string& head, int64_t size,
 
 bool LargeTestsWanted() { return getenv("DUOTEXT_LARGE_TESTS") != nullptr; }
 
+constexpr int kClosed = -2;
+
 // One run of the built program with its descriptors chosen by the test.
 struct Launch {
   std::vector<std::string> words;
   std::string directory = ".";
-  int in = -1;   // -1: /dev/null
-  int out = -1;  // -1: /dev/null
-  int err = -1;  // -1: /dev/null
+  int in = -1;   // -1: /dev/null, kClosed: none
+  int out = -1;  // -1: /dev/null, kClosed: none
+  int err = -1;  // -1: /dev/null, kClosed: none
   bool ignoreSigpipe = false;
 };
 
@@ -103,10 +105,15 @@ struct Finish {
 pid_t StartProgram(const Launch& launch) {
   pid_t child = fork();
   if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(launch.in >= 0 ? launch.in : null, 0);
-    dup2(launch.out >= 0 ? launch.out : null, 1);
-    dup2(launch.err >= 0 ? launch.err : null, 2);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int wanted[] = {launch.in, launch.out, launch.err};
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (wanted[fd] == kClosed) {
+        close(fd);
+      } else {
+        dup2(wanted[fd] >= 0 ? wanted[fd] : null, fd);
+      }
+    }
     if (chdir(launch.directory.c_str()) != 0) {
       _exit(120);
     }
@@ -404,6 +411,76 @@ TEST_F(BadInputTest, OutputThatFails) {
     ProgramRun run = RunBuiltProgram(call);
     EXPECT_EQ(c.status, run.status) << c.what;
     EXPECT_EQ(c.err, run.err) << c.what;
+  }
+}
+
+// Closed standard descriptors: an input opened in place of a closed
+// standard input is not read a second time as standard input, and each
+// stream fails as closed (EBADF) where it is used.
+TEST_F(BadInputTest, ClosedStandardDescriptors) {
+  const std::string badInput =
+      Lines({" I/O error 9: Bad file descriptor: (standard input)"});
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    bool closeIn, closeErr;
+    std::string out;
+    int status;
+  } kCases[] = {
+      {"input b from closed standard input",
+       {"a.txt", "-"},
+       true,
+       false,
+       badInput,
+       9},
+      {"input a from closed standard input",
+       {"-", "a.txt"},
+       true,
+       false,
+       badInput,
+       9},
+      {"closed standard input, not read",
+       {"a.txt", "a.txt"},
+       true,
+       false,
+       Header("<dir>/a.txt", "<dir>/a.txt") + Lines({" No Differences."}),
+       0},
+      {"closed standard error",
+       {"a.txt", "one.txt", "/M"},
+       false,
+       true,
+       Header("<dir>/a.txt", "<dir>/one.txt") +
+           Lines({"           ********************************************",
+                  " mismatch:    filea, Lines 1 thru 2 (before eof)   not "
+                  "equal to   ",
+                  " fileb, Line 1 (before eof):", "", "   a    1  p",
+                  "   a    2  q", " *** eof ***", "", "   b    1  x",
+                  " *** eof ***", ""}),
+       0},
+      {"refused with closed standard error",
+       {"a.txt", "/Q"},
+       false,
+       true,
+       "",
+       2},
+  };
+  for (const auto& c : kCases) {
+    int out = open(Path("report").c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_LE(0, out);
+    Launch launch;
+    launch.words = c.words;
+    launch.directory = dir_;
+    launch.in = c.closeIn ? kClosed : -1;
+    launch.out = out;
+    launch.err = c.closeErr ? kClosed : -1;
+    Finish finish = WaitProgram(StartProgram(launch));
+    close(out);
+    int in = open(Path("report").c_str(), O_RDONLY);
+    std::string report = ReadAll(in);
+    close(in);
+    EXPECT_EQ(c.status, finish.status) << c.what;
+    EXPECT_EQ(c.out, Masked(report, dir_)) << c.what;
   }
 }
 
