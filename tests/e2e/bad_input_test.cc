@@ -254,6 +254,7 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
     std::string out;
     std::string err;
     int status;
+    std::string stdinPath = "/dev/null";
   } kCases[] = {
       {{"folder", "a.txt"},
        "",
@@ -280,9 +281,19 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
        Lines({" I/O error 5: Input/output error: /proc/self/mem"}),
        "",
        5},
+      // Standard input redirected from a directory.
+      {{"a.txt", "-"},
+       Lines({" I/O error 21: Is a directory: (standard input)"}),
+       "",
+       21,
+       "/"},
   };
   for (const auto& c : kCases) {
-    ProgramRun run = Run(c.words);
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = c.words;
+    call.stdinPath = c.stdinPath;
+    ProgramRun run = RunBuiltProgram(call);
     std::string what = c.words[0] + " " + c.words[1];
     EXPECT_EQ(c.out, Masked(run.out, dir_)) << what;
     EXPECT_EQ(c.err, run.err) << what;
