@@ -285,28 +285,32 @@ void InitCountrySettings() {
   RebuildCaseTables();
 }
 
-std::string UpperString(std::string_view text) {
+namespace {
+
+char MapChar(const uint8_t* table, char c) {
+  return static_cast<char>(table[static_cast<unsigned char>(c)]);
+}
+
+std::string MapString(const uint8_t* table, std::string_view text) {
   std::string result(text);
   for (char& c : result) {
-    c = UpperChar(c);
+    c = MapChar(table, c);
   }
   return result;
 }
 
-char UpperChar(char c) {
-  return static_cast<char>(upperTable[static_cast<unsigned char>(c)]);
+}  // namespace
+
+std::string UpperString(std::string_view text) {
+  return MapString(upperTable, text);
 }
+
+char UpperChar(char c) { return MapChar(upperTable, c); }
 
 std::string LowerString(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    c = LowerChar(c);
-  }
-  return result;
+  return MapString(lowerTable, text);
 }
 
-char LowerChar(char c) {
-  return static_cast<char>(lowerTable[static_cast<unsigned char>(c)]);
-}
+char LowerChar(char c) { return MapChar(lowerTable, c); }
 
 }  // namespace duotext
