@@ -35,18 +35,29 @@ bool parsing = false;
 // be relative to it).
 int caseFolder = -1;
 int fuzzerFolder = -1;
+char casePath[] = "/tmp/duotext-parser-case-XXXXXX";
+const char* const kCaseFiles[] = {"a.txt", "B.TXT", "new", "x:1"};
+
+void RemoveWorkingDirectory() {
+  for (const char* name : kCaseFiles) {
+    unlinkat(caseFolder, name, 0);
+  }
+  unlinkat(caseFolder, "dir", AT_REMOVEDIR);
+  rmdir(casePath);
+}
 
 // The case folder the words may name: files with and without a dot, a
 // file whose name holds a slash-option spelling, and a directory.
 void MakeWorkingDirectory() {
-  char pattern[] = "/tmp/duotext-fuzz-XXXXXX";
   fuzzerFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fuzzerFolder < 0 || mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+  if (fuzzerFolder < 0 || mkdtemp(casePath) == nullptr ||
+      chdir(casePath) != 0) {
     std::perror("duotext fuzz directory");
     std::abort();
   }
   caseFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const char* name : {"a.txt", "B.TXT", "new", "x:1"}) {
+  std::atexit(RemoveWorkingDirectory);
+  for (const char* name : kCaseFiles) {
     if (FILE* file = std::fopen(name, "w")) {
       std::fputs("line\r\n", file);
       std::fclose(file);
