@@ -10,6 +10,10 @@ and the peak resident memory, and duotext's ratio to each peer.
                            [--runs 5] [--scale 1.0] [--only NAME]
 
 --scale shrinks every workload (0.01 for a quick look).
+
+The peak resident memory comes from /usr/bin/time where it is installed: a
+child forked from this script would count the script's own memory as its
+peak. Without it the figures come from wait4 and carry that error.
 """
 import argparse
 import os
@@ -36,17 +40,27 @@ PEER_COMMANDS = {
 }
 
 
-def measure(argv):
+TIME = "/usr/bin/time"
+
+
+def measure(argv, scratch):
     """Runs argv with its output to /dev/null; returns (seconds, peak KiB)."""
+    timed = os.access(TIME, os.X_OK)
+    command = [TIME, "-f", "%M", "-o", scratch] + argv if timed else argv
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        process = subprocess.Popen(argv, stdout=null, stderr=null)
+        process = subprocess.Popen(command, stdout=null, stderr=null)
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
     if argv[0].endswith("duotext") and code != 0:
         sys.exit("duotext failed (%d): %s" % (code, " ".join(argv)))
-    return seconds, usage.ru_maxrss
+    peak = usage.ru_maxrss
+    if timed:
+        with open(scratch) as report:
+            # The last line: a failing command puts a status line first.
+            peak = int(report.read().split()[-1])
+    return seconds, peak
 
 
 def main():
@@ -62,7 +76,11 @@ def main():
     duotext = os.path.abspath(os.path.join(args.build, "duotext"))
     generator = os.path.abspath(os.path.join(args.build, "bench", "generate_workload"))
     os.makedirs(args.work, exist_ok=True)
+    scratch = os.path.join(args.work, "peak.txt")
 
+    print("%s, %d cores, %s" % (" ".join(sys.argv), os.cpu_count(),
+                                time.strftime("%Y-%m-%d %H:%M")))
+    print()
     print("| workload | tool | median s | peak MiB | duotext / tool |")
     print("|---|---|---|---|---|")
     for name, kind, size, rate, peers in WORKLOADS:
@@ -82,11 +100,11 @@ def main():
         times = {tool: [] for tool in tools}
         peaks = {tool: 0 for tool in tools}
         for tool, argv in tools.items():  # warm-up
-            measure(argv)
+            measure(argv, scratch)
         order = list(tools)
         for round_ in range(args.runs):
             for tool in order[round_ % len(order):] + order[:round_ % len(order)]:
-                seconds, peak = measure(tools[tool])
+                seconds, peak = measure(tools[tool], scratch)
                 times[tool].append(seconds)
                 peaks[tool] = max(peaks[tool], peak)
         median = {tool: statistics.median(times[tool]) for tool in tools}

@@ -1,9 +1,13 @@
 #include "differencing/line_buffer.h"
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "differencing/run_state.h"
+#include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 
@@ -31,6 +35,76 @@ LineNode* TakeLineNode() {
   return static_cast<LineNode*>(TakeRecord(sizeof(LineNode)));
 }
 
+// One page: the ring is a mapping of its own, grown by doubling.
+constexpr std::size_t kFirstRingBytes = 4096;
+
+// Doubles the text ring of "file". The pages move with the mapping rather
+// than being copied; texts that had wrapped round to the ring's start are
+// moved after the others, so that the live texts lie in one piece again.
+void GrowRing(FileState* file) {
+  char* old = file->ring;
+  std::size_t oldBytes = file->ringBytes;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (file->tail != nullptr) {
+    start = static_cast<std::size_t>(file->head->text - old);
+    end = static_cast<std::size_t>(file->tail->text + file->tail->length - old);
+  }
+  void* moved = mremap(old, oldBytes, 2 * oldBytes, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) {
+    IoErrorStop(ENOMEM, "(line buffer)");
+  }
+  char* ring = static_cast<char*>(moved);
+  bool wrapped = end < start;
+  if (wrapped) {
+    std::memcpy(ring + oldBytes, ring, end);
+  }
+  for (LineNode* node = file->tail == nullptr ? nullptr : file->head;
+       node != nullptr; node = node->next) {
+    std::size_t at = static_cast<std::size_t>(node->text - old);
+    node->text = ring + (wrapped && at < start ? oldBytes + at : at);
+  }
+  file->ring = ring;
+  file->ringBytes = 2 * oldBytes;
+}
+
+// Returns where the text of the next line of "file" goes: room for the
+// widest line after the tail's text, or at the ring's start when that is
+// free, the ring grown when neither is.
+char* PlaceText(FileState* file) {
+  if (file->ring == nullptr) {
+    void* ring = mmap(nullptr, kFirstRingBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (ring == MAP_FAILED) {
+      IoErrorStop(ENOMEM, "(line buffer)");
+    }
+    file->ring = static_cast<char*>(ring);
+    file->ringBytes = kFirstRingBytes;
+  }
+  if (file->tail == nullptr) {
+    return file->ring;
+  }
+  constexpr std::size_t kRoom = kComparedWidth;
+  for (;;) {
+    std::size_t start = static_cast<std::size_t>(file->head->text - file->ring);
+    std::size_t end = static_cast<std::size_t>(file->tail->text +
+                                               file->tail->length - file->ring);
+    if (end >= start) {
+      if (end + kRoom <= file->ringBytes) {
+        return file->ring + end;
+      }
+      // Wrapping round leaves a gap before the head's text, so that a
+      // wrapped ring never looks empty.
+      if (kRoom < start) {
+        return file->ring;
+      }
+    } else if (end + kRoom < start) {
+      return file->ring + end;
+    }
+    GrowRing(file);
+  }
+}
+
 // Appends the next line of the input to the buffer, unless the input has
 // no further line.
 void ReadLine(FileState* file) {
@@ -38,6 +112,7 @@ void ReadLine(FileState* file) {
     return;
   }
   LineNode* node = TakeLineNode();
+  node->text = PlaceText(file);
   int length = ReadInputLine(file->input, node->text, kComparedWidth);
   if (length == kComparedWidth) {
     runState.longLineSeen = true;
@@ -189,6 +264,11 @@ void HeapExhaustedStop() {
 void ResetLineBuffers() {
   CloseInput(&inputA);
   CloseInput(&inputB);
+  for (FileState* file : {&fileA, &fileB}) {
+    if (file->ring != nullptr) {
+      munmap(file->ring, file->ringBytes);
+    }
+  }
   fileA = FileState{};
   fileB = FileState{};
   freeNodes = nullptr;

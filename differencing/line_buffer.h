@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_DIFFERENCING_LINE_BUFFER_H_
 #define DUOTEXT_DIFFERENCING_LINE_BUFFER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/text_input.h"
@@ -11,12 +12,13 @@ namespace duotext {
 constexpr int kComparedWidth = 140;
 
 // One buffered line. "hash" is LineHash of the text, computed once when
-// the line is read.
+// the line is read. The text lies in the text ring of its file, so that a
+// record takes the room of its line rather than of the widest line.
 struct LineNode {
   LineNode* next;
   uint8_t length;
   uint32_t hash;
-  char text[kComparedWidth];
+  char* text;
 };
 
 // The line buffer of one input file: the chain of records from "head"
@@ -37,6 +39,10 @@ struct FileState {
   bool endOfInput;
   // The input the lines come from, set by OpenLineBuffer.
   TextInput* input;
+  // The texts of the buffered lines, in file order from the head's on, in
+  // a ring of "ringBytes" bytes that grows while a search holds more.
+  char* ring;
+  std::size_t ringBytes;
 };
 
 // File a and file b, with the inputs their lines come from.
@@ -93,8 +99,9 @@ uint32_t LineHash(const char* text, int length);
 // report stream, the report flushed, exit status 2.
 [[noreturn]] void HeapExhaustedStop();
 
-// For tests: closes both inputs, empties both buffers and forgets
-// freeNodes (the records stay with the record heap).
+// For tests: closes both inputs, empties both buffers, gives their text
+// rings back and forgets freeNodes (the records stay with the record
+// heap).
 void ResetLineBuffers();
 
 }  // namespace duotext

@@ -32,7 +32,8 @@ struct HashSlot {
 };
 
 // Chains by hash in an open-addressed table of a power-of-two size, at
-// most half full, so that a lookup touches one or two slots of 8 bytes.
+// most three quarters full, so that a lookup mostly stays within one
+// cache line of 8-byte slots.
 // "usedSlots" lists the slots taken, so that a small search clears only
 // those.
 struct SearchIndex {
@@ -124,7 +125,7 @@ void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
     line = index->firstLine + static_cast<int64_t>(index->entries.size());
   }
   for (; node != nullptr && line <= lastLine; node = node->next, ++line) {
-    if (2 * (index->usedSlots.size() + 1) > index->slots.size()) {
+    if (4 * (index->usedSlots.size() + 1) > 3 * index->slots.size()) {
       GrowSlots(index);
     }
     int32_t entry = static_cast<int32_t>(index->entries.size());

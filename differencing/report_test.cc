@@ -40,7 +40,8 @@ TEST(ReportTest, ListedLineNumbers) {
       {123456, "   a123456  t\r\n"},
       {4000000000LL, "   a4000000000  t\r\n"},
   };
-  LineNode node{nullptr, 1, 0, {'t'}};
+  char text[] = "t";
+  LineNode node{nullptr, 1, 0, text};
   for (const auto& c : kCases) {
     std::string report;
     ResetReport();
