@@ -1,4 +1,4 @@
-// The fast paths against the design's step-by-step forms: the indexed
+// The fast paths against their step-by-step forms: the indexed
 // search against the search that tries every position, and the walk in
 // step that passes byte-equal stretches against the walk that reads every
 // line. On many generated pairs both must write the same report, take the
