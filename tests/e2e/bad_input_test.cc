@@ -665,7 +665,10 @@ TEST_F(BadInputTest, HelpFiles) {
 // ends the program, and the terminal gets its mode back.
 TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
   ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
-  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
+  // A title-setting sequence in the help file must reach the screen as
+  // text, not drive the terminal.
+  WriteFileWithStamp(Path("help/duotext.HLP"),
+                     "first page\x1b]0;title\x07\r\n");
   std::string helpDir = "HELPDIR=" + Path("help/");
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     std::string name = strsignal(signalNumber);
@@ -716,7 +719,8 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
         screen.append(chunk, static_cast<size_t>(n));
       }
     }
-    EXPECT_NE(std::string::npos, screen.find("first page")) << name;
+    EXPECT_NE(std::string::npos, screen.find("first page^[]0;title^G")) << name;
+    EXPECT_EQ(std::string::npos, screen.find("\x1b]0;")) << name;
     struct termios waiting;
     ASSERT_EQ(0, tcgetattr(slave, &waiting));
     EXPECT_EQ(0u, waiting.c_lflag & (ICANON | ECHO)) << name << ": not raw";
