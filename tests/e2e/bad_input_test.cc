@@ -661,6 +661,31 @@ TEST_F(BadInputTest, HelpFiles) {
   }
 }
 
+// Help that cannot be written has not been shown: the run must not end
+// with status 0. The console drops its write errors today, so both runs
+// end with 0. DISABLED until the console reports a failed write.
+TEST_F(BadInputTest, DISABLED_HelpToFailingStandardError) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_LE(0, full);
+  Launch launch;
+  launch.directory = dir_;
+  launch.err = full;
+  EXPECT_EQ(28, WaitProgram(StartProgram(launch)).status) << "/dev/full";
+  close(full);
+
+  // A reader that closes early, with SIGPIPE ignored.
+  int help[2];
+  ASSERT_EQ(0, pipe2(help, O_CLOEXEC));
+  launch.err = help[1];
+  launch.ignoreSigpipe = true;
+  pid_t child = StartProgram(launch);
+  close(help[1]);
+  char byte;
+  EXPECT_EQ(1, read(help[0], &byte, 1));
+  close(help[0]);
+  EXPECT_EQ(32, WaitProgram(child).status) << "closed pipe";
+}
+
 // The help viewer waits for a key on a terminal in raw mode; a signal then
 // ends the program, and the terminal gets its mode back.
 TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
