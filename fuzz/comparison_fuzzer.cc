@@ -1,8 +1,9 @@
 // Compares two arbitrary inputs under arbitrary switches three ways: with
-// the indexed search and the skipping of equal stretches, with the
-// step-by-step scan and a small read buffer, and with the independent
-// model of the report. All three must give the same report, flags and
-// record count (the model: the same report with its summary).
+// the indexed search and the skipping of equal stretches (the default read
+// buffer or a small one), with the step-by-step scan line by line and a
+// small read buffer, and with the independent model of the report. All
+// three must give the same report, flags and record count (the model: the
+// same report with its summary).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -72,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             : provider.ConsumeIntegralInRange<int16_t>(-3, 40);
   fast.markDifferences = provider.ConsumeBool();
   fast.stripTrailingBlanks = provider.ConsumeBool();
+  // Equal stretches are passed over only as far as both read buffers
+  // reach: small buffers put their edges inside the inputs.
+  if (provider.ConsumeBool()) {
+    fast.inputBufferBytes = provider.ConsumeIntegralInRange<size_t>(1, 5000);
+  }
   duotext::CompareSwitches slow = fast;
   slow.indexedSearch = false;
   slow.skipEqualStretches = false;
