@@ -37,6 +37,11 @@ RawModeRecord rawMode;
 volatile sig_atomic_t rawModeActive = 0;
 bool exitHandlerInstalled = false;
 
+void RestoreTerminalMode();
+
+// Writes all of "text". When the screen cannot take it there is no one left
+// to tell, but the run must not end as if the text had been shown: the
+// terminal gets its mode back and the program ends with the error number.
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t written = write(fd, text.data(), text.size());
@@ -44,7 +49,9 @@ void WriteAll(int fd, std::string_view text) {
       continue;
     }
     if (written <= 0) {
-      return;  // The screen is gone: there is no one left to tell.
+      int errorNumber = written < 0 ? errno : EIO;
+      RestoreTerminalMode();
+      std::_Exit(errorNumber);
     }
     text.remove_prefix(static_cast<size_t>(written));
   }

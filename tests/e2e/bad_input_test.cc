@@ -662,9 +662,8 @@ TEST_F(BadInputTest, HelpFiles) {
 }
 
 // Help that cannot be written has not been shown: the run must not end
-// with status 0. The console drops its write errors today, so both runs
-// end with 0. DISABLED until the console reports a failed write.
-TEST_F(BadInputTest, DISABLED_HelpToFailingStandardError) {
+// with status 0.
+TEST_F(BadInputTest, HelpToFailingStandardError) {
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_LE(0, full);
   Launch launch;
