@@ -42,15 +42,18 @@ constexpr std::size_t kFirstRingBytes = 4096;
 // than being copied; texts that had wrapped round to the ring's start are
 // moved after the others, so that the live texts lie in one piece again.
 void GrowRing(FileState* file) {
-  char* old = file->ring;
-  std::size_t oldBytes = file->ringBytes;
+  // Offsets are taken as integers: the old addresses are no longer valid
+  // once the mapping has moved.
+  const uintptr_t old = reinterpret_cast<uintptr_t>(file->ring);
+  const std::size_t oldBytes = file->ringBytes;
   std::size_t start = 0;
   std::size_t end = 0;
   if (file->tail != nullptr) {
-    start = static_cast<std::size_t>(file->head->text - old);
-    end = static_cast<std::size_t>(file->tail->text + file->tail->length - old);
+    start = reinterpret_cast<uintptr_t>(file->head->text) - old;
+    end = reinterpret_cast<uintptr_t>(file->tail->text) + file->tail->length -
+          old;
   }
-  void* moved = mremap(old, oldBytes, 2 * oldBytes, MREMAP_MAYMOVE);
+  void* moved = mremap(file->ring, oldBytes, 2 * oldBytes, MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) {
     IoErrorStop(ENOMEM, "(line buffer)");
   }
@@ -61,7 +64,7 @@ void GrowRing(FileState* file) {
   }
   for (LineNode* node = file->tail == nullptr ? nullptr : file->head;
        node != nullptr; node = node->next) {
-    std::size_t at = static_cast<std::size_t>(node->text - old);
+    std::size_t at = reinterpret_cast<uintptr_t>(node->text) - old;
     node->text = ring + (wrapped && at < start ? oldBytes + at : at);
   }
   file->ring = ring;

@@ -61,9 +61,10 @@ TEST(ReadLineTest, TruncationStrippingAndTheLongLineFlag) {
 }
 
 TEST(OpenLineBufferTest, EmptyInputs) {
+  // Two literals: in one, the hex escape would take "abc" in.
   static const char* const kCases[] = {"", "\x1a",
-                                       "\x1a"
-                                       "abc\r\n"};
+                                       ("\x1a"
+                                        "abc\r\n")};
   for (const char* bytes : kCases) {
     OpenFileA(bytes);
     EXPECT_TRUE(fileA.endOfInput);

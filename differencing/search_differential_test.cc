@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +242,10 @@ TEST(StretchDifferentialTest, SameStopWhenTheHeapRunsOut) {
     pair.switches.heapCapacity =
         146 * std::uniform_int_distribution<int>(2, 12)(random) +
         std::uniform_int_distribution<int>(0, 146)(random);
+    // Read buffers of a few bytes are tried in process above; in a child
+    // their many reads only cost time.
+    pair.switches.inputBufferBytes =
+        std::max<std::size_t>(pair.switches.inputBufferBytes, 64);
     pair.switches.skipEqualStretches = false;
     CompareOutcome walked = CompareTextsInChild(pair.a, pair.b, pair.switches);
     pair.switches.skipEqualStretches = true;
