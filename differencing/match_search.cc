@@ -1,5 +1,6 @@
 #include "differencing/match_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct HashSlot {
 // those.
 struct SearchIndex {
   std::vector<HashSlot> slots;
+  // One bit for every two slots, set for the hashes the table holds: on
+  // a large search the table is far larger than the cache and the bits
+  // are not, and most lookups are of lines the other file lacks.
+  std::vector<uint64_t> filter;
   std::vector<uint32_t> usedSlots;
   std::vector<IndexEntry> entries;
   int64_t firstLine = 0;
@@ -79,17 +84,40 @@ uint32_t FindSlot(const SearchIndex& index, uint32_t hash) {
   }
 }
 
+// The filter bit of "hash": from its low bits, which the slot, taken
+// from the high bits of a product, hardly depends on.
+uint64_t FilterBit(uint32_t hash, std::size_t* word, std::size_t words) {
+  std::size_t bit = hash & (64 * words - 1);
+  *word = bit / 64;
+  return uint64_t{1} << (bit % 64);
+}
+
+void SetFilter(SearchIndex* index, uint32_t hash) {
+  std::size_t word;
+  uint64_t bit = FilterBit(hash, &word, index->filter.size());
+  index->filter[word] |= bit;
+}
+
+// False when the table surely holds no line of hash "hash".
+bool MayHold(const SearchIndex& index, uint32_t hash) {
+  std::size_t word;
+  uint64_t bit = FilterBit(hash, &word, index.filter.size());
+  return (index.filter[word] & bit) != 0;
+}
+
 void GrowSlots(SearchIndex* index) {
   std::vector<HashSlot> old;
   old.swap(index->slots);
   index->slots.assign(old.empty() ? kFirstSlots : 2 * old.size(),
                       HashSlot{0, -1});
+  index->filter.assign(std::max<std::size_t>(1, index->slots.size() / 128), 0);
   index->usedSlots.clear();
   for (const HashSlot& slot : old) {
     if (slot.first >= 0) {
       uint32_t at = FindSlot(*index, slot.hash);
       index->slots[at] = slot;
       index->usedSlots.push_back(at);
+      SetFilter(index, slot.hash);
     }
   }
 }
@@ -100,9 +128,13 @@ void ClearIndex(SearchIndex* index) {
   // goes back.
   if (index->slots.size() > 64 * (index->usedSlots.size() + kFirstSlots)) {
     index->slots = std::vector<HashSlot>();
+    index->filter = std::vector<uint64_t>();
     index->entries = std::vector<IndexEntry>();
   } else {
     for (uint32_t at : index->usedSlots) {
+      std::size_t word;
+      FilterBit(index->slots[at].hash, &word, index->filter.size());
+      index->filter[word] = 0;
       index->slots[at].first = -1;
     }
     index->entries.clear();
@@ -135,6 +167,7 @@ void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
     if (slot.first < 0) {
       slot = HashSlot{node->hash, entry};
       index->usedSlots.push_back(at);
+      SetFilter(index, node->hash);
     } else {
       IndexEntry& first = index->entries[slot.first];
       index->entries[first.last].next = entry;
@@ -146,7 +179,7 @@ void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
 
 // The first entry of the lines whose hash is "hash", or -1.
 int32_t FirstEntry(const SearchIndex& index, uint32_t hash) {
-  if (index.slots.empty()) {
+  if (index.slots.empty() || !MayHold(index, hash)) {
     return -1;
   }
   return index.slots[FindSlot(index, hash)].first;
