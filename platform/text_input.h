@@ -73,11 +73,11 @@ int ReadInputLine(TextInput* input, char* text, int maxLength);
 // them: equal bytes divide into equal lines when both inputs have the same
 // line ends. A line counts only when its end (for CR ends, also the byte
 // after the CR, which may be a line feed that belongs to it) lies in the
-// bytes both buffers agree on, so the next read of either input goes on
-// exactly where line-by-line reading would. Returns how many lines were
-// passed, the bytes they took and whether one of them had "width" or more
-// compared characters (a CR before an LF end is no character of the
-// line). Reads nothing and passes nothing when the line ends differ.
+// bytes both buffers agree on before any Ctrl-Z, so the next read of
+// either input goes on exactly where line-by-line reading would. Returns how
+// many lines were passed, the bytes they took and whether one of them had
+// "width" or more compared characters (a CR before an LF end is no character of
+// the line). Reads nothing and passes nothing when the line ends differ.
 // REQUIRES: both inputs stand at the start of a line.
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
 
