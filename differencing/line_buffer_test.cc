@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "differencing/compare_text.h"
 #include "differencing/run_state.h"
@@ -207,6 +208,37 @@ TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
         OpenLineBuffer(&fileA, &inputA);
       },
       testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\r\n$");
+}
+
+TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
+  // Lines of every length up to past the width, released for a while so
+  // that the texts wrap round the ring, then held, so that it grows, for
+  // some of the counts while the texts wrap, and grows again.
+  constexpr int kLines = 800;
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; i < kLines; ++i) {
+    std::string line = std::to_string(i) + std::string(i * 7 % 160, 'x');
+    bytes += line + "\r\n";
+    lines.push_back(line.substr(0, 140));
+  }
+  for (int released = 0; released < 300; ++released) {
+    SCOPED_TRACE(released);
+    OpenFileA(bytes);
+    for (int i = 0; i < released; ++i) {
+      AdvanceCursor(&fileA);
+      ReleaseLines(&fileA);
+    }
+    for (int i = released; i < kLines; ++i) {
+      AdvanceCursor(&fileA);
+    }
+    int line = released == 0 ? 0 : released - 1;
+    for (const LineNode* node = fileA.head; node != nullptr;
+         node = node->next, ++line) {
+      ASSERT_EQ(lines[line], TextOf(node)) << line;
+    }
+    ASSERT_EQ(kLines, line);
+  }
 }
 
 // Opens "a" and "b" and walks both "steps" lines in step, releasing what
