@@ -209,6 +209,9 @@ bool widestScan = true;
 
 ScanRoutine ChooseScan() {
 #if DUOTEXT_EQUAL_LINES_X86
+  // The choice is made while static data is initialised, perhaps before
+  // the run-time library has asked the processor.
+  __builtin_cpu_init();
   if (widestScan && __builtin_cpu_supports("avx2") &&
       __builtin_cpu_supports("popcnt")) {
     return ScanAvx2;
