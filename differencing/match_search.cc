@@ -34,9 +34,8 @@ struct HashSlot {
 
 // Chains by hash in an open-addressed table of a power-of-two size, at
 // most three quarters full, so that a lookup mostly stays within one
-// cache line of 8-byte slots.
-// "usedSlots" lists the slots taken, so that a small search clears only
-// those.
+// cache line of 8-byte slots. "usedSlots" lists the slots taken, so that a
+// small search clears only those.
 struct SearchIndex {
   std::vector<HashSlot> slots;
   // One bit for every two slots, set for the hashes the table holds: on
