@@ -35,14 +35,7 @@ void RunComparison(std::string_view a, std::string_view b,
   BindInputFd(&inputB, MemoryFile(b), "b.txt");
   SetInputBufferSize(&inputA, switches.inputBufferBytes);
   SetInputBufferSize(&inputB, switches.inputBufferBytes);
-  OpenLineBuffer(&fileA, &inputA);
-  OpenLineBuffer(&fileB, &inputB);
-  fileA.letter = 'a';
-  fileB.letter = 'b';
-  runState.longLineSeen = false;
-  runState.endReached = fileA.endOfInput || fileB.endOfInput;
-  runState.noDifferences = true;
-  runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+  OpenBothFiles();
   if (!runState.endReached) {
     DiffFiles();
   }

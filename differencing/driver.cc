@@ -261,15 +261,7 @@ int RunProgram() {
 
   BindInput(&inputA, fileAName);
   BindInput(&inputB, fileBName);
-  OpenLineBuffer(&fileA, &inputA);
-  OpenLineBuffer(&fileB, &inputB);
-  fileA.letter = 'a';
-  fileB.letter = 'b';
-  runState.longLineSeen = false;
-  runState.endReached = fileA.endOfInput || fileB.endOfInput;
-  runState.noDifferences = true;
-  freeNodes = nullptr;
-  runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+  OpenBothFiles();
 
   WriteHeader(runStampText, fileAName, fileBName);
   if (fileA.endOfInput) {

@@ -150,6 +150,18 @@ void OpenLineBuffer(FileState* file, TextInput* input) {
   file->endOfInput = InputAtEnd(input);
 }
 
+void OpenBothFiles() {
+  OpenLineBuffer(&fileA, &inputA);
+  OpenLineBuffer(&fileB, &inputB);
+  fileA.letter = 'a';
+  fileB.letter = 'b';
+  runState.longLineSeen = false;
+  runState.endReached = fileA.endOfInput || fileB.endOfInput;
+  runState.noDifferences = true;
+  freeNodes = nullptr;
+  runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+}
+
 void AdvanceCursor(FileState* file) {
   if (file->cursor != nullptr) {
     if (file->cursor == file->tail) {

@@ -61,6 +61,12 @@ extern LineNode* freeNodes;
 // open failure ends the program through IoErrorStop.
 void OpenLineBuffer(FileState* file, TextInput* input);
 
+// Opens inputA and inputB (already bound) into fileA and fileB, letters
+// 'a' and 'b', and gives the run's flags their starting values:
+// longLineSeen false, endReached when either file is empty, noDifferences
+// true, freeNodes empty, heapAtStart the heap's largest free block now.
+void OpenBothFiles();
+
 // Moves the cursor of "file" to its next position, reading a line when
 // the cursor leaves the tail. Sets runState.endReached when the cursor
 // runs off the end or is already past it; never clears it.
