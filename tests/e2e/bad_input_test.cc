@@ -672,16 +672,16 @@ TEST_F(BadInputTest, HelpToFailingStandardError) {
   EXPECT_EQ(28, WaitProgram(StartProgram(launch)).status) << "/dev/full";
   close(full);
 
-  // A reader that closes early, with SIGPIPE ignored.
+  // A pipe whose reader has gone, with SIGPIPE ignored. (A reader that
+  // leaves after the first byte would race the program: the whole help
+  // fits in a pipe's buffer, and a write the pipe took is no failure.)
   int help[2];
   ASSERT_EQ(0, pipe2(help, O_CLOEXEC));
+  close(help[0]);
   launch.err = help[1];
   launch.ignoreSigpipe = true;
   pid_t child = StartProgram(launch);
   close(help[1]);
-  char byte;
-  EXPECT_EQ(1, read(help[0], &byte, 1));
-  close(help[0]);
   EXPECT_EQ(32, WaitProgram(child).status) << "closed pipe";
 }
 
