@@ -11,6 +11,7 @@
 
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
+#include "differencing/program_tables.h"
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
 #include "options/command_line.h"
@@ -29,17 +30,9 @@ constexpr int64_t kLargestHeap = 2147483647;
 constexpr std::string_view kVersion = "1.5";
 constexpr std::string_view kStandardInputLabel = "(standard input)";
 
-// The program's parameters and options, with their defaults.
-OptionEntry parameterTable[2] = {
-    {OptionKind::FileName, false, "A", 0, ""},
-    {OptionKind::FileName, false, "B", 0, ""},
-};
-OptionEntry optionTable[4] = {
-    {OptionKind::Numeric, false, "LINES", 6, ""},
-    {OptionKind::OnOff, false, "MARK", 0, "OFF"},
-    {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
-    {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
-};
+ProgramTables tables;
+OptionEntry* const parameterTable = tables.parameterTable;
+OptionEntry* const optionTable = tables.optionTable;
 
 void ReportLine(std::string_view text) {
   ReportText(text);

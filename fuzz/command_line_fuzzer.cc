@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "differencing/program_tables.h"
 #include "options/command_line.h"
 #include "options/option_table.h"
 #include "support/country.h"
@@ -143,17 +144,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using duotext::OptionEntry;
-  using duotext::OptionKind;
-  OptionEntry parameters[2] = {
-      {OptionKind::FileName, false, "A", 0, ""},
-      {OptionKind::FileName, false, "B", 0, ""},
-  };
-  OptionEntry options[4] = {
-      {OptionKind::Numeric, false, "LINES", 6, ""},
-      {OptionKind::OnOff, false, "MARK", 0, "OFF"},
-      {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
-      {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
-  };
+  duotext::ProgramTables tables;
+  OptionEntry* parameters = tables.parameterTable;
+  OptionEntry* options = tables.optionTable;
   duotext::SetCommandWords(
       SplitWords(std::string_view(reinterpret_cast<const char*>(data), size)));
   duotext::fileOpenMode = 2;
