@@ -32,7 +32,8 @@ LineNode* TakeLineNode() {
   if (LargestFreeBlock() <= kRecordBytes) {
     HeapExhaustedStop();
   }
-  return static_cast<LineNode*>(TakeRecord(sizeof(LineNode)));
+  return static_cast<LineNode*>(
+      TakeRecord(sizeof(LineNode), alignof(LineNode)));
 }
 
 // One page: the ring is a mapping of its own, grown by doubling.

@@ -1,7 +1,5 @@
 #include "platform/record_heap.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -11,7 +9,6 @@
 namespace duotext {
 namespace {
 
-constexpr std::size_t kAlignment = alignof(std::max_align_t);
 constexpr std::size_t kFirstSlabBytes = 64 * 1024;
 constexpr std::size_t kLargestSlabBytes = 8 * 1024 * 1024;
 
@@ -22,22 +19,11 @@ char* slabNext = nullptr;
 std::size_t slabLeft = 0;
 std::size_t nextSlabBytes = kFirstSlabBytes;
 
-// Large slabs are aligned to huge pages and offered to the kernel as such:
-// a search over a large changed region fills them quickly, and a huge page
-// costs one fault where small pages cost 512.
-constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
-
+// Slabs come from malloc, unaligned to huge pages: a slab aligned to
+// them and advised as such is made resident in 2 MiB pieces, so the last,
+// partly used slab of a large search would cost memory it never uses.
 char* TakeSlab(std::size_t bytes) {
-  void* slab = nullptr;
-  if (bytes >= kHugePageBytes) {
-    if (posix_memalign(&slab, kHugePageBytes, bytes) != 0) {
-      slab = nullptr;
-    } else {
-      madvise(slab, bytes, MADV_HUGEPAGE);
-    }
-  } else {
-    slab = std::malloc(bytes);
-  }
+  void* slab = std::malloc(bytes);
   if (slab == nullptr) {
     IoErrorStop(ENOMEM, "(record heap)");
   }
@@ -52,23 +38,30 @@ int64_t LargestFreeBlock() {
   return heapCapacity - kRecordBytes * recordsTaken;
 }
 
-void* TakeRecord(std::size_t size) {
-  size = (size + kAlignment - 1) / kAlignment * kAlignment;
-  if (slabLeft < size) {
+void* TakeRecord(std::size_t size, std::size_t alignment) {
+  size = (size + alignment - 1) / alignment * alignment;
+  // Records of one kind share one size and alignment and lie packed; a
+  // record of a wider alignment after narrower ones moves up to its own.
+  std::size_t pad =
+      (alignment - reinterpret_cast<uintptr_t>(slabNext) % alignment) %
+      alignment;
+  if (slabLeft < pad + size) {
     // Slabs grow as the run needs more records, so a small comparison
-    // takes little memory and a large one few slabs.
+    // takes little memory and a large one few slabs. A slab starts at
+    // the widest alignment.
     std::size_t bytes = nextSlabBytes < size ? size : nextSlabBytes;
     char* slab = TakeSlab(bytes);
     slabs.push_back(slab);
     slabNext = slab;
     slabLeft = bytes;
+    pad = 0;
     if (nextSlabBytes < kLargestSlabBytes) {
       nextSlabBytes *= 2;
     }
   }
-  void* record = slabNext;
-  slabNext += size;
-  slabLeft -= size;
+  void* record = slabNext + pad;
+  slabNext += pad + size;
+  slabLeft -= pad + size;
   ++recordsTaken;
   return record;
 }

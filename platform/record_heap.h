@@ -22,12 +22,16 @@ void SetHeapCapacity(int64_t bytes);
 // the heap's largest free block.
 int64_t LargestFreeBlock();
 
-// Returns memory for one record of "size" bytes, aligned for any type,
-// and counts kRecordBytes against the capacity. Memory is taken from the
+// Returns memory for one record of "size" bytes, aligned to "alignment"
+// (a power of two no larger than that of std::max_align_t), and counts
+// kRecordBytes against the capacity. Records are packed at that
+// alignment, so a small record costs its own size rather than a multiple
+// of the widest alignment. Memory is taken from the
 // system in slabs as records are needed and is never given back during a
 // run. The caller tests LargestFreeBlock first; this never fails short of
 // the system refusing memory, which ends the program.
-void* TakeRecord(std::size_t size);
+void* TakeRecord(std::size_t size,
+                 std::size_t alignment = alignof(std::max_align_t));
 
 // Returns how many records have been taken.
 int64_t RecordsTaken();

@@ -44,5 +44,40 @@ TEST(RecordHeapTest, RecordsStayApartAcrossSlabs) {
   ResetRecordHeap();
 }
 
+// Records of a narrow alignment lie packed at their own size, and a record
+// of a wider alignment taken between them still lands on its alignment.
+TEST(RecordHeapTest, RecordsKeepTheirAlignmentWhenMixed) {
+  struct Take {
+    std::size_t size;
+    std::size_t alignment;
+  };
+  const Take takes[] = {{24, 8}, {24, 8}, {24, 8},  {16, 16}, {24, 8},
+                        {1, 1},  {24, 8}, {40, 16}, {3, 1},   {24, 8}};
+  ResetRecordHeap();
+  char* previous = nullptr;
+  std::size_t previousSize = 0;
+  for (const Take& take : takes) {
+    char* record = static_cast<char*>(TakeRecord(take.size, take.alignment));
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(record) % take.alignment)
+        << take.size << "/" << take.alignment;
+    std::memset(record, 0x33, take.size);
+    if (previous != nullptr) {
+      // Nothing overlaps, and a record needing no padding follows the one
+      // before it directly.
+      EXPECT_GE(record, previous + previousSize);
+      if (reinterpret_cast<std::uintptr_t>(previous + previousSize) %
+              take.alignment ==
+          0) {
+        EXPECT_EQ(previous + previousSize, record);
+      }
+    }
+    previous = record;
+    previousSize =
+        (take.size + take.alignment - 1) / take.alignment * take.alignment;
+  }
+  EXPECT_EQ(10, RecordsTaken());
+  ResetRecordHeap();
+}
+
 }  // namespace
 }  // namespace duotext
