@@ -25,24 +25,27 @@ struct IndexEntry {
   int32_t last;  // in a chain's first entry: the chain's latest entry
 };
 
-// The chain of one hash, by its first entry. A slot whose "first" is -1
-// is free.
+// The chain of one hash, by its first entry: "mark" is the index's
+// "base" plus that entry's number. A slot marked below the base is free,
+// so that raising the base frees every slot at once.
 struct HashSlot {
   uint32_t hash;
-  int32_t first;
+  uint32_t mark;
 };
 
 // Chains by hash in an open-addressed table of a power-of-two size, at
 // most three quarters full, so that a lookup mostly stays within one
-// cache line of 8-byte slots. "usedSlots" lists the slots taken, so that a
-// small search clears only those.
+// cache line of 8-byte slots. A search ends by raising "base" past the
+// marks it made rather than by visiting the slots it took, so that no list
+// of them is kept.
 struct SearchIndex {
   std::vector<HashSlot> slots;
   // One bit for every two slots, set for the hashes the table holds: on
   // a large search the table is far larger than the cache and the bits
   // are not, and most lookups are of lines the other file lacks.
   std::vector<uint64_t> filter;
-  std::vector<uint32_t> usedSlots;
+  std::size_t usedSlots = 0;
+  uint32_t base = 1;
   std::vector<IndexEntry> entries;
   int64_t firstLine = 0;
   LineNode* lastIndexed = nullptr;
@@ -66,7 +69,7 @@ uint32_t HomeSlot(uint32_t hash, std::size_t slots) {
 uint32_t FindSlot(const SearchIndex& index, uint32_t hash) {
   uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
   uint32_t at = HomeSlot(hash, index.slots.size());
-  while (index.slots[at].first >= 0 && index.slots[at].hash != hash) {
+  while (index.slots[at].mark >= index.base && index.slots[at].hash != hash) {
     at = (at + 1) & mask;
   }
   return at;
@@ -108,37 +111,43 @@ void GrowSlots(SearchIndex* index) {
   std::vector<HashSlot> old;
   old.swap(index->slots);
   index->slots.assign(old.empty() ? kFirstSlots : 2 * old.size(),
-                      HashSlot{0, -1});
+                      HashSlot{0, 0});
   index->filter.assign(std::max<std::size_t>(1, index->slots.size() / 128), 0);
-  index->usedSlots.clear();
   for (const HashSlot& slot : old) {
-    if (slot.first >= 0) {
-      uint32_t at = FindSlot(*index, slot.hash);
-      index->slots[at] = slot;
-      index->usedSlots.push_back(at);
+    if (slot.mark >= index->base) {
+      index->slots[FindSlot(*index, slot.hash)] = slot;
       SetFilter(index, slot.hash);
     }
   }
 }
 
+// Marks stay below 2^32 while the base stays at most this far up: a
+// search never holds 2^31 entries.
+constexpr uint32_t kHighestBase = uint32_t{1} << 31;
+
 void ClearIndex(SearchIndex* index) {
   // After one large search the table is dropped rather than cleared, so
   // that the many small searches of a long run stay cheap and the memory
   // goes back.
-  if (index->slots.size() > 64 * (index->usedSlots.size() + kFirstSlots)) {
+  if (index->slots.size() > 64 * (index->usedSlots + kFirstSlots)) {
     index->slots = std::vector<HashSlot>();
     index->filter = std::vector<uint64_t>();
     index->entries = std::vector<IndexEntry>();
+    index->base = 1;
   } else {
-    for (uint32_t at : index->usedSlots) {
-      std::size_t word;
-      FilterBit(index->slots[at].hash, &word, index->filter.size());
-      index->filter[word] = 0;
-      index->slots[at].first = -1;
+    // The marks of this search all lie below base + its entry count.
+    if (index->entries.size() >= kHighestBase - index->base) {
+      std::fill(index->slots.begin(), index->slots.end(), HashSlot{0, 0});
+      index->base = 1;
+    } else {
+      index->base += static_cast<uint32_t>(index->entries.size());
     }
+    // A kept table is at most 64 times the slots the search took, and the
+    // filter has a word for every 128 slots.
+    std::fill(index->filter.begin(), index->filter.end(), 0);
     index->entries.clear();
   }
-  index->usedSlots.clear();
+  index->usedSlots = 0;
   index->lastIndexed = nullptr;
 }
 
@@ -156,19 +165,19 @@ void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
     line = index->firstLine + static_cast<int64_t>(index->entries.size());
   }
   for (; node != nullptr && line <= lastLine; node = node->next, ++line) {
-    if (4 * (index->usedSlots.size() + 1) > 3 * index->slots.size()) {
+    if (4 * (index->usedSlots + 1) > 3 * index->slots.size()) {
       GrowSlots(index);
     }
     int32_t entry = static_cast<int32_t>(index->entries.size());
     index->entries.push_back({node, -1, entry});
     uint32_t at = FindSlot(*index, node->hash);
     HashSlot& slot = index->slots[at];
-    if (slot.first < 0) {
-      slot = HashSlot{node->hash, entry};
-      index->usedSlots.push_back(at);
+    if (slot.mark < index->base) {
+      slot = HashSlot{node->hash, index->base + static_cast<uint32_t>(entry)};
+      ++index->usedSlots;
       SetFilter(index, node->hash);
     } else {
-      IndexEntry& first = index->entries[slot.first];
+      IndexEntry& first = index->entries[slot.mark - index->base];
       index->entries[first.last].next = entry;
       first.last = entry;
     }
@@ -181,7 +190,9 @@ int32_t FirstEntry(const SearchIndex& index, uint32_t hash) {
   if (index.slots.empty() || !MayHold(index, hash)) {
     return -1;
   }
-  return index.slots[FindSlot(index, hash)].first;
+  const HashSlot& slot = index.slots[FindSlot(index, hash)];
+  return slot.mark < index.base ? -1
+                                : static_cast<int32_t>(slot.mark - index.base);
 }
 
 bool SameText(const LineNode* a, const LineNode* b) {

@@ -115,6 +115,46 @@ TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
   EXPECT_GT(stopped, 50);
 }
 
+// One large search, then many small ones whose lines are the large
+// one's: the index kept from the large search must hold none of its lines
+// any more, whatever size its table grew to.
+TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
+  for (int region : {60, 3000}) {
+    SCOPED_TRACE(region);
+    std::string a;
+    std::string b;
+    for (int i = 0; i < region; ++i) {
+      a += "L" + std::to_string(i) + "\r\n";
+      b += "M" + std::to_string(i) + "\r\n";
+    }
+    for (int i = 0; i < 80; ++i) {
+      std::string common;
+      for (int k = 0; k < 7; ++k) {
+        common += "c" + std::to_string(i) + "_" + std::to_string(k) + "\r\n";
+      }
+      // Each small difference brings back lines of the large region, on
+      // both sides, so their hashes are looked up in both indexes.
+      a += common + "M" + std::to_string(i % region) + "\r\nL" +
+           std::to_string((i * 7) % region) + "\r\n";
+      b += common + "L" + std::to_string(i % region) + "\r\n";
+    }
+    CompareSwitches switches;
+    switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(a, b, switches);
+    switches.indexedSearch = true;
+    CompareOutcome indexed = CompareTexts(a, b, switches);
+    EXPECT_EQ(every.report, indexed.report);
+    EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+    // The small differences are found one by one, not merged into one.
+    int blocks = 0;
+    for (std::size_t at = every.report.find("*\r\n"); at != std::string::npos;
+         at = every.report.find("*\r\n", at + 1)) {
+      ++blocks;
+    }
+    EXPECT_GT(blocks, 80);
+  }
+}
+
 // Lines for pairs that agree over long stretches: long lines (two of
 // them equal once cut), trailing blanks, a bare CR and a bare LF (text in
 // one line-end mode, a line end in the other).
