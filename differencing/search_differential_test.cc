@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "differencing/compare_text.h"
@@ -79,18 +80,43 @@ std::string Describe(const Pair& pair) {
          "b:\n" + pair.b;
 }
 
+// Runs "pair" with the switch "mode" off, then on; in a child process
+// when "inChild", so that a stop can be seen.
+std::pair<CompareOutcome, CompareOutcome> RunBothWays(
+    Pair pair, bool CompareSwitches::*mode, bool inChild) {
+  auto run = inChild ? CompareTextsInChild : CompareTexts;
+  pair.switches.*mode = false;
+  CompareOutcome off = run(pair.a, pair.b, pair.switches);
+  pair.switches.*mode = true;
+  CompareOutcome on = run(pair.a, pair.b, pair.switches);
+  return {off, on};
+}
+
+// Whether two runs show the same: report, records taken and flags.
+::testing::AssertionResult SameRun(const CompareOutcome& x,
+                                   const CompareOutcome& y) {
+  if (x.report != y.report) {
+    return ::testing::AssertionFailure() << "reports differ:\n"
+                                         << x.report << "---\n"
+                                         << y.report;
+  }
+  if (x.recordsTaken != y.recordsTaken) {
+    return ::testing::AssertionFailure() << "records taken: " << x.recordsTaken
+                                         << " against " << y.recordsTaken;
+  }
+  if (x.noDifferences != y.noDifferences || x.longLineSeen != y.longLineSeen) {
+    return ::testing::AssertionFailure() << "flags differ";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SearchDifferentialTest, SameReportsAndReads) {
   std::mt19937 random(20261222);
   for (int i = 0; i < 4000; ++i) {
     Pair pair = RandomPair(&random);
-    pair.switches.indexedSearch = false;
-    CompareOutcome every = CompareTexts(pair.a, pair.b, pair.switches);
-    pair.switches.indexedSearch = true;
-    CompareOutcome indexed = CompareTexts(pair.a, pair.b, pair.switches);
-    ASSERT_EQ(every.report, indexed.report) << Describe(pair);
-    ASSERT_EQ(every.recordsTaken, indexed.recordsTaken) << Describe(pair);
-    ASSERT_EQ(every.noDifferences, indexed.noDifferences) << Describe(pair);
-    ASSERT_EQ(every.longLineSeen, indexed.longLineSeen) << Describe(pair);
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    ASSERT_TRUE(SameRun(every, indexed)) << Describe(pair);
   }
 }
 
@@ -102,10 +128,8 @@ TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
     pair.switches.heapCapacity =
         146 * std::uniform_int_distribution<int>(2, 30)(random) +
         std::uniform_int_distribution<int>(0, 146)(random);
-    pair.switches.indexedSearch = false;
-    CompareOutcome every = CompareTextsInChild(pair.a, pair.b, pair.switches);
-    pair.switches.indexedSearch = true;
-    CompareOutcome indexed = CompareTextsInChild(pair.a, pair.b, pair.switches);
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, true);
     ASSERT_EQ(every.status, indexed.status) << Describe(pair);
     ASSERT_EQ(every.report, indexed.report) << Describe(pair);
     ASSERT_TRUE(every.status == 0 || every.status == 2) << Describe(pair);
@@ -258,17 +282,9 @@ TEST(StretchDifferentialTest, SameReportsAndRecords) {
   std::mt19937 random(1073741824);
   for (int i = 0; i < 3000; ++i) {
     Pair pair = StretchPair(&random);
-    pair.switches.skipEqualStretches = false;
-    CompareOutcome walked = CompareTexts(pair.a, pair.b, pair.switches);
-    pair.switches.skipEqualStretches = true;
-    CompareOutcome skipped = CompareTexts(pair.a, pair.b, pair.switches);
-    ASSERT_EQ(walked.report, skipped.report) << DescribeStretch(pair);
-    ASSERT_EQ(walked.recordsTaken, skipped.recordsTaken)
-        << DescribeStretch(pair);
-    ASSERT_EQ(walked.noDifferences, skipped.noDifferences)
-        << DescribeStretch(pair);
-    ASSERT_EQ(walked.longLineSeen, skipped.longLineSeen)
-        << DescribeStretch(pair);
+    auto [walked, skipped] =
+        RunBothWays(pair, &CompareSwitches::skipEqualStretches, false);
+    ASSERT_TRUE(SameRun(walked, skipped)) << DescribeStretch(pair);
   }
 }
 
@@ -286,10 +302,8 @@ TEST(StretchDifferentialTest, SameStopWhenTheHeapRunsOut) {
     // their many reads only cost time.
     pair.switches.inputBufferBytes =
         std::max<std::size_t>(pair.switches.inputBufferBytes, 64);
-    pair.switches.skipEqualStretches = false;
-    CompareOutcome walked = CompareTextsInChild(pair.a, pair.b, pair.switches);
-    pair.switches.skipEqualStretches = true;
-    CompareOutcome skipped = CompareTextsInChild(pair.a, pair.b, pair.switches);
+    auto [walked, skipped] =
+        RunBothWays(pair, &CompareSwitches::skipEqualStretches, true);
     ASSERT_EQ(walked.status, skipped.status) << DescribeStretch(pair);
     ASSERT_EQ(walked.report, skipped.report) << DescribeStretch(pair);
     stopped += walked.status == 2;
