@@ -57,17 +57,16 @@ void SetHeapFromEnvironment() {
   SetHeapCapacity(bytes);
 }
 
-void WriteHeader(const std::string& runStampText, const std::string& fileAName,
-                 const std::string& fileBName) {
+void WriteHeader(const std::string& runStampText) {
   ReportText(" DUOTEXT  (v.");
   ReportText(kVersion);
   ReportText(")           At: ");
   ReportLine(runStampText);
   ReportLineEnd();
   ReportText("  Filea =  ");
-  ReportLine(DescribeFile(fileAName));
+  ReportLine(DescribeFile(inputA));
   ReportText("  Fileb =  ");
-  ReportLine(DescribeFile(fileBName));
+  ReportLine(DescribeFile(inputB));
   ReportText(" Match criterion = ");
   ReportNumber(runState.matchCriterion);
   ReportLine(" lines.");
@@ -185,18 +184,17 @@ bool ParseHeapSize(std::string_view text, int64_t* bytes) {
   return true;
 }
 
-std::string DescribeFile(const std::string& name) {
+std::string DescribeFile(const TextInput& input) {
+  // The stamp is that of the open input, the very file the report is of.
   struct stat info;
+  if (fstat(input.fd, &info) != 0) {
+    IoErrorStop(errno, input.name.empty() ? kStandardInputLabel
+                                          : std::string_view(input.name));
+  }
   std::string label;
-  if (name.empty()) {
-    if (fstat(STDIN_FILENO, &info) != 0) {
-      IoErrorStop(errno, kStandardInputLabel);
-    }
+  if (input.name.empty()) {
     label = kStandardInputLabel;
   } else {
-    if (stat(name.c_str(), &info) != 0) {
-      IoErrorStop(errno, name);
-    }
     std::vector<char> directory(4096);
     while (getcwd(directory.data(), directory.size()) == nullptr) {
       if (errno != ERANGE) {
@@ -204,7 +202,7 @@ std::string DescribeFile(const std::string& name) {
       }
       directory.resize(directory.size() * 2);
     }
-    label = FullPath(name, directory.data());
+    label = FullPath(input.name, directory.data());
   }
   return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
 }
@@ -256,7 +254,7 @@ int RunProgram() {
   BindInput(&inputB, fileBName);
   OpenBothFiles();
 
-  WriteHeader(runStampText, fileAName, fileBName);
+  WriteHeader(runStampText);
   if (fileA.endOfInput) {
     ReportLine(" Filea is Empty");
   }

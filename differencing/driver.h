@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_input.h"
+
 namespace duotext {
 
 // Runs the whole program on the words set with SetCommandWords: the help,
@@ -29,10 +31,10 @@ std::string FullPath(std::string_view name, std::string_view directory);
 // else.
 bool ParseHeapSize(std::string_view text, int64_t* bytes);
 
-// Returns the header label of an input: its full path (or "(standard
-// input)" for the empty name), three blanks and its modification stamp in
-// parentheses.
-std::string DescribeFile(const std::string& name);
+// Returns the header label of the open "input": its full path (or
+// "(standard input)" for the empty name), three blanks and its
+// modification stamp in parentheses.
+std::string DescribeFile(const TextInput& input);
 
 }  // namespace duotext
 
