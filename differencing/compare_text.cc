@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
@@ -17,13 +18,17 @@
 namespace duotext {
 namespace {
 
-// Runs the comparison; the report goes where the caller pointed it.
+// Runs the comparison from the engine's initial state; the report goes to
+// "sink" when it is not null, else to the descriptor "reportFd".
 void RunComparison(std::string_view a, std::string_view b,
-                   const CompareSwitches& switches) {
-  ResetLineBuffers();
-  ResetMatchSearch();
-  ResetRunState();
-  ResetRecordHeap();
+                   const CompareSwitches& switches, std::string* sink,
+                   int reportFd) {
+  ResetEngine();
+  if (sink != nullptr) {
+    CaptureReport(sink);
+  } else {
+    SetReportFd(reportFd);
+  }
   SetHeapCapacity(switches.heapCapacity);
   useIndexedSearch = switches.indexedSearch;
   skipEqualStretches = switches.skipEqualStretches;
@@ -64,9 +69,7 @@ int MemoryFile(std::string_view bytes) {
 CompareOutcome CompareTexts(std::string_view a, std::string_view b,
                             const CompareSwitches& switches) {
   CompareOutcome outcome;
-  ResetReport();
-  CaptureReport(&outcome.report);
-  RunComparison(a, b, switches);
+  RunComparison(a, b, switches, &outcome.report, -1);
   CaptureReport(nullptr);
   outcome.noDifferences = runState.noDifferences;
   outcome.longLineSeen = runState.longLineSeen;
@@ -87,9 +90,7 @@ CompareOutcome CompareTextsInChild(std::string_view a, std::string_view b,
   pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
-    ResetReport();
-    SetReportFd(pipeFds[1]);
-    RunComparison(a, b, switches);
+    RunComparison(a, b, switches, nullptr, pipeFds[1]);
     _exit(0);
   }
   close(pipeFds[1]);

@@ -35,7 +35,7 @@ struct CompareOutcome {
 
 // For tests: compares the bytes "a" (file a) and "b" (file b) in this
 // process, as the driver would after start-up, and returns what the
-// engine wrote. Resets the engine, the record heap and the report first.
+// engine wrote. Starts from ResetEngine, so that no earlier run counts.
 // When either input is empty nothing is compared.
 // REQUIRES: the comparison ends in order (no heap exhaustion, no I/O
 // error): those end the process.
