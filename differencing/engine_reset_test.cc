@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"

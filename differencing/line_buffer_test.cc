@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 #include "differencing/engine_reset.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"

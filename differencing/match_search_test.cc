@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 #include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/report.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 #include "differencing/engine_reset.h"
 #include "platform/report_output.h"
 
