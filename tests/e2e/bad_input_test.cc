@@ -95,6 +95,7 @@ struct Launch {
   int out = -1;  // -1: /dev/null, kClosed: none
   int err = -1;  // -1: /dev/null, kClosed: none
   bool ignoreSigpipe = false;
+  rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS in bytes
 };
 
 struct Finish {
@@ -118,6 +119,12 @@ pid_t StartProgram(const Launch& launch) {
       _exit(120);
     }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (launch.addressSpace != RLIM_INFINITY) {
+      struct rlimit limit = {launch.addressSpace, launch.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(121);
+      }
+    }
     std::vector<std::string> words = {DUOTEXT_BINARY};
     words.insert(words.end(), launch.words.begin(), launch.words.end());
     std::vector<char*> argv;
@@ -586,6 +593,100 @@ TEST_F(BadInputTest, HeapSizes) {
     EXPECT_EQ(c.err, run.err) << "DUOTEXT_HEAP=" << c.value;
     EXPECT_EQ(c.status, run.status) << "DUOTEXT_HEAP=" << c.value;
   }
+}
+
+// Runs "launch" with its report in "reportPath" and returns the report.
+std::string RunToFile(Launch launch, const std::string& reportPath,
+                      Finish* finish) {
+  int out =
+      open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  launch.out = out;
+  *finish = WaitProgram(StartProgram(launch));
+  close(out);
+  int in = open(reportPath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string report = ReadAll(in);
+  close(in);
+  return report;
+}
+
+// Under a cap on its address space, from too small to load the program to
+// enough for the whole comparison, every run either does not start (the
+// loader's status 127, nothing written) or ends as designed: the report
+// so far, then the heap's stop or the allocation's I/O error with their
+// statuses. No run ends by a signal (std::bad_alloc's SIGABRT, a stack
+// that cannot grow).
+TEST_F(BadInputTest, MemoryCapSweep) {
+#ifdef DUOTEXT_SANITIZED_PROGRAM
+  GTEST_SKIP() << "the sanitizers reserve far more address space than any "
+                  "cap tried here";
+#endif
+  // Sporadic differences first, so that a report is under way, then a long
+  // stretch without any match, which fills the line buffers and the
+  // search's index.
+  std::string a, b;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line = "line " + std::to_string(i);
+    a += line + kEol;
+    if (i < 50000) {
+      b += (i % 1000 == 999 ? line + " changed" : line) + kEol;
+    } else {
+      b += "other " + line + kEol;
+    }
+  }
+  WriteFileWithStamp(Path("capped-a"), a);
+  WriteFileWithStamp(Path("capped-b"), b);
+  Launch launch;
+  launch.words = {"capped-a", "capped-b"};
+  launch.directory = dir_;
+  Finish finish;
+  const std::string whole =
+      Masked(RunToFile(launch, Path("report"), &finish), dir_);
+  ASSERT_EQ(0, finish.status);
+
+  const std::string heapStop =
+      std::string(" Run out of Heap storage. DUOTEXT aborted. ") + kEol;
+  const std::string noMemory = " I/O error 12: Cannot allocate memory: ";
+  std::vector<rlim_t> caps;
+  for (rlim_t kib = 4096; kib < 12288; kib += 256) {
+    caps.push_back(kib << 10);
+  }
+  for (rlim_t kib = 12288; kib < 262144; kib += kib / 4) {
+    caps.push_back(kib << 10);
+  }
+  int started = 0;
+  int completed = 0;
+  for (rlim_t cap : caps) {
+    launch.addressSpace = cap;
+    std::string report =
+        Masked(RunToFile(launch, Path("report"), &finish), dir_);
+    std::string what = "cap of " + std::to_string(cap >> 10) + " KiB";
+    ASSERT_GT(128, finish.status) << what << ": " << report;
+    if (finish.status == 127 && report.empty()) {
+      EXPECT_EQ(0, started) << what << ": a smaller cap let it start";
+      continue;
+    }
+    ++started;
+    if (finish.status == 0) {
+      EXPECT_EQ(whole, report) << what;
+      ++completed;
+      continue;
+    }
+    size_t lastLine = report.rfind(kEol, report.size() - 3);
+    lastLine = lastLine == std::string::npos ? 0 : lastLine + 2;
+    std::string stop = report.substr(lastLine);
+    if (finish.status == 2) {
+      EXPECT_EQ(heapStop, stop) << what;
+    } else {
+      EXPECT_EQ(12, finish.status) << what << ": " << stop;
+      EXPECT_EQ(0u, stop.find(noMemory)) << what << ": " << stop;
+    }
+    EXPECT_EQ(whole.substr(0, lastLine), report.substr(0, lastLine))
+        << what
+        << DescribeMismatch(whole.substr(0, lastLine),
+                            report.substr(0, lastLine));
+  }
+  EXPECT_LT(0, started) << "no cap let the program start";
+  EXPECT_LT(0, completed) << "no cap was enough for the whole comparison";
 }
 
 // With no environment at all (env -i): no PATH, locale, zone or HELPDIR,
