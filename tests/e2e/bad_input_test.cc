@@ -215,6 +215,20 @@ void StopWriter(pid_t writer) {
   waitpid(writer, nullptr, 0);
 }
 
+// Runs "launch" with its report in "reportPath" and returns the report.
+std::string RunToFile(Launch launch, const std::string& reportPath,
+                      Finish* finish) {
+  int out =
+      open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  launch.out = out;
+  *finish = WaitProgram(StartProgram(launch));
+  close(out);
+  int in = open(reportPath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string report = ReadAll(in);
+  close(in);
+  return report;
+}
+
 class BadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -332,6 +346,97 @@ TEST_F(BadInputTest, FifoAsInput) {
     if (HasFailure()) {
       break;
     }
+  }
+}
+
+// One stream named for both inputs would feed each a share of its bytes:
+// a pipe, a FIFO or a terminal is refused under any two names, with
+// nothing on standard output. A regular file or a device that gives every
+// reader the same bytes compares with itself.
+TEST_F(BadInputTest, OneStreamNamedTwice) {
+  ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0644));
+  ASSERT_EQ(0, link(Path("a.txt").c_str(), Path("linked.txt").c_str()));
+  const std::string oneStandardInput =
+      "Parameters: Standard input can be only one of the two files\n";
+  const std::string sameA =
+      Header("<dir>/a.txt", "<dir>/linked.txt") + Lines({" No Differences."});
+  enum Input { kPipe, kTerminal, kFile };
+  const struct {
+    std::vector<std::string> words;
+    Input in;
+    std::string out;
+    std::string err;
+    int status;
+  } kCases[] = {
+      {{"-", "/dev/stdin"}, kPipe, "", oneStandardInput, 2},
+      {{"/dev/stdin"}, kPipe, "", oneStandardInput, 2},
+      {{"/proc/self/fd/0", "/dev/fd/0"},
+       kPipe,
+       "",
+       "Parameters: One stream cannot be both files: /dev/fd/0\n",
+       2},
+      {{"fifo", "fifo"},
+       kFile,
+       "",
+       "Parameters: One stream cannot be both files: fifo\n",
+       2},
+      {{"/dev/stdin", "-"}, kTerminal, "", oneStandardInput, 2},
+      {{"a.txt", "linked.txt"}, kFile, sameA, "", 0},
+      {{"-", "/dev/stdin"},
+       kFile,
+       Header("(standard input)", "/dev/stdin") + Lines({" No Differences."}),
+       "",
+       0},
+      {{"/dev/null", "/dev/null"},
+       kFile,
+       Header("/dev/null", "/dev/null") +
+           Lines({" Filea is Empty", " Fileb is Empty"}),
+       "",
+       0},
+  };
+  for (const auto& c : kCases) {
+    std::string what = c.words[0] + " " + c.words.back();
+    int in = -1;
+    int master = -1;
+    if (c.in == kPipe) {
+      int ends[2];
+      ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+      const std::string lines = "1\n2\n3\n4\n5\n";
+      ASSERT_EQ(static_cast<ssize_t>(lines.size()),
+                write(ends[1], lines.data(), lines.size()));
+      close(ends[1]);
+      in = ends[0];
+    } else if (c.in == kTerminal) {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_LE(0, master);
+      ASSERT_EQ(0, grantpt(master));
+      ASSERT_EQ(0, unlockpt(master));
+      in = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_LE(0, in);
+    } else {
+      in = open(Path("a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    pid_t writer = StartWriter(Path("fifo"), 0, "p\r\nq\r\n");
+    int err = open(Path("errors").c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Launch launch;
+    launch.words = c.words;
+    launch.directory = dir_;
+    launch.in = in;
+    launch.err = err;
+    Finish finish;
+    std::string out = RunToFile(launch, Path("report"), &finish);
+    StopWriter(writer);
+    close(err);
+    close(in);
+    if (master >= 0) {
+      close(master);
+    }
+    int errors = open(Path("errors").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(c.err, ReadAll(errors)) << what;
+    close(errors);
+    EXPECT_EQ(c.out, Masked(out, dir_)) << what;
+    EXPECT_EQ(c.status, finish.status) << what;
   }
 }
 
@@ -593,20 +698,6 @@ TEST_F(BadInputTest, HeapSizes) {
     EXPECT_EQ(c.err, run.err) << "DUOTEXT_HEAP=" << c.value;
     EXPECT_EQ(c.status, run.status) << "DUOTEXT_HEAP=" << c.value;
   }
-}
-
-// Runs "launch" with its report in "reportPath" and returns the report.
-std::string RunToFile(Launch launch, const std::string& reportPath,
-                      Finish* finish) {
-  int out =
-      open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  launch.out = out;
-  *finish = WaitProgram(StartProgram(launch));
-  close(out);
-  int in = open(reportPath.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string report = ReadAll(in);
-  close(in);
-  return report;
 }
 
 // Under a cap on its address space, from too small to load the program to
