@@ -29,6 +29,8 @@ namespace {
 constexpr int64_t kLargestHeap = 2147483647;
 constexpr std::string_view kVersion = "1.5";
 constexpr std::string_view kStandardInputLabel = "(standard input)";
+constexpr std::string_view kOneStandardInput =
+    "Standard input can be only one of the two files";
 
 ProgramTables tables;
 OptionEntry* const parameterTable = tables.parameterTable;
@@ -235,14 +237,14 @@ int RunProgram() {
   runState.stripTrailingBlanks = optionTable[2].text == "OFF";
   runState.showHeapUse = optionTable[3].text == "ON";
 
-  // One stream cannot feed both inputs.
   if (!parameterTable[0].valid) {
     ParameterError("No file named");
   }
   std::string fileAName = InputName(parameterTable[0].text);
   std::string fileBName = InputName(parameterTable[1].text);
+  // One stream cannot feed both inputs.
   if (fileAName.empty() && fileBName.empty()) {
-    ParameterError("Standard input can be only one of the two files");
+    ParameterError(kOneStandardInput);
   }
   SetHeapFromEnvironment();
 
@@ -252,6 +254,15 @@ int RunProgram() {
 
   BindInput(&inputA, fileAName);
   BindInput(&inputB, fileBName);
+  // Under two names, too: both inputs would take turns at its bytes.
+  OpenInputStream(&inputA);
+  OpenInputStream(&inputB);
+  if (SameStream(inputA, inputB)) {
+    if (fileAName.empty() || fileBName.empty()) {
+      ParameterError(kOneStandardInput);
+    }
+    ParameterError("One stream cannot be both files: " + fileBName);
+  }
   OpenBothFiles();
 
   WriteHeader(runStampText);

@@ -10,8 +10,16 @@ namespace duotext {
 // as a line on standard output and exits with "errorNumber" as the
 // status. When standard output itself failed, the report is not flushed
 // again and the line goes to standard error instead.
+// Takes no memory of its own, so that it can end a run that has none left.
 // REQUIRES: "errorNumber" is an errno value (never 0).
 [[noreturn]] void IoErrorStop(int errorNumber, std::string_view file);
+
+// The name in the diagnostic when operator new finds no memory.
+constexpr std::string_view kMemoryName = "(memory)";
+
+// Makes every failed operator new end the program through IoErrorStop
+// with ENOMEM and kMemoryName, instead of throwing std::bad_alloc.
+void StopWhenMemoryRunsOut();
 
 }  // namespace duotext
 
