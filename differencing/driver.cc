@@ -29,6 +29,9 @@ namespace {
 constexpr int64_t kLargestHeap = 2147483647;
 constexpr std::string_view kVersion = "1.5";
 constexpr std::string_view kStandardInputLabel = "(standard input)";
+// The exit statuses of /STATUS and /QUIET besides 0 for equal files.
+constexpr int kDifferStatus = 1;
+constexpr int kTroubleStatus = 2;
 
 ProgramTables tables;
 OptionEntry* const parameterTable = tables.parameterTable;
@@ -92,6 +95,20 @@ void WriteSummary() {
     ReportNumber(remaining);
     ReportLine(" bytes remaining. ");
   }
+}
+
+// Walks both open files in step up to their first difference and no
+// further; true when there is one (one file empty and the other not
+// counts).
+bool FilesDiffer() {
+  if (runState.endReached) {
+    return fileA.endOfInput != fileB.endOfInput;
+  }
+  // The walk stops at a pair that differs, or at the end of a file, where
+  // the pair is equal only when both files ended together.
+  runState.linesEqual = true;
+  AdvanceInStep();
+  return !runState.linesEqual;
 }
 
 }  // namespace
@@ -223,7 +240,7 @@ int RunProgram() {
     }
     return 0;
   }
-  ParseCommandLine(parameterTable, 2, optionTable, 4);
+  ParseCommandLine(parameterTable, 2, optionTable, 6);
 
   const OptionEntry& lines = optionTable[0];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
@@ -234,6 +251,18 @@ int RunProgram() {
   runState.markDifferences = optionTable[1].text == "ON";
   runState.stripTrailingBlanks = optionTable[2].text == "OFF";
   runState.showHeapUse = optionTable[3].text == "ON";
+  const bool quiet = optionTable[5].text == "ON";
+  const bool statusTellsOutcome = quiet || optionTable[4].text == "ON";
+  if (statusTellsOutcome) {
+    // 1 is kept for "the files differ": every failure gives 2.
+    SetIoErrorStatus(kTroubleStatus);
+  }
+  if (quiet) {
+    // No report: the report stream carries only what stops the run (heap
+    // exhaustion, a failed read), and that belongs with the other
+    // messages on standard error.
+    SetReportFd(STDERR_FILENO);
+  }
 
   // One stream cannot feed both inputs.
   if (!parameterTable[0].valid) {
@@ -245,6 +274,13 @@ int RunProgram() {
     ParameterError("Standard input can be only one of the two files");
   }
   SetHeapFromEnvironment();
+
+  if (quiet) {
+    BindInput(&inputA, fileAName);
+    BindInput(&inputB, fileBName);
+    OpenBothFiles();
+    return FilesDiffer() ? kDifferStatus : 0;
+  }
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
@@ -266,7 +302,9 @@ int RunProgram() {
     WriteSummary();
   }
   FlushReport();
-  return 0;
+  const bool differ =
+      !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
+  return statusTellsOutcome && differ ? kDifferStatus : 0;
 }
 
 }  // namespace duotext

@@ -12,6 +12,8 @@
 namespace duotext {
 namespace {
 
+int ioErrorStatus = 0;
+
 // Writes all of "text" to "fd", giving up silently: this is the last
 // thing the program says.
 void WriteAll(int fd, const std::string& text) {
@@ -43,10 +45,15 @@ void IoErrorStop(int errorNumber, std::string_view file) {
   } else {
     WriteAll(STDERR_FILENO, message + "\n");
   }
+  if (ioErrorStatus != 0) {
+    std::exit(ioErrorStatus);
+  }
   // A status is one byte; an error number that would read as success
   // still leaves with a failure.
   int status = errorNumber & 0xff;
   std::exit(status == 0 ? 1 : status);
 }
+
+void SetIoErrorStatus(int status) { ioErrorStatus = status; }
 
 }  // namespace duotext

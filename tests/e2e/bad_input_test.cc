@@ -469,7 +469,7 @@ TEST_F(BadInputTest, ClosedStandardDescriptors) {
                   " *** eof ***", ""}),
        0},
       {"refused with closed standard error",
-       {"a.txt", "/Q"},
+       {"a.txt", "/Z"},
        false,
        true,
        "",

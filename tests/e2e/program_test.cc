@@ -100,15 +100,73 @@ TEST_F(ProgramTest, NamesInOtherFolders) {
   }
 }
 
-TEST_F(ProgramTest, ReportToFullDeviceFailsWithItsErrorNumber) {
-  ProgramCall call;
-  call.directory = dir_;
-  call.words = {"a.txt", "sub/b.txt"};
-  call.stdoutPath = "/dev/full";
-  ProgramRun run = RunBuiltProgram(call);
-  EXPECT_EQ(28, run.status);  // ENOSPC
-  EXPECT_EQ(" I/O error 28: No space left on device: (standard output)\n",
-            run.err);
+TEST_F(ProgramTest, ExitStatusOfFailures) {
+  // With /STATUS or /QUIET every failure gives 2, so that 1 can only mean
+  // that the files differ; without them a failure gives its error number.
+  const struct {
+    std::vector<std::string> words;
+    const char* stdinPath;
+    const char* stdoutPath;
+    int status;
+    const char* err;
+  } kCases[] = {
+      {{"a.txt", "sub/b.txt"},
+       "/dev/null",
+       "/dev/full",
+       28,  // ENOSPC
+       " I/O error 28: No space left on device: (standard output)\n"},
+      {{"a.txt", "sub/b.txt", "/S"},
+       "/dev/null",
+       "/dev/full",
+       2,
+       " I/O error 28: No space left on device: (standard output)\n"},
+      // Nothing is written, so nothing fails.
+      {{"a.txt", "sub/b.txt", "/Q"}, "/dev/null", "/dev/full", 1, ""},
+      // Without a report the diagnostic goes to standard error.
+      {{"a.txt", "-", "/Q"},
+       "/",
+       "",
+       2,
+       " I/O error 21: Is a directory: (standard input)\r\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = c.words;
+    call.stdinPath = c.stdinPath;
+    call.stdoutPath = c.stdoutPath;
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(c.status, run.status) << c.words.back();
+    EXPECT_EQ("", run.out) << c.words.back();
+    EXPECT_EQ(c.err, run.err) << c.words.back();
+  }
+}
+
+TEST_F(ProgramTest, QuietAnswersAfterLongEqualStretches) {
+  // Far more lines than one read buffer holds, equal up to where b differs.
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) {
+    lines += "line " + std::to_string(i) + "\n";
+  }
+  const struct {
+    const char* what;
+    std::string b;
+    int status;
+  } kCases[] = {
+      {"equal", lines, 0},
+      {"last line differs", lines.substr(0, lines.size() - 2) + "x\n", 1},
+      {"b longer", lines + "more\n", 1},
+      {"b shorter", lines.substr(0, lines.size() / 2), 1},
+      {"first line differs", "x" + lines.substr(1), 1},
+  };
+  WriteFileWithStamp(dir_ + "/long-a.txt", lines);
+  for (const auto& c : kCases) {
+    WriteFileWithStamp(dir_ + "/long-b.txt", c.b);
+    ProgramRun run = Run({"long-a.txt", "long-b.txt", "/QUIET"});
+    EXPECT_EQ(c.status, run.status) << c.what;
+    EXPECT_EQ("", run.out) << c.what;
+    EXPECT_EQ("", run.err) << c.what;
+  }
 }
 
 TEST_F(ProgramTest, UnreadableInputsAreRefused) {
