@@ -1,6 +1,7 @@
 // Whole-program cases that a case folder cannot hold: the help, where the
 // report goes, and inputs in other folders.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -170,20 +171,40 @@ TEST_F(ProgramTest, QuietAnswersAfterLongEqualStretches) {
 }
 
 TEST_F(ProgramTest, UnreadableInputsAreRefused) {
+  WriteFileWithStamp(dir_ + "/locked.txt", "p\n");
+  ASSERT_EQ(0, chmod((dir_ + "/locked.txt").c_str(), 0));
+  const bool canReadAnything = geteuid() == 0;
   const struct {
     std::vector<std::string> words;
     const char* err;
   } kCases[] = {
       {{"sub", "a.txt"}, "Parameters: File not known, parameter: sub\n"},
       {{"a.txt", "sub/"}, "Parameters: File not known, parameter: sub/\n"},
+      // A missing name with a folder is refused by the word as typed.
       {{"a.txt", "sub/nosuch.txt"},
-       "Parameters: File not known, parameter: sub\n"},
+       "Parameters: File not known, parameter: sub/nosuch.txt\n"},
+      {{"a.txt", dir_ + "/nosuch.txt"},
+       "Parameters: File not known, parameter: <dir>/nosuch.txt\n"},
+      {{"./nosuch.txt", "a.txt"},
+       "Parameters: File not known, parameter: ./nosuch.txt\n"},
+      // A missing name with options glued on, and unknown options.
+      {{"nosuch.txt/M", "a.txt"},
+       "Parameters: File not known, parameter: nosuch.txt\n"},
+      {{"a.txt", "sub/b.txt", "/M/Z"}, "Parameters:  Option not found:  /Z\n"},
+      {{"a.txt", "sub/b.txt", "/lx"}, "Parameters:  Option not found:  /lx\n"},
   };
   for (const auto& c : kCases) {
     ProgramRun run = Run(c.words);
     EXPECT_EQ(2, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(c.err, MaskReport(run.err, dir_));
+  }
+  // An unreadable file is refused by the word as typed too; the
+  // superuser reads it all the same.
+  if (!canReadAnything) {
+    ProgramRun run = Run({"a.txt", "./locked.txt"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("Parameters: File not known, parameter: ./locked.txt\n", run.err);
   }
 }
 
