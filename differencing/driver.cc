@@ -16,6 +16,7 @@
 #include "help/help_viewer.h"
 #include "options/command_line.h"
 #include "options/option_table.h"
+#include "platform/console.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -229,6 +230,11 @@ int RunProgram() {
   InitCountrySettings();
   if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
       CommandWord(1) == "--help") {
+    // Help asked for by name follows standard output into a pipe or a
+    // file (duotext --help | less); otherwise it shows on the console.
+    if (CommandWord(1) == "--help" && !isatty(STDOUT_FILENO)) {
+      OpenPlainConsole(STDOUT_FILENO);
+    }
     ShowHelp();
     return 0;
   }

@@ -38,12 +38,31 @@ TEST_F(ProgramTest, HelpWritesNothingOnStandardOutput) {
   for (const std::vector<std::string>& words : {std::vector<std::string>{},
                                                 {"?"},
                                                 {"?", "/nonsense", "x"},
-                                                {"--help"}}) {
+                                                {"?", "--help"}}) {
     ProgramRun run = Run(words);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_NE(std::string::npos, run.err.find("duotext")) << run.err;
   }
+}
+
+TEST_F(ProgramTest, HelpByNameFollowsStandardOutput) {
+  // The same plain help, on standard output instead, into a file and
+  // into a pipe.
+  std::string plain = Run({}).err;
+  ASSERT_NE(std::string::npos, plain.find("/LINES")) << plain;
+  ProgramRun toFile = Run({"--help", "/nonsense"});
+  EXPECT_EQ(0, toFile.status);
+  EXPECT_EQ(plain, toFile.out);
+  EXPECT_EQ("", toFile.err);
+
+  ProgramCall call;
+  call.program = "/bin/sh";
+  call.words = {
+      "-c", "{ '" DUOTEXT_BINARY "' --help; echo \"status $?\" >&2; } | cat"};
+  ProgramRun piped = RunBuiltProgram(call);
+  EXPECT_EQ(plain, piped.out);
+  EXPECT_EQ("status 0\n", piped.err);
 }
 
 TEST_F(ProgramTest, InstalledTreeFindsItsHelpWhereverItIs) {
