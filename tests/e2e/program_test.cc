@@ -147,7 +147,7 @@ TEST_F(ProgramTest, ExitStatusOfFailures) {
        "/",
        "",
        2,
-       " I/O error 21: Is a directory: (standard input)\r\n"},
+       " I/O error 21: Is a directory: (standard input)\n"},
   };
   for (const auto& c : kCases) {
     ProgramCall call;
