@@ -583,7 +583,7 @@ TEST_F(BadInputTest, ClosedStandardDescriptors) {
                   " *** eof ***", ""}),
        0},
       {"refused with closed standard error",
-       {"a.txt", "/Q"},
+       {"a.txt", "/Z"},
        false,
        true,
        "",
