@@ -94,6 +94,24 @@ void WriteSummary() {
   }
 }
 
+// A report shown on a terminal has its control characters made visible,
+// and is coloured unless NO_COLOR is set or the terminal is dumb; "colour"
+// given on the command line decides the colour wherever the report goes.
+void ChooseScreenForm(const OptionEntry& colour) {
+  bool terminal = isatty(STDOUT_FILENO) != 0;
+  runState.showControls = terminal;
+  runState.characterSet = LocaleCharacterSet();
+  if (colour.valid) {
+    runState.colourReport = colour.text == "ON";
+  } else {
+    const char* noColour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    runState.colourReport =
+        terminal && (noColour == nullptr || *noColour == '\0') &&
+        (term == nullptr || std::string_view(term) != "dumb");
+  }
+}
+
 }  // namespace
 
 void OccupyClosedStandardDescriptors() {
@@ -223,7 +241,7 @@ int RunProgram() {
     }
     return 0;
   }
-  ParseCommandLine(parameterTable, 2, optionTable, 4);
+  ParseCommandLine(parameterTable, 2, optionTable, 5);
 
   const OptionEntry& lines = optionTable[0];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
@@ -234,6 +252,7 @@ int RunProgram() {
   runState.markDifferences = optionTable[1].text == "ON";
   runState.stripTrailingBlanks = optionTable[2].text == "OFF";
   runState.showHeapUse = optionTable[3].text == "ON";
+  ChooseScreenForm(optionTable[4]);
 
   // One stream cannot feed both inputs.
   if (!parameterTable[0].valid) {
