@@ -189,7 +189,7 @@ TEST(HeapTest, ExhaustionStopsWithStatusTwo) {
         AdvanceCursor(&fileA);
       },
       testing::ExitedWithCode(2),
-      "^ Run out of Heap storage. DUOTEXT aborted. \r\n$");
+      "^ Run out of Heap storage. DUOTEXT aborted. \n$");
 }
 
 TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
@@ -200,14 +200,14 @@ TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
         OpenLineBuffer(&fileA, &inputA);
       },
       testing::ExitedWithCode(2),
-      "^ I/O error 2: No such file or directory: /nonexistent/old.txt\r\n$");
+      "^ I/O error 2: No such file or directory: /nonexistent/old.txt\n$");
   EXPECT_EXIT(
       {
         SetReportFd(2);
         BindInput(&inputA, "/");
         OpenLineBuffer(&fileA, &inputA);
       },
-      testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\r\n$");
+      testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\n$");
 }
 
 TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {

@@ -14,26 +14,13 @@
 namespace duotext {
 namespace {
 
-// The lines joined, each ended by CR LF.
+// The lines joined, each ended by CR LF: an input file.
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += line + "\r\n";
   }
   return text;
-}
-
-// "text" with every LF turned into CR LF: expected reports are easier to
-// read written with LF alone.
-std::string Crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
 }
 
 const std::vector<std::string> kGroceriesA = {
@@ -49,35 +36,36 @@ TEST(DiffFilesTest, GroceriesMarked) {
   switches.markDifferences = true;
   CompareOutcome outcome =
       CompareTexts(Lines(kGroceriesA), Lines(kGroceriesB), switches);
-  EXPECT_EQ(Crlf("           ********************************************\n"
-                 " mismatch:    filea, Lines 3 thru 4   not equal to   \n"
-                 " fileb, Lines 3 thru 4:\n"
-                 "\n"
-                 "   a    3  Butter\n"
-                 "   b    3  Buttermilk\n"
-                 "                 ^^^^\n"
-                 "\n"
-                 "   a    4  Cheese\n"
-                 "   b    4  Cheddar\n"
-                 "              ^^^^\n"
-                 "\n"
-                 "           ********************************************\n"
-                 " extra text:  on fileb,  between lines 6 and 7 of filea\n"
-                 "\n"
-                 "   b    7  Honey\n"
-                 "\n"
-                 "           ********************************************\n"
-                 " mismatch:    filea, Line 10 (before eof)   not equal to   \n"
-                 " fileb, Lines 11 thru 12 (before eof):\n"
-                 "\n"
-                 "   a   10  Rice\n"
-                 " *** eof ***\n"
-                 "\n"
-                 "   b   11  Rye\n"
-                 "   b   12  Salt\n"
-                 " *** eof ***\n"
-                 "\n"),
-            outcome.report);
+  EXPECT_EQ(
+      "           ********************************************\n"
+      " mismatch:    filea, Lines 3 thru 4   not equal to   \n"
+      " fileb, Lines 3 thru 4:\n"
+      "\n"
+      "   a    3  Butter\n"
+      "   b    3  Buttermilk\n"
+      "                 ^^^^\n"
+      "\n"
+      "   a    4  Cheese\n"
+      "   b    4  Cheddar\n"
+      "              ^^^^\n"
+      "\n"
+      "           ********************************************\n"
+      " extra text:  on fileb,  between lines 6 and 7 of filea\n"
+      "\n"
+      "   b    7  Honey\n"
+      "\n"
+      "           ********************************************\n"
+      " mismatch:    filea, Line 10 (before eof)   not equal to   \n"
+      " fileb, Lines 11 thru 12 (before eof):\n"
+      "\n"
+      "   a   10  Rice\n"
+      " *** eof ***\n"
+      "\n"
+      "   b   11  Rye\n"
+      "   b   12  Salt\n"
+      " *** eof ***\n"
+      "\n",
+      outcome.report);
   EXPECT_FALSE(outcome.noDifferences);
 }
 
@@ -86,7 +74,7 @@ TEST(DiffFilesTest, GroceriesUnmarkedListsSidesApart) {
   switches.matchCriterion = 2;
   CompareOutcome outcome =
       CompareTexts(Lines(kGroceriesA), Lines(kGroceriesB), switches);
-  std::string first = Crlf(
+  std::string first =
       "           ********************************************\n"
       " mismatch:    filea, Lines 3 thru 4   not equal to   \n"
       " fileb, Lines 3 thru 4:\n"
@@ -97,7 +85,7 @@ TEST(DiffFilesTest, GroceriesUnmarkedListsSidesApart) {
       "   b    3  Buttermilk\n"
       "   b    4  Cheddar\n"
       "\n"
-      "           ********************************************\n");
+      "           ********************************************\n";
   EXPECT_EQ(first, outcome.report.substr(0, first.size()));
 }
 
@@ -157,15 +145,16 @@ TEST(DiffFilesTest, WalkOfOneChangedLine) {
     EXPECT_EQ(nullptr, fileA.head);
     FlushReport();
     CaptureReport(nullptr);
-    EXPECT_EQ(Crlf("           ********************************************\n"
-                   " mismatch:    filea, Line 2   not equal to   \n"
-                   " fileb, Line 2:\n"
-                   "\n"
-                   "   a    2  q\n"
-                   "\n"
-                   "   b    2  x\n"
-                   "\n"),
-              report);
+    EXPECT_EQ(
+        "           ********************************************\n"
+        " mismatch:    filea, Line 2   not equal to   \n"
+        " fileb, Line 2:\n"
+        "\n"
+        "   a    2  q\n"
+        "\n"
+        "   b    2  x\n"
+        "\n",
+        report);
   }
   useIndexedSearch = true;
 }
@@ -330,7 +319,7 @@ TEST(DiffFilesTest, WholeComparisons) {
       switches.markDifferences = c.mark;
       switches.indexedSearch = indexed;
       CompareOutcome outcome = CompareTexts(Lines(c.a), Lines(c.b), switches);
-      EXPECT_EQ(Crlf(c.expected), outcome.report);
+      EXPECT_EQ(c.expected, outcome.report);
       EXPECT_EQ(c.expected.empty(), outcome.noDifferences);
     }
   }
@@ -366,12 +355,12 @@ TEST(DiffFilesTest, LineNumbersPastFiveDigitsAndPast32767) {
   }
   CompareOutcome outcome =
       CompareTexts(common + "x\r\n", common + "y\r\n", CompareSwitches());
-  EXPECT_EQ(Crlf(std::string(kStars) +
-                 " mismatch:    filea, Line 100001 (before eof)   not equal "
-                 "to   \n"
-                 " fileb, Line 100001 (before eof):\n\n"
-                 "   a100001  x\n *** eof ***\n\n"
-                 "   b100001  y\n *** eof ***\n\n"),
+  EXPECT_EQ(std::string(kStars) +
+                " mismatch:    filea, Line 100001 (before eof)   not equal "
+                "to   \n"
+                " fileb, Line 100001 (before eof):\n\n"
+                "   a100001  x\n *** eof ***\n\n"
+                "   b100001  y\n *** eof ***\n\n",
             outcome.report);
 }
 
@@ -389,13 +378,13 @@ TEST(DiffFilesTest, ChangedRegionOfMoreThan32767Lines) {
   CompareSwitches switches;
   switches.matchCriterion = 2;
   CompareOutcome outcome = CompareTexts(a, b, switches);
-  std::string heading = Crlf(std::string(kStars) +
-                             " mismatch:    filea, Lines 2 thru 33001   not "
-                             "equal to   \n"
-                             " fileb, Line 2:\n\n"
-                             "   a    2  a0\n");
+  std::string heading = std::string(kStars) +
+                        " mismatch:    filea, Lines 2 thru 33001   not "
+                        "equal to   \n"
+                        " fileb, Line 2:\n\n"
+                        "   a    2  a0\n";
   EXPECT_EQ(heading, outcome.report.substr(0, heading.size()));
-  std::string tail = Crlf("   a33001  a32999\n\n   b    2  b\n\n");
+  std::string tail = "   a33001  a32999\n\n   b    2  b\n\n";
   ASSERT_GE(outcome.report.size(), tail.size());
   EXPECT_EQ(tail, outcome.report.substr(outcome.report.size() - tail.size()));
 }
@@ -418,17 +407,16 @@ TEST(DiffFilesTest, PairCounterWrapsBelowOne) {
     switches.matchCriterion = static_cast<int16_t>(c.criterion);
     CompareOutcome outcome = CompareTexts(
         "p\r\nx\r\n" + run + "y\r\n", "p\r\nz\r\n" + run + "w\r\n", switches);
-    EXPECT_EQ(
-        Crlf(std::string(kStars) +
-             " mismatch:    filea, Line 2   not equal to   \n"
-             " fileb, Line 2:\n\n   a    2  x\n\n   b    2  z\n\n" +
-             kStars + " mismatch:    filea, Line " + std::to_string(last) +
-             " (before eof)   not equal to   \n"
-             " fileb, Line " +
-             std::to_string(last) + " (before eof):\n\n   a" +
-             std::to_string(last) + "  y\n *** eof ***\n\n   b" +
-             std::to_string(last) + "  w\n *** eof ***\n\n"),
-        outcome.report)
+    EXPECT_EQ(std::string(kStars) +
+                  " mismatch:    filea, Line 2   not equal to   \n"
+                  " fileb, Line 2:\n\n   a    2  x\n\n   b    2  z\n\n" +
+                  kStars + " mismatch:    filea, Line " + std::to_string(last) +
+                  " (before eof)   not equal to   \n"
+                  " fileb, Line " +
+                  std::to_string(last) + " (before eof):\n\n   a" +
+                  std::to_string(last) + "  y\n *** eof ***\n\n   b" +
+                  std::to_string(last) + "  w\n *** eof ***\n\n",
+              outcome.report)
         << "criterion " << c.criterion;
   }
 }
@@ -444,19 +432,18 @@ TEST(DiffFilesTest, HeapRunsOutAtTheRightLine) {
     CompareOutcome fits = CompareTextsInChild(
         Lines({"p", "q"}), Lines({"p", "x", "y", "z"}), switches);
     EXPECT_EQ(0, fits.status);
-    EXPECT_EQ(
-        Crlf(std::string(kStars) +
-             " mismatch:    filea, Line 2 (before eof)   not equal to  "
-             " \n"
-             " fileb, Lines 2 thru 4 (before eof):\n\n"
-             "   a    2  q\n *** eof ***\n\n"
-             "   b    2  x\n   b    3  y\n   b    4  z\n *** eof ***\n\n"),
-        fits.report);
+    EXPECT_EQ(std::string(kStars) +
+                  " mismatch:    filea, Line 2 (before eof)   not equal to  "
+                  " \n"
+                  " fileb, Lines 2 thru 4 (before eof):\n\n"
+                  "   a    2  q\n *** eof ***\n\n"
+                  "   b    2  x\n   b    3  y\n   b    4  z\n *** eof ***\n\n",
+              fits.report);
 
     CompareOutcome stops = CompareTextsInChild(
         Lines({"p", "q"}), Lines({"p", "x", "y", "z", "w"}), switches);
     EXPECT_EQ(2, stops.status);
-    EXPECT_EQ(" Run out of Heap storage. DUOTEXT aborted. \r\n", stops.report);
+    EXPECT_EQ(" Run out of Heap storage. DUOTEXT aborted. \n", stops.report);
   }
 }
 
@@ -469,10 +456,10 @@ TEST(DiffFilesTest, HeapRunsOutAfterEarlierBlocks) {
       CompareTextsInChild(Lines({"p", "x", "q", "r", "s", "t"}),
                           Lines({"p", "y", "q", "1", "2", "3", "4"}), switches);
   EXPECT_EQ(2, outcome.status);
-  EXPECT_EQ(Crlf(std::string(kStars) +
-                 " mismatch:    filea, Line 2   not equal to   \n"
-                 " fileb, Line 2:\n\n   a    2  x\n\n   b    2  y\n\n"
-                 " Run out of Heap storage. DUOTEXT aborted. \n"),
+  EXPECT_EQ(std::string(kStars) +
+                " mismatch:    filea, Line 2   not equal to   \n"
+                " fileb, Line 2:\n\n   a    2  x\n\n   b    2  y\n\n"
+                " Run out of Heap storage. DUOTEXT aborted. \n",
             outcome.report);
 }
 

@@ -15,11 +15,11 @@ TEST(ReportTest, TrailingBlanksListedOnlyWhenKept) {
   CompareOutcome kept =
       CompareTexts("p\r\nab  \r\nq\r\n", "p\r\nab\r\nq\r\n", switches);
   EXPECT_EQ(
-      "           ********************************************\r\n"
-      " mismatch:    filea, Line 2   not equal to   \r\n"
-      " fileb, Line 2:\r\n\r\n"
-      "   a    2  ab  \r\n\r\n"
-      "   b    2  ab\r\n\r\n",
+      "           ********************************************\n"
+      " mismatch:    filea, Line 2   not equal to   \n"
+      " fileb, Line 2:\n\n"
+      "   a    2  ab  \n\n"
+      "   b    2  ab\n\n",
       kept.report);
 
   switches.stripTrailingBlanks = true;
@@ -34,11 +34,11 @@ TEST(ReportTest, ListedLineNumbers) {
     int64_t number;
     const char* expected;
   } kCases[] = {
-      {1, "   a    1  t\r\n"},
-      {12, "   a   12  t\r\n"},
-      {99999, "   a99999  t\r\n"},
-      {123456, "   a123456  t\r\n"},
-      {4000000000LL, "   a4000000000  t\r\n"},
+      {1, "   a    1  t\n"},
+      {12, "   a   12  t\n"},
+      {99999, "   a99999  t\n"},
+      {123456, "   a123456  t\n"},
+      {4000000000LL, "   a4000000000  t\n"},
   };
   char text[] = "t";
   LineNode node{nullptr, 1, 0, text};

@@ -171,8 +171,8 @@ TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
     EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
     // The small differences are found one by one, not merged into one.
     int blocks = 0;
-    for (std::size_t at = every.report.find("*\r\n"); at != std::string::npos;
-         at = every.report.find("*\r\n", at + 1)) {
+    for (std::size_t at = every.report.find("*\n"); at != std::string::npos;
+         at = every.report.find("*\n", at + 1)) {
       ++blocks;
     }
     EXPECT_GT(blocks, 80);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
+constexpr char kLineEnd[] = "\n";
 
 // What the driver adds around the engine's blocks when neither input is
 // empty and the heap figures are not asked for.

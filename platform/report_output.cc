@@ -81,7 +81,7 @@ void ReportNumberRight(int64_t value, int width) {
 
 void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }
 
-void ReportLineEnd() { ReportText("\r\n"); }
+void ReportLineEnd() { ReportChar('\n'); }
 
 void FlushReport() {
   if (reportUsed == 0 || reportFailed) {

@@ -29,8 +29,8 @@ TEST(ReportOutputTest, TextNumbersAndLineEnds) {
   FlushReport();
   CaptureReport(nullptr);
   EXPECT_EQ(
-      "n=0 -32768 -9223372036854775808\r\n"
-      "    7  -121234567\r\n",
+      "n=0 -32768 -9223372036854775808\n"
+      "    7  -121234567\n",
       report);
 }
 
@@ -42,7 +42,7 @@ TEST(ReportOutputTest, LargeReportsArriveWhole) {
   for (int i = 0; i < 100000; ++i) {
     ReportNumber(i);
     ReportLineEnd();
-    expected += std::to_string(i) + "\r\n";
+    expected += std::to_string(i) + '\n';
   }
   std::string big(1 << 20, 'z');
   ReportText(big);
@@ -75,7 +75,7 @@ TEST(IoStopTest, DiagnosticFollowsTheReport) {
         IoErrorStop(EACCES, "old.txt");
       },
       testing::ExitedWithCode(EACCES),
-      "^so far\r\n I/O error 13: Permission denied: old.txt\r\n$");
+      "^so far\n I/O error 13: Permission denied: old.txt\n$");
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(TextInputTest, ReadErrorStopsWithItsErrorNumber) {
         OpenInput(&input);
       },
       testing::ExitedWithCode(EBADF),
-      "^ I/O error 9: Bad file descriptor: old.txt\r\n$");
+      "^ I/O error 9: Bad file descriptor: old.txt\n$");
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ std::string StampOf(time_t t) {
 std::string MaskRunStamp(const std::string& out) {
   std::string prefix = kTitle;
   size_t start = prefix.size();
-  if (out.compare(0, start, prefix) != 0 || out.size() < start + 19 ||
-      out.compare(start + 17, 2, "\r\n") != 0) {
+  if (out.compare(0, start, prefix) != 0 || out.size() < start + 18 ||
+      out[start + 17] != '\n') {
     return out;
   }
   static const char kForm[] = "dd/dd/dd dd:dd:dd";
@@ -88,13 +88,13 @@ std::vector<std::string> SplitReport(const std::string& text) {
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find("\r\n", pos);
+    size_t end = text.find('\n', pos);
     if (end == std::string::npos) {
-      lines.push_back(text.substr(pos) + "  <no CR LF>");
+      lines.push_back(text.substr(pos) + "  <no line end>");
       break;
     }
     lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
+    pos = end + 1;
   }
   return lines;
 }

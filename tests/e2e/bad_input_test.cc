@@ -34,7 +34,9 @@
 namespace duotext {
 namespace {
 
-constexpr char kEol[] = "\r\n";
+// Report lines end with LF; the inputs made here use CR LF.
+constexpr char kEol[] = "\n";
+constexpr char kCrLf[] = "\r\n";
 constexpr int64_t kGiB = int64_t{1} << 30;
 
 // The report with the run's stamp, the files' stamps and "directory"
@@ -503,8 +505,8 @@ TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
   // A report far larger than a pipe holds: one mismatch of 40000 lines.
   std::string a, b;
   for (int i = 0; i < 20000; ++i) {
-    a += "a line " + std::to_string(i) + kEol;
-    b += "b line " + std::to_string(i) + kEol;
+    a += "a line " + std::to_string(i) + kCrLf;
+    b += "b line " + std::to_string(i) + kCrLf;
   }
   WriteFileWithStamp(Path("many-a"), a);
   WriteFileWithStamp(Path("many-b"), b);
@@ -617,7 +619,7 @@ TEST_F(BadInputTest, HelpFiles) {
   ASSERT_EQ(0, mkdir(Path("folder/duotext.HLP").c_str(), 0755));
   std::string lines200;
   for (int i = 1; i <= 200; ++i) {
-    lines200 += "line " + std::to_string(i) + kEol;
+    lines200 += "line " + std::to_string(i) + kCrLf;
   }
   std::string shown200;
   for (int i = 1; i <= 200; ++i) {

@@ -204,7 +204,7 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
 }
 
 std::string MaskReport(std::string report, const std::string& directory) {
-  size_t lineEnd = report.find('\r');
+  size_t lineEnd = report.find('\n');
   size_t at = report.find("At: ");
   if (at != std::string::npos && lineEnd != std::string::npos && at < lineEnd) {
     report.replace(at + 4, lineEnd - at - 4, "<stamp>");

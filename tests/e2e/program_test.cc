@@ -71,16 +71,16 @@ TEST_F(ProgramTest, VersionOnStandardOutput) {
 
 TEST_F(ProgramTest, NamesInOtherFolders) {
   const char kBlock[] =
-      "           ********************************************\r\n"
-      " mismatch:    filea, Line 2 (before eof)   not equal to   \r\n"
-      " fileb, Line 2 (before eof):\r\n"
-      "\r\n"
-      "   a    2  q\r\n"
-      " *** eof ***\r\n"
-      "\r\n"
-      "   b    2  r\r\n"
-      " *** eof ***\r\n"
-      "\r\n";
+      "           ********************************************\n"
+      " mismatch:    filea, Line 2 (before eof)   not equal to   \n"
+      " fileb, Line 2 (before eof):\n"
+      "\n"
+      "   a    2  q\n"
+      " *** eof ***\n"
+      "\n"
+      "   b    2  r\n"
+      " *** eof ***\n"
+      "\n";
   // A relative name with a folder, an absolute one, and one with "." and
   // ".." that the header folds away.
   for (const std::vector<std::string>& words :
@@ -91,10 +91,10 @@ TEST_F(ProgramTest, NamesInOtherFolders) {
     EXPECT_EQ(0, run.status) << run.err;
     std::string out = MaskReport(run.out, dir_);
     EXPECT_NE(std::string::npos,
-              out.find("  Filea =  <dir>/a.txt   (03/07/91 09:05:03)\r\n"))
+              out.find("  Filea =  <dir>/a.txt   (03/07/91 09:05:03)\n"))
         << out;
     EXPECT_NE(std::string::npos,
-              out.find("  Fileb =  <dir>/sub/b.txt   (03/07/91 09:05:03)\r\n"))
+              out.find("  Fileb =  <dir>/sub/b.txt   (03/07/91 09:05:03)\n"))
         << out;
     EXPECT_NE(std::string::npos, out.find(kBlock)) << out;
   }

@@ -15,7 +15,7 @@ constexpr size_t kModeWindow = 4096;
 constexpr char kCtrlZ = '\x1a';
 constexpr int kNone = -1;  // a null link
 
-const char kEol[] = "\r\n";
+const char kEol[] = "\n";
 
 // One line of an input as the reader delivers it, before stripping.
 struct InputLine {
@@ -527,6 +527,14 @@ std::string ModelAbsolutePath(std::string_view cwd, std::string_view name) {
 
 std::string ModelFileLabel(std::string_view path, std::string_view stamp) {
   return std::string(path) + "   (" + std::string(stamp) + ")";
+}
+
+std::vector<std::string> ModelLines(std::string_view data) {
+  std::vector<std::string> texts;
+  for (const InputLine& line : SplitLines(data)) {
+    texts.push_back(line.text);
+  }
+  return texts;
 }
 
 }  // namespace duotext

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace duotext {
 
@@ -22,7 +23,7 @@ struct ModelOptions {
 
 // What a run writes after its six header lines, and how it ends.
 struct ModelResult {
-  std::string report;  // report lines 7 on, each ending in CR LF
+  std::string report;  // report lines 7 on, each ending in LF
   int exitStatus = 0;  // 0 completed, 2 heap storage exhausted
 };
 
@@ -31,7 +32,11 @@ struct ModelResult {
 ModelResult RunModel(std::string_view a, std::string_view b,
                      const ModelOptions& o);
 
-// Returns the six header lines (CR LF ends) for the run stamp text
+// Returns the lines read from the input "data", each cut at 140
+// characters, before any trailing blanks are stripped.
+std::vector<std::string> ModelLines(std::string_view data);
+
+// Returns the six header lines (LF ends) for the run stamp text
 // "runStamp", the file labels "labelA" and "labelB" and "criterion".
 std::string ModelHeader(std::string_view runStamp, std::string_view labelA,
                         std::string_view labelB, int criterion);

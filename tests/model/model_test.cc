@@ -12,11 +12,20 @@ namespace {
 const std::string kSeparator =
     "           ********************************************";
 
-// Joins "lines", each followed by CR LF: an input file or report lines.
+// Joins "lines", each followed by CR LF: an input file.
 std::string Crlf(std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += line + "\r\n";
+  }
+  return text;
+}
+
+// Joins report lines, each followed by the report's LF.
+std::string Report(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
   }
   return text;
 }
@@ -35,7 +44,7 @@ const std::string kGroceriesB =
           "Grapes", "Milk", "Oats", "Rye", "Salt"});
 
 // The two blocks that follow the first one in the groceries report.
-const std::string kGroceriesTail = Crlf({
+const std::string kGroceriesTail = Report({
     kSeparator,
     " extra text:  on fileb,  between lines 6 and 7 of filea",
     "",
@@ -75,7 +84,7 @@ TEST(ModelReportTest, Groceries) {
   marked.mark = true;
   ExpectReports({
       {"mark on", kGroceriesA, kGroceriesB, marked,
-       Crlf({
+       Report({
            kSeparator,
            " mismatch:    filea, Lines 3 thru 4   not equal to   ",
            " fileb, Lines 3 thru 4:",
@@ -90,7 +99,7 @@ TEST(ModelReportTest, Groceries) {
            "",
        }) + kGroceriesTail},
       {"mark off", kGroceriesA, kGroceriesB, Criterion(2),
-       Crlf({
+       Report({
            kSeparator,
            " mismatch:    filea, Lines 3 thru 4   not equal to   ",
            " fileb, Lines 3 thru 4:",
@@ -106,13 +115,13 @@ TEST(ModelReportTest, Groceries) {
 }
 
 TEST(ModelReportTest, SearchEdgeCases) {
-  const std::string mismatch22 = Crlf({
+  const std::string mismatch22 = Report({
       kSeparator,
       " mismatch:    filea, Line 2   not equal to   ",
       " fileb, Line 2:",
       "",
   });
-  const std::string mismatch2to5 = Crlf({
+  const std::string mismatch2to5 = Report({
       kSeparator,
       " mismatch:    filea, Lines 2 thru 5   not equal to   ",
       " fileb, Lines 2 thru 5:",
@@ -121,72 +130,76 @@ TEST(ModelReportTest, SearchEdgeCases) {
   ExpectReports({
       {"one changed line", Crlf({"p", "q", "r", "s", "t"}),
        Crlf({"p", "x", "r", "s", "t"}), Criterion(2),
-       mismatch22 + Crlf({"   a    2  q", "", "   b    2  x", ""})},
+       mismatch22 + Report({"   a    2  q", "", "   b    2  x", ""})},
       {"equal files", Crlf({"p", "q"}), Crlf({"p", "q"}), Criterion(6),
-       Crlf({" No Differences."})},
+       Report({" No Differences."})},
       {"file b runs on", Crlf({"p", "q"}), Crlf({"p", "q", "r", "s"}),
        Criterion(6),
-       Crlf({kSeparator, " extra text:  on fileb,  Before eof on filea", "",
-             "   b    3  r", "   b    4  s", " *** eof ***", ""})},
+       Report({kSeparator, " extra text:  on fileb,  Before eof on filea", "",
+               "   b    3  r", "   b    4  s", " *** eof ***", ""})},
       {"file a runs on", Crlf({"p", "q", "r", "s"}), Crlf({"p", "q"}),
        Criterion(1),
-       Crlf({kSeparator, " extra text:  on filea,  Before eof on fileb", "",
-             "   a    3  r", "   a    4  s", " *** eof ***", ""})},
+       Report({kSeparator, " extra text:  on filea,  Before eof on fileb", "",
+               "   a    3  r", "   a    4  s", " *** eof ***", ""})},
       {"last lines differ", Crlf({"p", "q", "r"}), Crlf({"p", "q", "s"}),
        Criterion(6),
-       Crlf({kSeparator,
-             " mismatch:    filea, Line 3 (before eof)   not equal to   ",
-             " fileb, Line 3 (before eof):", "", "   a    3  r", " *** eof ***",
-             "", "   b    3  s", " *** eof ***", ""})},
+       Report({kSeparator,
+               " mismatch:    filea, Line 3 (before eof)   not equal to   ",
+               " fileb, Line 3 (before eof):", "", "   a    3  r",
+               " *** eof ***", "", "   b    3  s", " *** eof ***", ""})},
       {"short run at the joint end", Crlf({"p", "x", "q", "r"}),
        Crlf({"p", "y", "q", "r"}), Criterion(6),
-       mismatch22 + Crlf({"   a    2  x", "", "   b    2  y", ""})},
+       mismatch22 + Report({"   a    2  x", "", "   b    2  y", ""})},
       {"file a extended first", Crlf({"p", "x", "q"}), Crlf({"p", "q", "x"}),
        Criterion(1),
-       Crlf({kSeparator,
-             " extra text:  on filea,  between lines 1 and 2 of fileb", "",
-             "   a    2  x", "", kSeparator,
-             " extra text:  on fileb,  Before eof on filea", "", "   b    3  x",
-             " *** eof ***", ""})},
+       Report({kSeparator,
+               " extra text:  on filea,  between lines 1 and 2 of fileb", "",
+               "   a    2  x", "", kSeparator,
+               " extra text:  on fileb,  Before eof on filea", "",
+               "   b    3  x", " *** eof ***", ""})},
       {"criterion 3 keeps one region",
        Crlf({"p", "x", "q", "r", "y", "s", "t", "u"}),
        Crlf({"p", "z", "q", "r", "w", "s", "t", "u"}), Criterion(3),
-       mismatch2to5 + Crlf({"   a    2  x", "   a    3  q", "   a    4  r",
-                            "   a    5  y", "", "   b    2  z", "   b    3  q",
-                            "   b    4  r", "   b    5  w", ""})},
+       mismatch2to5 +
+           Report({"   a    2  x", "   a    3  q", "   a    4  r",
+                   "   a    5  y", "", "   b    2  z", "   b    3  q",
+                   "   b    4  r", "   b    5  w", ""})},
       {"criterion 2 splits it", Crlf({"p", "x", "q", "r", "y", "s", "t", "u"}),
        Crlf({"p", "z", "q", "r", "w", "s", "t", "u"}), Criterion(2),
-       mismatch22 + Crlf({"   a    2  x", "", "   b    2  z", "", kSeparator,
-                          " mismatch:    filea, Line 5   not equal to   ",
-                          " fileb, Line 5:", "", "   a    5  y", "",
-                          "   b    5  w", ""})},
+       mismatch22 + Report({"   a    2  x", "", "   b    2  z", "", kSeparator,
+                            " mismatch:    filea, Line 5   not equal to   ",
+                            " fileb, Line 5:", "", "   a    5  y", "",
+                            "   b    5  w", ""})},
       {"criterion 0 waits for the end", Crlf({"p", "x", "q", "r", "y", "s"}),
        Crlf({"p", "z", "q", "r", "w", "s"}), Criterion(0),
-       mismatch2to5 + Crlf({"   a    2  x", "   a    3  q", "   a    4  r",
-                            "   a    5  y", "", "   b    2  z", "   b    3  q",
-                            "   b    4  r", "   b    5  w", ""})},
+       mismatch2to5 +
+           Report({"   a    2  x", "   a    3  q", "   a    4  r",
+                   "   a    5  y", "", "   b    2  z", "   b    3  q",
+                   "   b    4  r", "   b    5  w", ""})},
       {"negative criterion waits for the end",
        Crlf({"p", "x", "q", "r", "y", "s"}),
        Crlf({"p", "z", "q", "r", "w", "s"}), Criterion(-3),
-       mismatch2to5 + Crlf({"   a    2  x", "   a    3  q", "   a    4  r",
-                            "   a    5  y", "", "   b    2  z", "   b    3  q",
-                            "   b    4  r", "   b    5  w", ""})},
+       mismatch2to5 +
+           Report({"   a    2  x", "   a    3  q", "   a    4  r",
+                   "   a    5  y", "", "   b    2  z", "   b    3  q",
+                   "   b    4  r", "   b    5  w", ""})},
       {"inserted at the beginning", Crlf({"n", "p", "q"}), Crlf({"p", "q"}),
        Criterion(2),
-       Crlf({kSeparator,
-             " extra text:  on filea,  between lines 0 and 1 of fileb", "",
-             "   a    1  n", ""})},
+       Report({kSeparator,
+               " extra text:  on filea,  between lines 0 and 1 of fileb", "",
+               "   a    1  n", ""})},
       {"every line differs", Crlf({"a", "b"}), Crlf({"c", "d", "e"}),
        Criterion(6),
-       Crlf({kSeparator,
-             " mismatch:    filea, Lines 1 thru 2 (before eof)   not equal to  "
-             " ",
-             " fileb, Lines 1 thru 3 (before eof):", "", "   a    1  a",
-             "   a    2  b", " *** eof ***", "", "   b    1  c", "   b    2  d",
-             "   b    3  e", " *** eof ***", ""})},
+       Report(
+           {kSeparator,
+            " mismatch:    filea, Lines 1 thru 2 (before eof)   not equal to  "
+            " ",
+            " fileb, Lines 1 thru 3 (before eof):", "", "   a    1  a",
+            "   a    2  b", " *** eof ***", "", "   b    1  c", "   b    2  d",
+            "   b    3  e", " *** eof ***", ""})},
       {"empty line listed as its prefix", Crlf({"p", "", "q"}),
        Crlf({"p", "x", "q"}), Criterion(1),
-       mismatch22 + Crlf({"   a    2  ", "", "   b    2  x", ""})},
+       mismatch22 + Report({"   a    2  ", "", "   b    2  x", ""})},
   });
 }
 
@@ -195,39 +208,39 @@ TEST(ModelReportTest, MarkedPairs) {
   o.mark = true;
   ExpectReports({
       {"one pair at the joint end", Crlf({"p", "x1"}), Crlf({"p", "y1"}), o,
-       Crlf({kSeparator,
-             " mismatch:    filea, Line 2 (before eof)   not equal to   ",
-             " fileb, Line 2 (before eof):", "", "   a    2  x1",
-             "   b    2  y1", "           ^ ", ""})},
+       Report({kSeparator,
+               " mismatch:    filea, Line 2 (before eof)   not equal to   ",
+               " fileb, Line 2 (before eof):", "", "   a    2  x1",
+               "   b    2  y1", "           ^ ", ""})},
       {"a pair with an empty line", Crlf({"p", "", "q", "r"}),
        Crlf({"p", "abc", "q", "r"}), o,
-       Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
-             " fileb, Line 2:", "", "   a    2  ", "   b    2  abc",
-             "           ^^^", ""})},
+       Report({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+               " fileb, Line 2:", "", "   a    2  ", "   b    2  abc",
+               "           ^^^", ""})},
       {"an equal pair inside the block",
        Crlf({"p", "x", "same", "y", "q", "r"}),
        Crlf({"p", "z", "same", "w", "q", "r"}), o,
-       Crlf({kSeparator,
-             " mismatch:    filea, Lines 2 thru 4   not equal to   ",
-             " fileb, Lines 2 thru 4:", "", "   a    2  x", "   b    2  z",
-             "           ^", "", "   a    3  same", "   b    3  same",
-             "               ", "", "   a    4  y", "   b    4  w",
-             "           ^", ""})},
+       Report({kSeparator,
+               " mismatch:    filea, Lines 2 thru 4   not equal to   ",
+               " fileb, Lines 2 thru 4:", "", "   a    2  x", "   b    2  z",
+               "           ^", "", "   a    3  same", "   b    3  same",
+               "               ", "", "   a    4  y", "   b    4  w",
+               "           ^", ""})},
       {"blocks of different sizes", Crlf({"p", "x", "q", "r"}),
        Crlf({"p", "y", "z", "q", "r"}), o,
-       Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
-             " fileb, Lines 2 thru 3:", "", "   a    2  x", "", "   b    2  y",
-             "   b    3  z", ""})},
+       Report({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+               " fileb, Lines 2 thru 3:", "", "   a    2  x", "",
+               "   b    2  y", "   b    3  z", ""})},
       {"extra text never marked", Crlf({"p", "q", "r"}),
        Crlf({"p", "n", "q", "r"}), o,
-       Crlf({kSeparator,
-             " extra text:  on fileb,  between lines 1 and 2 of filea", "",
-             "   b    2  n", ""})},
+       Report({kSeparator,
+               " extra text:  on fileb,  between lines 1 and 2 of filea", "",
+               "   b    2  n", ""})},
       {"case differs", Crlf({"p", "Abc", "q", "r"}),
        Crlf({"p", "abC", "q", "r"}), o,
-       Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
-             " fileb, Line 2:", "", "   a    2  Abc", "   b    2  abC",
-             "           ^ ^", ""})},
+       Report({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+               " fileb, Line 2:", "", "   a    2  Abc", "   b    2  abC",
+               "           ^ ^", ""})},
   });
 }
 
@@ -236,16 +249,16 @@ TEST(ModelReportTest, TrailingBlanks) {
   kept.trailing = true;
   ExpectReports({
       {"stripped by default", Crlf({"ab  ", "   "}), Crlf({"ab", ""}),
-       Criterion(1), Crlf({" No Differences."})},
+       Criterion(1), Report({" No Differences."})},
       {"a trailing tab stays", Crlf({"p", "ab\t", "q"}), Crlf({"p", "ab", "q"}),
        Criterion(1),
-       Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
-             " fileb, Line 2:", "", "   a    2  ab\t", "", "   b    2  ab",
-             ""})},
+       Report({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+               " fileb, Line 2:", "", "   a    2  ab\t", "", "   b    2  ab",
+               ""})},
       {"kept and listed", Crlf({"p", "ab ", "q"}), Crlf({"p", "ab", "q"}), kept,
-       Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
-             " fileb, Line 2:", "", "   a    2  ab ", "", "   b    2  ab",
-             ""})},
+       Report({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+               " fileb, Line 2:", "", "   a    2  ab ", "", "   b    2  ab",
+               ""})},
   });
 }
 
@@ -254,20 +267,20 @@ TEST(ModelReportTest, EmptyFiles) {
   xray.xray = true;
   ExpectReports({
       {"both empty", "", "", xray,
-       Crlf({" Filea is Empty", " Fileb is Empty"})},
+       Report({" Filea is Empty", " Fileb is Empty"})},
       {"file a empty, b never read", "", Crlf({std::string(200, 'x')}), xray,
-       Crlf({" Filea is Empty"})},
+       Report({" Filea is Empty"})},
       {"file b starts with Ctrl-Z", Crlf({"p"}),
        "\x1a"
        "p\r\n",
-       xray, Crlf({" Fileb is Empty"})},
+       xray, Report({" Fileb is Empty"})},
   });
 }
 
 TEST(ModelReportTest, LongLines) {
   const std::string warning =
-      Crlf({"", " WARNING:  Some lines were longer than 140 characters.",
-            "           They were not compared past that point."});
+      Report({"", " WARNING:  Some lines were longer than 140 characters.",
+              "           They were not compared past that point."});
   // An LF-only first block makes a Unix file, whose CR before an LF is
   // dropped; a later CR LF line shows that the CR is not counted.
   std::string unixHead;
@@ -279,48 +292,30 @@ TEST(ModelReportTest, LongLines) {
   ExpectReports({
       {"exactly 140", Crlf({std::string(140, 'x')}),
        Crlf({std::string(140, 'x')}), Criterion(6),
-       Crlf({" No Differences."}) + warning},
+       Report({" No Differences."}) + warning},
       {"139 is not long", Crlf({std::string(139, 'x')}),
-       Crlf({std::string(139, 'x')}), Criterion(6), Crlf({" No Differences."})},
+       Crlf({std::string(139, 'x')}), Criterion(6),
+       Report({" No Differences."})},
       {"compared over 140 only", Crlf({"p", std::string(140, 'x') + "abc"}),
        Crlf({"p", std::string(140, 'x') + "def"}), Criterion(6),
-       Crlf({" No Differences."}) + warning},
+       Report({" No Differences."}) + warning},
       {"long line inside an equal stretch",
        Crlf({std::string(150, 'x'), "p", "q"}),
        Crlf({std::string(150, 'x'), "p", "r"}), Criterion(6),
-       Crlf({kSeparator,
-             " mismatch:    filea, Line 3 (before eof)   not equal to   ",
-             " fileb, Line 3 (before eof):", "", "   a    3  q", " *** eof ***",
-             "", "   b    3  r", " *** eof ***", ""}) +
+       Report({kSeparator,
+               " mismatch:    filea, Line 3 (before eof)   not equal to   ",
+               " fileb, Line 3 (before eof):", "", "   a    3  q",
+               " *** eof ***", "", "   b    3  r", " *** eof ***", ""}) +
            warning},
       {"blanks stripped after the cut",
        Crlf({"p", std::string(130, 'x') + std::string(20, ' ') + "y"}),
        Crlf({"p", std::string(130, 'x')}), Criterion(6),
-       Crlf({" No Differences."}) + warning},
+       Report({" No Differences."}) + warning},
       {"dropped CR is not counted", unix139, unix139, Criterion(6),
-       Crlf({" No Differences."})},
+       Report({" No Differences."})},
       {"140 before a dropped CR", unix140, unix140, Criterion(6),
-       Crlf({" No Differences."}) + warning},
+       Report({" No Differences."}) + warning},
   });
-}
-
-// Lists the lines the model reads from "bytes": compared with a one-line
-// file of "#" under criterion 1, every line of "bytes" is listed.
-std::vector<std::string> LinesRead(const std::string& bytes) {
-  ModelOptions o = Criterion(1);
-  o.trailing = true;
-  std::string report = RunModel(bytes, "#\r\n", o).report;
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < report.size()) {
-    size_t end = report.find("\r\n", pos);
-    std::string line = report.substr(pos, end - pos);
-    if (line.rfind("   a", 0) == 0) {
-      lines.push_back(line.substr(11));
-    }
-    pos = end + 2;
-  }
-  return lines;
 }
 
 TEST(ModelLineFormatTest, DivisionIntoLines) {
@@ -357,7 +352,7 @@ TEST(ModelLineFormatTest, DivisionIntoLines) {
       {"  x  \r\t\r", {"  x  ", "\t"}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.lines, LinesRead(c.bytes)) << c.bytes.substr(0, 40);
+    EXPECT_EQ(c.lines, ModelLines(c.bytes)) << c.bytes.substr(0, 40);
   }
 }
 
@@ -379,8 +374,8 @@ TEST(ModelHeapTest, RecordsAndExhaustion) {
   ModelOptions lookAheadSmall = lookAhead;
   lookAheadSmall.heapCapacity = 876;
   const std::string walk =
-      Crlf({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
-            " fileb, Line 2:", "", "   a    2  q", "", "   b    2  x", ""});
+      Report({kSeparator, " mismatch:    filea, Line 2   not equal to   ",
+              " fileb, Line 2:", "", "   a    2  q", "", "   b    2  x", ""});
   const std::string abort = " Run out of Heap storage. DUOTEXT aborted. ";
   std::string ten = Crlf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"});
   const struct {
@@ -392,31 +387,33 @@ TEST(ModelHeapTest, RecordsAndExhaustion) {
     int exitStatus;
   } kCases[] = {
       {"two equal lines", Crlf({"p", "q"}), Crlf({"p", "q"}), xray,
-       Crlf({" No Differences.",
-             " Heap storage used: 584 bytes.   1073741240 bytes remaining. "}),
+       Report(
+           {" No Differences.",
+            " Heap storage used: 584 bytes.   1073741240 bytes remaining. "}),
        0},
       {"one equal line", Crlf({"p"}), Crlf({"p"}), xray,
-       Crlf({" No Differences.",
-             " Heap storage used: 292 bytes.   1073741532 bytes remaining. "}),
+       Report(
+           {" No Differences.",
+            " Heap storage used: 292 bytes.   1073741532 bytes remaining. "}),
        0},
       {"released records reused", ten, ten, justEnough,
-       Crlf({" No Differences.",
-             " Heap storage used: 584 bytes.   1 bytes remaining. "}),
+       Report({" No Differences.",
+               " Heap storage used: 584 bytes.   1 bytes remaining. "}),
        0},
-      {"fourth record refused", ten, ten, small, Crlf({abort}), 2},
+      {"fourth record refused", ten, ten, small, Report({abort}), 2},
       {"look-ahead lines stay buffered", Crlf({"p", "q", "r", "s", "t"}),
        Crlf({"p", "x", "r", "s", "t"}), lookAhead,
-       walk + Crlf({" Heap storage used: 876 bytes.   1073740948 bytes "
-                    "remaining. "}),
+       walk + Report({" Heap storage used: 876 bytes.   1073740948 bytes "
+                      "remaining. "}),
        0},
       {"heap runs out in a look-ahead", Crlf({"p", "q", "r", "s", "t"}),
-       Crlf({"p", "x", "r", "s", "t"}), lookAheadSmall, Crlf({abort}), 2},
-      {"no heap at all", Crlf({"p"}), Crlf({"p"}), none, Crlf({abort}), 2},
+       Crlf({"p", "x", "r", "s", "t"}), lookAheadSmall, Report({abort}), 2},
+      {"no heap at all", Crlf({"p"}), Crlf({"p"}), none, Report({abort}), 2},
       {"after a reported block", Crlf({"z", "p", "q", "r"}),
        Crlf({"p", "q", "r"}), smallCriterion1,
-       Crlf({kSeparator,
-             " extra text:  on filea,  between lines 0 and 1 of fileb", "",
-             "   a    1  z", "", abort}),
+       Report({kSeparator,
+               " extra text:  on filea,  between lines 0 and 1 of fileb", "",
+               "   a    1  z", "", abort}),
        2},
   };
   for (const auto& c : kCases) {
@@ -434,20 +431,20 @@ TEST(ModelReportTest, WideLineNumbers) {
   std::string b = a + "y\r\n";
   a += "x\r\n";
   ModelResult r = RunModel(a, b, Criterion(6));
-  EXPECT_EQ(Crlf({kSeparator,
-                  " mismatch:    filea, Line 100000 (before eof)   not equal "
-                  "to   ",
-                  " fileb, Line 100000 (before eof):", "", "   a100000  x",
-                  " *** eof ***", "", "   b100000  y", " *** eof ***", ""}),
+  EXPECT_EQ(Report({kSeparator,
+                    " mismatch:    filea, Line 100000 (before eof)   not equal "
+                    "to   ",
+                    " fileb, Line 100000 (before eof):", "", "   a100000  x",
+                    " *** eof ***", "", "   b100000  y", " *** eof ***", ""}),
             r.report);
 }
 
 TEST(ModelHeaderTest, Lines) {
   EXPECT_EQ(
-      Crlf({" DUOTEXT  (v.1.5)           At: 03/07/91 09:05:03", "",
-            "  Filea =  /w/a.txt   (01/02/03 04:05:06)",
-            "  Fileb =  (standard input)   (12/31/99 23:59:59)",
-            " Match criterion = -3 lines.", ""}),
+      Report({" DUOTEXT  (v.1.5)           At: 03/07/91 09:05:03", "",
+              "  Filea =  /w/a.txt   (01/02/03 04:05:06)",
+              "  Fileb =  (standard input)   (12/31/99 23:59:59)",
+              " Match criterion = -3 lines.", ""}),
       ModelHeader("03/07/91 09:05:03",
                   ModelFileLabel("/w/a.txt", "01/02/03 04:05:06"),
                   ModelFileLabel("(standard input)", "12/31/99 23:59:59"), -3));
