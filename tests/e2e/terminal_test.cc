@@ -12,7 +12,7 @@
 namespace duotext {
 namespace {
 
-constexpr char kEol[] = "\r\n";
+constexpr char kEol[] = "\n";
 constexpr char kSeparator[] =
     "           ********************************************";
 
