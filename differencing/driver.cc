@@ -114,6 +114,24 @@ bool FilesDiffer() {
   return !runState.linesEqual;
 }
 
+// A report shown on a terminal has its control characters made visible,
+// and is coloured unless NO_COLOR is set or the terminal is dumb; "colour"
+// given on the command line decides the colour wherever the report goes.
+void ChooseScreenForm(const OptionEntry& colour) {
+  bool terminal = isatty(STDOUT_FILENO) != 0;
+  runState.showControls = terminal;
+  runState.characterSet = LocaleCharacterSet();
+  if (colour.valid) {
+    runState.colourReport = colour.text == "ON";
+  } else {
+    const char* noColour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    runState.colourReport =
+        terminal && (noColour == nullptr || *noColour == '\0') &&
+        (term == nullptr || std::string_view(term) != "dumb");
+  }
+}
+
 }  // namespace
 
 void OccupyClosedStandardDescriptors() {
@@ -248,7 +266,7 @@ int RunProgram() {
     }
     return 0;
   }
-  ParseCommandLine(parameterTable, 2, optionTable, 6);
+  ParseCommandLine(parameterTable, 2, optionTable, 7);
 
   const OptionEntry& lines = optionTable[0];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
@@ -271,6 +289,7 @@ int RunProgram() {
     // messages on standard error.
     SetReportFd(STDERR_FILENO);
   }
+  ChooseScreenForm(optionTable[6]);
 
   if (!parameterTable[0].valid) {
     ParameterError("No file named");
