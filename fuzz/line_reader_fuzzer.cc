@@ -4,8 +4,6 @@
 // line end. The input's first bytes choose the buffer size and the most
 // characters kept of a line; the rest is the file.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/text_input.h"
+#include "tests/harness/memory_file.h"
 
 namespace {
 
@@ -56,16 +55,6 @@ std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
   return lines;
 }
 
-int FileHolding(std::string_view bytes) {
-  int fd = memfd_create("duotext-fuzz", MFD_CLOEXEC);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
-                    static_cast<ssize_t>(bytes.size())) {
-    std::perror("memfd");
-    std::abort();
-  }
-  return fd;
-}
-
 [[noreturn]] void Fail(const char* what, size_t line) {
   std::fprintf(stderr, "line reader: %s at line %zu\n", what, line + 1);
   std::abort();
@@ -88,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> expected = ExpectedLines(bytes, maxLength);
   duotext::TextInput input;
-  duotext::BindInputFd(&input, FileHolding(bytes), "fuzz.txt");
+  duotext::BindInputFd(&input, duotext::MemoryFile(bytes), "fuzz.txt");
   duotext::SetInputBufferSize(&input, bufferBytes);
   duotext::OpenInput(&input);
   std::vector<char> text(static_cast<size_t>(maxLength) + 1);

@@ -159,22 +159,44 @@ void SetInputBufferSize(TextInput* input, std::size_t bytes) {
   input->bufferBytes = std::max<std::size_t>(bytes, 1);
 }
 
+void OpenInputStream(TextInput* input) {
+  if (input->fd >= 0) {
+    return;
+  }
+  if (input->name.empty()) {
+    input->fd = STDIN_FILENO;
+  } else {
+    input->fd = open(input->name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input->fd < 0) {
+      Stop(input, errno);
+    }
+    input->ownsFd = true;
+  }
+  input->unread = true;
+}
+
+bool SameStream(const TextInput& a, const TextInput& b) {
+  struct stat statusA;
+  struct stat statusB;
+  if (fstat(a.fd, &statusA) != 0 || fstat(b.fd, &statusB) != 0 ||
+      statusA.st_dev != statusB.st_dev || statusA.st_ino != statusB.st_ino) {
+    return false;
+  }
+  // Other character devices (/dev/null, /dev/zero) give each reader the
+  // same bytes.
+  return S_ISFIFO(statusA.st_mode) || S_ISSOCK(statusA.st_mode) ||
+         (S_ISCHR(statusA.st_mode) && isatty(a.fd));
+}
+
 void OpenInput(TextInput* input) {
   if (input->fd < 0) {
-    if (input->name.empty()) {
-      input->fd = STDIN_FILENO;
-    } else {
-      input->fd = open(input->name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (input->fd < 0) {
-        Stop(input, errno);
-      }
-      input->ownsFd = true;
-    }
-  } else {
+    OpenInputStream(input);
+  } else if (!input->unread) {
     // A descriptor bound for a test is read from its beginning; a pipe
     // cannot seek and is read from where it stands.
     lseek(input->fd, 0, SEEK_SET);
   }
+  input->unread = false;
   struct stat status;
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     Stop(input, EISDIR);
@@ -273,6 +295,7 @@ void CloseInput(TextInput* input) {
   }
   input->fd = -1;
   input->ownsFd = false;
+  input->unread = false;
   input->name.clear();
   input->next = input->limit = input->clearTo = nullptr;
   input->exhausted = false;

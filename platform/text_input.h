@@ -34,6 +34,8 @@ struct TextInput {
   std::string name;
   int fd = -1;
   bool ownsFd = false;
+  // "fd" was opened by OpenInputStream and nothing has been read from it.
+  bool unread = false;
   bool lfLineEnds = false;
   // The first line is longer than the probe and its end not yet met: the
   // end that closes it decides "lfLineEnds".
@@ -64,6 +66,17 @@ void BindInputFd(TextInput* input, int fd, std::string_view name);
 // Sets the read buffer of "input" to "bytes" (at least 1). Takes effect
 // at the next OpenInput. The division into lines does not depend on it.
 void SetInputBufferSize(TextInput* input, std::size_t bytes);
+
+// Opens the descriptor of "input" (standard input for the empty name)
+// unless it has one, reading nothing, so that two inputs can be told apart
+// as streams before either is read. A failed open ends the program as in
+// OpenInput.
+void OpenInputStream(TextInput* input);
+
+// True when "a" and "b", both open, are one stream that cannot be read
+// twice: the same pipe, FIFO, socket or terminal. The same regular file or
+// block device, however named, reads the same bytes twice.
+bool SameStream(const TextInput& a, const TextInput& b);
 
 // Opens "input" for reading from its beginning and decides its line
 // ends. A failed open, a directory (EISDIR) or a read error ends the

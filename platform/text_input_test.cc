@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,16 +10,10 @@
 #include <vector>
 
 #include "platform/report_output.h"
+#include "tests/harness/memory_file.h"
 
 namespace duotext {
 namespace {
-
-int MemoryFile(const std::string& bytes) {
-  int fd = memfd_create("text-input-test", MFD_CLOEXEC);
-  EXPECT_EQ(static_cast<ssize_t>(bytes.size()),
-            write(fd, bytes.data(), bytes.size()));
-  return fd;
-}
 
 // Every line of "bytes", at most 140 characters each, read through a
 // buffer of "bufferBytes".

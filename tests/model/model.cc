@@ -380,6 +380,34 @@ class Run {
     Line("");
   }
 
+  // One mark per byte, as the C locale counts columns, except a tab: one
+  // both lines hold is copied, so that all three lines go on from the
+  // same tab stop; one that differs is marked up to the next stop, counted
+  // from the start of the caret line.
+  static std::string Carets(const std::string& ta, const std::string& tb) {
+    std::string carets;
+    size_t column = 11;
+    for (size_t i = 0; i < std::max(ta.size(), tb.size()); i++) {
+      bool inA = i < ta.size();
+      bool inB = i < tb.size();
+      if (inA && inB && ta[i] == tb[i]) {
+        if (ta[i] == '\t') {
+          carets += '\t';
+          column = (column / 8 + 1) * 8;
+        } else {
+          carets += ' ';
+          column++;
+        }
+        continue;
+      }
+      bool tab = (inA && ta[i] == '\t') || (inB && tb[i] == '\t');
+      size_t width = tab ? 8 - column % 8 : 1;
+      carets += std::string(width, '^');
+      column += width;
+    }
+    return carets;
+  }
+
   void ListMarkedPairs(int nodeA, int nodeB, int64_t lineA, int64_t lineB) {
     const File& a = files_[0];
     do {
@@ -387,13 +415,7 @@ class Run {
       WriteListedLine('b', lineB, nodeB);
       const std::string& ta = nodes_[nodeA].text;
       const std::string& tb = nodes_[nodeB].text;
-      std::string carets(11, ' ');
-      size_t width = std::max(ta.size(), tb.size());
-      for (size_t col = 0; col < width; col++) {
-        bool same = col < ta.size() && col < tb.size() && ta[col] == tb[col];
-        carets += same ? ' ' : '^';
-      }
-      Line(carets);
+      Line(std::string(11, ' ') + Carets(ta, tb));
       Line("");
       nodeA = nodes_[nodeA].next;
       nodeB = nodes_[nodeB].next;
