@@ -28,7 +28,6 @@ namespace {
 
 constexpr char kPageBreak[] = ".PA";
 constexpr char kIntensitySwitch = 2;
-constexpr char kEndOfText = 26;
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;
 constexpr int kPageBack = 73;     // PgUp
