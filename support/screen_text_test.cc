@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <random>
 #include <string>
 
 namespace duotext {
@@ -167,6 +168,32 @@ TEST(ScreenTextTest, CaretLine) {
     }
     EXPECT_EQ(c.expected, CaretLine(c.a, c.b, c.set, c.visible, 11))
         << c.a << " / " << c.b;
+  }
+}
+
+// The C locale's byte walk against the walk by characters, on lines made
+// of the bytes where they could part: tabs, controls, UTF-8 pieces.
+TEST(ScreenTextTest, ByteCaretLineMatchesTheWalkByCharacters) {
+  static const char kBytes[] = {'a',    'b',    ' ',    '\t',   '\x1b', '\x7f',
+                                '\xc3', '\xbc', '\xc2', '\x9b', '\xff'};
+  std::mt19937 random(11);
+  auto line = [&] {
+    std::string text(random() % 20, ' ');
+    for (char& c : text) {
+      c = kBytes[random() % sizeof kBytes];
+    }
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string a = line();
+    std::string b = random() % 4 == 0 ? a : line();
+    if (!b.empty() && random() % 2 == 0) {
+      b[random() % b.size()] = kBytes[random() % sizeof kBytes];
+    }
+    int start = static_cast<int>(random() % 16);
+    ASSERT_EQ(CaretLineByCharacters(a, b, CharacterSet::Bytes, false, start),
+              CaretLine(a, b, CharacterSet::Bytes, false, start))
+        << a << " / " << b << " from " << start;
   }
 }
 
