@@ -14,11 +14,13 @@ struct ProgramTables {
   };
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes.
-  OptionEntry optionTable[5] = {
+  OptionEntry optionTable[7] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
       {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
+      {OptionKind::OnOff, false, "STATUS", 0, "OFF"},
+      {OptionKind::OnOff, false, "QUIET", 0, "OFF"},
       {OptionKind::OnOff, false, "COLOR", 0, "OFF"},
   };
 };

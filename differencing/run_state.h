@@ -42,7 +42,7 @@ struct RunState {
 // The run state of the process.
 extern RunState runState;
 
-// For tests: gives every field its initial value.
+// Part of ResetEngine: gives every field its initial value.
 void ResetRunState();
 
 }  // namespace duotext

@@ -406,6 +406,12 @@ void OpenConsole() {
   systemConsole = MakePlainConsole(STDERR_FILENO);
 }
 
+void OpenPlainConsole(int outputFd) {
+  if (backendInUse == nullptr && systemConsole == nullptr) {
+    systemConsole = MakePlainConsole(outputFd);
+  }
+}
+
 void CloseConsole() {
   systemConsole.reset();
   if (ttyFd >= 0) {

@@ -76,6 +76,10 @@ ConsoleBackend* SetConsoleBackend(ConsoleBackend* backend);
 // standard error otherwise.
 void OpenConsole();
 
+// Opens the system's console as plain text lines on "outputFd", unless a
+// backend was set or the console is open already.
+void OpenPlainConsole(int outputFd);
+
 // Closes the system's console, restoring the terminal's mode. Does nothing
 // to a backend put in place with SetConsoleBackend.
 void CloseConsole();

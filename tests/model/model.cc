@@ -23,17 +23,42 @@ struct InputLine {
   bool isLong;       // 140 or more characters were there
 };
 
-// Splits "data" into lines. An input whose first block (up to a Ctrl-Z)
-// holds an LF and no CR is a Unix text file; every other input ends lines
-// at CR, swallowing one LF right behind it.
+// Decides whether the input "data" (cut at its Ctrl-Z) has LF line ends:
+// an LF that no CR stands right before, among the first 4096 bytes, says
+// so. Without any CR or LF in those bytes, the first CR or LF of the whole
+// input decides.
+bool HasLfLineEnds(std::string_view data) {
+  std::string_view window = data.substr(0, std::min(data.size(), kModeWindow));
+  for (size_t i = 0; i < window.size(); i++) {
+    if (window[i] == '\n' && (i == 0 || window[i - 1] != '\r')) {
+      return true;
+    }
+  }
+  for (size_t i = 0; i < window.size(); i++) {
+    if (window[i] == '\r' || window[i] == '\n') {
+      return false;  // CR LF or CR ends in the window
+    }
+  }
+  for (size_t i = window.size(); i < data.size(); i++) {
+    if (data[i] == '\n') {
+      return true;
+    }
+    if (data[i] == '\r') {
+      return false;
+    }
+  }
+  return false;  // one line without an end: either rule reads it alike
+}
+
+// Splits "data" into lines. An input with LF line ends (HasLfLineEnds)
+// ends lines at LF and drops a CR right before it; every other input ends
+// lines at CR, swallowing one LF right behind it.
 std::vector<InputLine> SplitLines(std::string_view data) {
   size_t end = data.find(kCtrlZ);
   if (end == std::string_view::npos) {
     end = data.size();
   }
-  std::string_view window = data.substr(0, std::min(end, kModeWindow));
-  bool lfMode = window.find('\n') != std::string_view::npos &&
-                window.find('\r') == std::string_view::npos;
+  bool lfMode = HasLfLineEnds(data.substr(0, end));
 
   std::vector<InputLine> lines;
   size_t pos = 0;
