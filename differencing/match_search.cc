@@ -32,6 +32,7 @@ struct WindowChains {
     uint64_t hash;
     int32_t first;  // -1 for a free slot
     int32_t last;
+    int32_t count;
   };
   std::vector<Slot> slots;
   std::size_t usedSlots = 0;
@@ -108,7 +109,7 @@ void ClearChains(WindowChains* chains) {
     chains->next = std::vector<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
-              WindowChains::Slot{0, -1, -1});
+              WindowChains::Slot{0, -1, -1, 0});
     chains->next.clear();
   }
   chains->usedSlots = 0;
@@ -126,20 +127,20 @@ void ClearSearchLines(SearchLines* lines) {
   }
 }
 
-uint32_t SlotOf(const WindowChains& chains, uint64_t hash) {
+int32_t SlotOf(const WindowChains& chains, uint64_t hash) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at = static_cast<uint32_t>((hash * kWindowBase) >> 32) & mask;
   while (chains.slots[at].first >= 0 && chains.slots[at].hash != hash) {
     at = (at + 1) & mask;
   }
-  return at;
+  return static_cast<int32_t>(at);
 }
 
 void GrowChainSlots(WindowChains* chains) {
   std::vector<WindowChains::Slot> old;
   old.swap(chains->slots);
   chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
-                       WindowChains::Slot{0, -1, -1});
+                       WindowChains::Slot{0, -1, -1, 0});
   for (const WindowChains::Slot& slot : old) {
     if (slot.first >= 0) {
       chains->slots[SlotOf(*chains, slot.hash)] = slot;
@@ -164,21 +165,14 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
     chains.next.push_back(-1);
     WindowChains::Slot& slot = chains.slots[SlotOf(chains, hash)];
     if (slot.first < 0) {
-      slot = WindowChains::Slot{hash, entry, entry};
+      slot = WindowChains::Slot{hash, entry, entry, 1};
       ++chains.usedSlots;
     } else {
       chains.next[static_cast<std::size_t>(slot.last)] = entry;
       slot.last = entry;
+      ++slot.count;
     }
   }
-}
-
-// The first chained position of window hash "hash", or -1.
-int32_t FirstChained(const WindowChains& chains, uint64_t hash) {
-  if (chains.slots.empty()) {
-    return -1;
-  }
-  return chains.slots[SlotOf(chains, hash)].first;
 }
 
 // The number of position pairs a check compares: the 16-bit counter
@@ -245,6 +239,8 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     int64_t from = x->headLine;
     // The chain being walked: its window length and the entry last seen.
     int walkedK = -1;
+    int32_t walkedSlot = -1;
+    int64_t walkedShift = 0;
     int32_t lastSeen = -1;
     for (;;) {
       HoldNewLines(xs, x);
@@ -258,26 +254,43 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       int64_t found = -1;
       int64_t farEnd = std::min(lastLine, bx - t0);
       if (t0 <= ly && from <= farEnd) {
+        // The window of t0 lines is its first and its last 2^k lines:
+        // the positions are walked along the shorter of the two chains.
         int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
-        if (k != walkedK) {
-          walkedK = k;
-          lastSeen = -1;
-        }
-        ExtendChains(xs, k, farEnd);
+        int64_t length = int64_t{1} << k;
+        int64_t shift = t0 - length;
+        ExtendChains(xs, k, farEnd + shift);
         const WindowChains& chains = xs->chains[k];
-        uint64_t wanted = WindowHash(*ys, yOffset, t0);
-        int32_t entry = lastSeen < 0
-                            ? FirstChained(chains, WindowHash(*ys, yOffset,
-                                                              int64_t{1} << k))
-                            : chains.next[static_cast<std::size_t>(lastSeen)];
-        while (entry >= 0 && xs->firstLine + entry <= farEnd) {
-          lastSeen = entry;
-          int64_t line = xs->firstLine + entry;
-          if (line >= from && WindowHash(*xs, entry, t0) == wanted) {
-            found = line;
-            break;
+        uint64_t head = WindowHash(*ys, yOffset, length);
+        uint64_t end = WindowHash(*ys, yOffset + shift, length);
+        int32_t headSlot = chains.slots.empty() ? -1 : SlotOf(chains, head);
+        int32_t endSlot = chains.slots.empty() ? -1 : SlotOf(chains, end);
+        if (headSlot >= 0 && chains.slots[headSlot].first >= 0 &&
+            chains.slots[endSlot].first >= 0) {
+          if (chains.slots[endSlot].count < chains.slots[headSlot].count) {
+            headSlot = endSlot;
+          } else {
+            shift = 0;
           }
-          entry = chains.next[static_cast<std::size_t>(entry)];
+          if (k != walkedK || headSlot != walkedSlot || shift != walkedShift) {
+            walkedK = k;
+            walkedSlot = headSlot;
+            walkedShift = shift;
+            lastSeen = -1;
+          }
+          uint64_t wanted = WindowHash(*ys, yOffset, t0);
+          int32_t entry = lastSeen < 0
+                              ? chains.slots[headSlot].first
+                              : chains.next[static_cast<std::size_t>(lastSeen)];
+          while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
+            lastSeen = entry;
+            int64_t line = xs->firstLine + entry - shift;
+            if (line >= from && WindowHash(*xs, entry - shift, t0) == wanted) {
+              found = line;
+              break;
+            }
+            entry = chains.next[static_cast<std::size_t>(entry)];
+          }
         }
       }
       if (found < 0) {
@@ -285,8 +298,10 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         if (xLive) {
           for (int64_t line = near; line <= lastLine; ++line) {
             int64_t offset = line - xs->firstLine;
-            if (WindowHash(*xs, offset, bx - line) ==
-                WindowHash(*ys, yOffset, bx - line)) {
+            if (xs->nodes[static_cast<std::size_t>(offset)]->hash ==
+                    y->cursor->hash &&
+                WindowHash(*xs, offset, bx - line) ==
+                    WindowHash(*ys, yOffset, bx - line)) {
               found = line;
               break;
             }
