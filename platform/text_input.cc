@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/io_stop.h"
 
@@ -188,6 +189,16 @@ bool SameStream(const TextInput& a, const TextInput& b) {
          (S_ISCHR(statusA.st_mode) && isatty(a.fd));
 }
 
+constexpr std::align_val_t kReadBufferAlignment{64};
+
+void AlignedReadBufferDelete::operator()(char* bytes) const {
+  operator delete[](bytes, kReadBufferAlignment);
+}
+
+ReadBuffer AlignedReadBuffer(std::size_t bytes) {
+  return ReadBuffer(new (kReadBufferAlignment) char[bytes]);
+}
+
 void OpenInput(TextInput* input) {
   if (input->fd < 0) {
     OpenInputStream(input);
@@ -201,8 +212,8 @@ void OpenInput(TextInput* input) {
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     Stop(input, EISDIR);
   }
-  input->buffer.reset(new char[input->bufferBytes]);
-  input->probe.reset(new char[kLineEndProbeBytes]);
+  input->buffer = AlignedReadBuffer(input->bufferBytes);
+  input->probe = AlignedReadBuffer(kLineEndProbeBytes);
   input->exhausted = false;
   input->next = input->limit = input->clearTo = nullptr;
   ProbeLineEnds(input);
