@@ -254,4 +254,34 @@ void UseWidestScan(bool widest) {
   scanRoutine = ChooseScan();
 }
 
+EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
+                                  const char* crlf, std::size_t crlfSize,
+                                  int width) {
+  EqualLines lines;
+  std::size_t at = 0;  // in "lf"; crlf is "lines.count" bytes further
+  for (;;) {
+    const char* end =
+        static_cast<const char*>(std::memchr(lf + at, '\n', lfSize - at));
+    if (end == nullptr) {
+      break;
+    }
+    std::size_t length = static_cast<std::size_t>(end - (lf + at));
+    std::size_t other = at + static_cast<std::size_t>(lines.count);
+    if (other + length + 2 > crlfSize ||
+        std::memcmp(lf + at, crlf + other, length) != 0 ||
+        crlf[other + length] != '\r' || crlf[other + length + 1] != '\n' ||
+        std::memchr(lf + at, '\r', length) != nullptr ||
+        std::memchr(lf + at, 0x1a, length) != nullptr) {
+      break;
+    }
+    if (length >= static_cast<std::size_t>(width)) {
+      lines.longLine = true;
+    }
+    ++lines.count;
+    at += length + 1;
+  }
+  lines.bytes = at;
+  return lines;
+}
+
 }  // namespace duotext

@@ -285,9 +285,21 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
 }
 
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
-  if (a->lfLineEnds != b->lfLineEnds || a->lineEndsUndecided ||
-      b->lineEndsUndecided) {
+  if (a->lineEndsUndecided || b->lineEndsUndecided) {
     return EqualLines();
+  }
+  if (a->lfLineEnds != b->lfLineEnds) {
+    // A copy with LF ends against one with CR LF ends of the same text.
+    TextInput* lf = a->lfLineEnds ? a : b;
+    TextInput* crlf = a->lfLineEnds ? b : a;
+    EqualLines lines = FindLfAgainstCrLfLines(
+        lf->next, static_cast<std::size_t>(lf->limit - lf->next), crlf->next,
+        static_cast<std::size_t>(crlf->limit - crlf->next), width);
+    lf->next += lines.bytes;
+    crlf->next += lines.bytes + static_cast<std::size_t>(lines.count);
+    lf->clearTo = std::max(lf->clearTo, lf->next);
+    crlf->clearTo = std::max(crlf->clearTo, crlf->next);
+    return lines;
   }
   std::size_t available = static_cast<std::size_t>(
       std::min(a->limit - a->next, b->limit - b->next));

@@ -116,8 +116,10 @@ int ReadInputLine(TextInput* input, char* text, int maxLength);
 // either input goes on exactly where line-by-line reading would. Returns how
 // many lines were passed, the bytes they took and whether one of them had
 // "width" or more compared characters (a CR before an LF end is no character of
-// the line). Reads nothing and passes nothing when the line ends differ or
-// are not decided yet.
+// the line). When one input has LF ends and the other CR ends, passes the
+// lines that are one text with an LF in the first and a CR LF in the
+// second ("bytes" is then what they took in the LF input). Reads nothing
+// and passes nothing while either input's line ends are not decided.
 // REQUIRES: both inputs stand at the start of a line.
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
 
