@@ -40,6 +40,13 @@ TEST(FindLfAgainstCrLfLinesTest, Cases) {
       {"139 characters", x139 + "\n", x139 + "\r\n", 1, 140, false},
       {"140 characters", "a\n" + x140 + "\n", "a\r\n" + x140 + "\r\n", 2, 143,
        true},
+      {"differ in the 30th byte", "a\n" + x139 + "\n",
+       "a\r\n" + std::string(29, 'x') + "y" + std::string(109, 'x') + "\r\n", 1,
+       2, false},
+      {"a CR in the 30th byte", std::string(29, 'x') + "\r" + x139 + "\n",
+       std::string(29, 'x') + "\r" + x139 + "\r\n", 0, 0, false},
+      {"a long line's end cut off", "a\n" + x140 + "\n", "a\r\n" + x140 + "\r",
+       1, 2, false},
       {"140 characters, then a difference", x140 + "\nx\n", x140 + "\r\ny\r\n",
        1, 141, true},
   };
