@@ -30,6 +30,8 @@ namespace {
 constexpr int64_t kLargestHeap = 2147483647;
 constexpr std::string_view kVersion = "1.5";
 constexpr std::string_view kStandardInputLabel = "(standard input)";
+constexpr std::string_view kOneStandardInput =
+    "Standard input can be only one of the two files";
 // The exit statuses of /STATUS and /QUIET besides 0 for equal files.
 constexpr int kDifferStatus = 1;
 constexpr int kTroubleStatus = 2;
@@ -110,6 +112,24 @@ bool FilesDiffer() {
   runState.linesEqual = true;
   AdvanceInStep();
   return !runState.linesEqual;
+}
+
+// A report shown on a terminal has its control characters made visible,
+// and is coloured unless NO_COLOR is set or the terminal is dumb; "colour"
+// given on the command line decides the colour wherever the report goes.
+void ChooseScreenForm(const OptionEntry& colour) {
+  bool terminal = isatty(STDOUT_FILENO) != 0;
+  runState.showControls = terminal;
+  runState.characterSet = LocaleCharacterSet();
+  if (colour.valid) {
+    runState.colourReport = colour.text == "ON";
+  } else {
+    const char* noColour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    runState.colourReport =
+        terminal && (noColour == nullptr || *noColour == '\0') &&
+        (term == nullptr || std::string_view(term) != "dumb");
+  }
 }
 
 }  // namespace
@@ -246,7 +266,7 @@ int RunProgram() {
     }
     return 0;
   }
-  ParseCommandLine(parameterTable, 2, optionTable, 6);
+  ParseCommandLine(parameterTable, 2, optionTable, 7);
 
   const OptionEntry& lines = optionTable[0];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
@@ -269,24 +289,18 @@ int RunProgram() {
     // messages on standard error.
     SetReportFd(STDERR_FILENO);
   }
+  ChooseScreenForm(optionTable[6]);
 
-  // One stream cannot feed both inputs.
   if (!parameterTable[0].valid) {
     ParameterError("No file named");
   }
   std::string fileAName = InputName(parameterTable[0].text);
   std::string fileBName = InputName(parameterTable[1].text);
+  // One stream cannot feed both inputs.
   if (fileAName.empty() && fileBName.empty()) {
-    ParameterError("Standard input can be only one of the two files");
+    ParameterError(kOneStandardInput);
   }
   SetHeapFromEnvironment();
-
-  if (quiet) {
-    BindInput(&inputA, fileAName);
-    BindInput(&inputB, fileBName);
-    OpenBothFiles();
-    return FilesDiffer() ? kDifferStatus : 0;
-  }
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
@@ -294,7 +308,19 @@ int RunProgram() {
 
   BindInput(&inputA, fileAName);
   BindInput(&inputB, fileBName);
+  // Under two names, too: both inputs would take turns at its bytes.
+  OpenInputStream(&inputA);
+  OpenInputStream(&inputB);
+  if (SameStream(inputA, inputB)) {
+    if (fileAName.empty() || fileBName.empty()) {
+      ParameterError(kOneStandardInput);
+    }
+    ParameterError("One stream cannot be both files: " + fileBName);
+  }
   OpenBothFiles();
+  if (quiet) {
+    return FilesDiffer() ? kDifferStatus : 0;
+  }
 
   WriteHeader(runStampText);
   if (fileA.endOfInput) {
