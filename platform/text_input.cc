@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/io_stop.h"
 
@@ -201,6 +202,16 @@ bool SameStream(const TextInput& a, const TextInput& b) {
          (S_ISCHR(statusA.st_mode) && isatty(a.fd));
 }
 
+constexpr std::align_val_t kReadBufferAlignment{64};
+
+void AlignedReadBufferDelete::operator()(char* bytes) const {
+  operator delete[](bytes, kReadBufferAlignment);
+}
+
+ReadBuffer AlignedReadBuffer(std::size_t bytes) {
+  return ReadBuffer(new (kReadBufferAlignment) char[bytes]);
+}
+
 void OpenInput(TextInput* input) {
   if (input->fd < 0) {
     OpenInputStream(input);
@@ -214,8 +225,8 @@ void OpenInput(TextInput* input) {
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     Stop(input, EISDIR);
   }
-  input->buffer.reset(new char[input->bufferBytes]);
-  input->probe.reset(new char[kLineEndProbeBytes]);
+  input->buffer = AlignedReadBuffer(input->bufferBytes);
+  input->probe = AlignedReadBuffer(kLineEndProbeBytes);
   input->exhausted = false;
   input->next = input->limit = input->clearTo = nullptr;
   ProbeLineEnds(input);
@@ -287,9 +298,21 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
 }
 
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
-  if (a->lfLineEnds != b->lfLineEnds || a->lineEndsUndecided ||
-      b->lineEndsUndecided) {
+  if (a->lineEndsUndecided || b->lineEndsUndecided) {
     return EqualLines();
+  }
+  if (a->lfLineEnds != b->lfLineEnds) {
+    // A copy with LF ends against one with CR LF ends of the same text.
+    TextInput* lf = a->lfLineEnds ? a : b;
+    TextInput* crlf = a->lfLineEnds ? b : a;
+    EqualLines lines = FindLfAgainstCrLfLines(
+        lf->next, static_cast<std::size_t>(lf->limit - lf->next), crlf->next,
+        static_cast<std::size_t>(crlf->limit - crlf->next), width);
+    lf->next += lines.bytes;
+    crlf->next += lines.bytes + static_cast<std::size_t>(lines.count);
+    lf->clearTo = std::max(lf->clearTo, lf->next);
+    crlf->clearTo = std::max(crlf->clearTo, crlf->next);
+    return lines;
   }
   std::size_t available = static_cast<std::size_t>(
       std::min(a->limit - a->next, b->limit - b->next));
