@@ -418,7 +418,11 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
     } else {
       in = open(Path("a.txt").c_str(), O_RDONLY | O_CLOEXEC);
     }
-    pid_t writer = StartWriter(Path("fifo"), 0, "p\r\nq\r\n");
+    // The FIFO's writer stays until the run is over: one that left after
+    // its lines would leave the second open waiting for another.
+    int fifoWriter = open(Path("fifo").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_LE(0, fifoWriter);
+    ASSERT_EQ(2, write(fifoWriter, "p\n", 2));
     int err = open(Path("errors").c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     Launch launch;
@@ -428,7 +432,7 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
     launch.err = err;
     Finish finish;
     std::string out = RunToFile(launch, Path("report"), &finish);
-    StopWriter(writer);
+    close(fifoWriter);
     close(err);
     close(in);
     if (master >= 0) {
@@ -764,8 +768,11 @@ TEST_F(BadInputTest, MemoryCapSweep) {
       ++completed;
       continue;
     }
-    size_t lastLine = report.rfind(kEol, report.size() - 3);
-    lastLine = lastLine == std::string::npos ? 0 : lastLine + 2;
+    const size_t eol = std::strlen(kEol);
+    size_t lastLine = report.size() < 2 * eol
+                          ? std::string::npos
+                          : report.rfind(kEol, report.size() - 2 * eol);
+    lastLine = lastLine == std::string::npos ? 0 : lastLine + eol;
     std::string stop = report.substr(lastLine);
     if (finish.status == 2) {
       EXPECT_EQ(heapStop, stop) << what;
