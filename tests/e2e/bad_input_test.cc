@@ -98,6 +98,7 @@ struct Launch {
   int err = -1;  // -1: /dev/null, kClosed: none
   bool ignoreSigpipe = false;
   rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS in bytes
+  bool removeDirectory = false;         // run in "directory" removed
 };
 
 struct Finish {
@@ -117,7 +118,8 @@ pid_t StartProgram(const Launch& launch) {
         dup2(wanted[fd] >= 0 ? wanted[fd] : null, fd);
       }
     }
-    if (chdir(launch.directory.c_str()) != 0) {
+    if (chdir(launch.directory.c_str()) != 0 ||
+        (launch.removeDirectory && rmdir(launch.directory.c_str()) != 0)) {
       _exit(120);
     }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
@@ -787,6 +789,37 @@ TEST_F(BadInputTest, MemoryCapSweep) {
   }
   EXPECT_LT(0, started) << "no cap let the program start";
   EXPECT_LT(0, completed) << "no cap was enough for the whole comparison";
+}
+
+// A working directory removed under the run: an absolute name needs none,
+// and a relative name that still opens is shown as typed.
+TEST_F(BadInputTest, RemovedWorkingDirectory) {
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } kCases[] = {
+      {{Path("a.txt"), Path("a.txt")},
+       Header("<dir>/a.txt", "<dir>/a.txt") + Lines({" No Differences."})},
+      {{"../a.txt", Path("one.txt")},
+       Header("../a.txt", "<dir>/one.txt") +
+           Lines({"           ********************************************",
+                  " mismatch:    filea, Lines 1 thru 2 (before eof)   not "
+                  "equal to   ",
+                  " fileb, Line 1 (before eof):", "", "   a    1  p",
+                  "   a    2  q", " *** eof ***", "", "   b    1  x",
+                  " *** eof ***", ""})},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(0, mkdir(Path("gone").c_str(), 0755));
+    Launch launch;
+    launch.words = c.words;
+    launch.directory = Path("gone");
+    launch.removeDirectory = true;
+    Finish finish;
+    std::string report = RunToFile(launch, Path("report"), &finish);
+    EXPECT_EQ(0, finish.status) << c.words[0];
+    EXPECT_EQ(c.out, Masked(report, dir_)) << c.words[0];
+  }
 }
 
 // With no environment at all (env -i): no PATH, locale, zone or HELPDIR,
