@@ -288,6 +288,9 @@ void ResetLineBuffers() {
       munmap(file->ring, file->ringBytes);
     }
   }
+  // Unbound inputs, with their read buffers back at the default size.
+  inputA = TextInput{};
+  inputB = TextInput{};
   fileA = FileState{};
   fileB = FileState{};
   freeNodes = nullptr;

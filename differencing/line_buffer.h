@@ -105,9 +105,10 @@ uint32_t LineHash(const char* text, int length);
 // report stream, the report flushed, exit status 2.
 [[noreturn]] void HeapExhaustedStop();
 
-// For tests: closes both inputs, empties both buffers, gives their text
-// rings back and forgets freeNodes (the records stay with the record
-// heap).
+// Part of ResetEngine: closes both inputs and gives them back their
+// initial state (read buffers of the default size included), empties both
+// buffers, gives their text rings back and forgets freeNodes (the records
+// stay with the record heap).
 void ResetLineBuffers();
 
 }  // namespace duotext

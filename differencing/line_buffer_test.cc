@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
+#include "differencing/engine_reset.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -14,9 +15,7 @@ namespace duotext {
 namespace {
 
 void OpenFileA(const std::string& bytes) {
-  ResetLineBuffers();
-  ResetRunState();
-  ResetRecordHeap();
+  ResetEngine();
   BindInputFd(&inputA, MemoryFile(bytes), "a.txt");
   OpenLineBuffer(&fileA, &inputA);
   fileA.letter = 'a';

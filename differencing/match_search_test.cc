@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
+#include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/report.h"
 #include "differencing/run_state.h"
@@ -90,13 +91,11 @@ TEST(DiffFilesTest, GroceriesUnmarkedListsSidesApart) {
 }
 
 // Opens the two texts as file a and file b, as the driver does.
-void OpenPair(const std::string& a, const std::string& b, int criterion) {
-  ResetLineBuffers();
-  ResetMatchSearch();
-  ResetRunState();
-  ResetRecordHeap();
-  ResetReport();
+void OpenPair(const std::string& a, const std::string& b, int criterion,
+              bool indexed) {
+  ResetEngine();
   runState.matchCriterion = static_cast<int16_t>(criterion);
+  useIndexedSearch = indexed;
   BindInputFd(&inputA, MemoryFile(a), "a.txt");
   BindInputFd(&inputB, MemoryFile(b), "b.txt");
   OpenLineBuffer(&fileA, &inputA);
@@ -108,9 +107,8 @@ void OpenPair(const std::string& a, const std::string& b, int criterion) {
 TEST(DiffFilesTest, WalkOfOneChangedLine) {
   for (bool indexed : {false, true}) {
     SCOPED_TRACE(indexed ? "indexed" : "every position");
-    useIndexedSearch = indexed;
     OpenPair(Lines({"p", "q", "r", "s", "t"}), Lines({"p", "x", "r", "s", "t"}),
-             2);
+             2, indexed);
     std::string report;
     CaptureReport(&report);
     runState.linesEqual = true;
@@ -156,7 +154,7 @@ TEST(DiffFilesTest, WalkOfOneChangedLine) {
         "\n",
         report);
   }
-  useIndexedSearch = true;
+  ResetEngine();
 }
 
 constexpr const char* kStars =

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
+#include "differencing/engine_reset.h"
 #include "platform/report_output.h"
 
 namespace duotext {
@@ -44,7 +45,7 @@ TEST(ReportTest, ListedLineNumbers) {
   LineNode node{nullptr, 1, 0, text};
   for (const auto& c : kCases) {
     std::string report;
-    ResetReport();
+    ResetEngine();
     CaptureReport(&report);
     WriteListedLine('a', c.number, &node);
     FlushReport();

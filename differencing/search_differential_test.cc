@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 
 namespace duotext {
 namespace {

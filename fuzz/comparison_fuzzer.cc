@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 #include "tests/model/model.h"
 
 namespace {

@@ -4,8 +4,6 @@
 // line end. The input's first bytes choose the buffer size and the most
 // characters kept of a line; the rest is the file.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/text_input.h"
+#include "tests/harness/memory_file.h"
 
 namespace {
 
@@ -26,8 +25,16 @@ constexpr char kCtrlZ = 0x1a;
 std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
   data = data.substr(0, data.find(kCtrlZ));
   std::string_view head = data.substr(0, duotext::kLineEndProbeBytes);
-  bool lfEnds = head.find('\n') != std::string_view::npos &&
-                head.find('\r') == std::string_view::npos;
+  bool lfEnds = false;
+  for (size_t at = head.find('\n'); at != std::string_view::npos;
+       at = head.find('\n', at + 1)) {
+    lfEnds = lfEnds || at == 0 || head[at - 1] != '\r';
+  }
+  if (head.find_first_of("\r\n") == std::string_view::npos) {
+    // No line end in the first block: the first one of the input decides.
+    size_t first = data.find_first_of("\r\n");
+    lfEnds = first != std::string_view::npos && data[first] == '\n';
+  }
   char terminator = lfEnds ? '\n' : '\r';
   std::vector<std::string> lines;
   while (!data.empty()) {
@@ -46,16 +53,6 @@ std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
     lines.push_back(line.substr(0, static_cast<size_t>(maxLength)));
   }
   return lines;
-}
-
-int FileHolding(std::string_view bytes) {
-  int fd = memfd_create("duotext-fuzz", MFD_CLOEXEC);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
-                    static_cast<ssize_t>(bytes.size())) {
-    std::perror("memfd");
-    std::abort();
-  }
-  return fd;
 }
 
 [[noreturn]] void Fail(const char* what, size_t line) {
@@ -80,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> expected = ExpectedLines(bytes, maxLength);
   duotext::TextInput input;
-  duotext::BindInputFd(&input, FileHolding(bytes), "fuzz.txt");
+  duotext::BindInputFd(&input, duotext::MemoryFile(bytes), "fuzz.txt");
   duotext::SetInputBufferSize(&input, bufferBytes);
   duotext::OpenInput(&input);
   std::vector<char> text(static_cast<size_t>(maxLength) + 1);

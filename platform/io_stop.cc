@@ -45,6 +45,8 @@ class Message {
 
 Message message;
 
+int ioErrorStatus = 0;
+
 // Writes all of "text" to "fd", giving up silently: this is the last
 // thing the program says.
 void WriteAll(int fd, std::string_view text) {
@@ -85,6 +87,9 @@ void IoErrorStop(int errorNumber, std::string_view file) {
     message.Add("\n");
     WriteAll(STDERR_FILENO, message.Text());
   }
+  if (ioErrorStatus != 0) {
+    std::exit(ioErrorStatus);
+  }
   // A status is one byte; an error number that would read as success
   // still leaves with a failure.
   int status = errorNumber & 0xff;
@@ -92,5 +97,7 @@ void IoErrorStop(int errorNumber, std::string_view file) {
 }
 
 void StopWhenMemoryRunsOut() { std::set_new_handler(StopWithoutMemory); }
+
+void SetIoErrorStatus(int status) { ioErrorStatus = status; }
 
 }  // namespace duotext

@@ -1,10 +1,13 @@
 #include "tests/e2e/program_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,14 +59,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-}  // namespace
-
-ProgramRun RunBuiltProgram(const ProgramCall& call) {
-  std::string scratch = MakeTempDirectory();
-  std::string outPath =
-      call.stdoutPath.empty() ? scratch + "/stdout" : call.stdoutPath;
-  std::string errPath = scratch + "/stderr";
-
+// In the child: runs the program with the words and environment of
+// "call"; does not return.
+[[noreturn]] void ExecProgram(const ProgramCall& call) {
   std::vector<std::string> words = {call.program};
   words.insert(words.end(), call.words.begin(), call.words.end());
   std::vector<std::string> env;
@@ -71,6 +69,105 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
     env = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TZ=UTC"};
   }
   env.insert(env.end(), call.environment.begin(), call.environment.end());
+  std::vector<char*> argv;
+  for (auto& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(122);
+}
+
+// Waits for "child" for at most a minute, then kills it.
+int WaitWithDeadline(pid_t child) {
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         const std::string& prompt, const std::string& keys) {
+  ProgramRun run;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  std::string slaveName = ptsname(master);
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  struct termios mode;
+  if (slave < 0 || ioctl(slave, TIOCSWINSZ, &size) != 0 ||
+      tcgetattr(slave, &mode) != 0) {
+    throw std::runtime_error("pseudo-terminal not set up");
+  }
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &mode);
+  std::string scratch = MakeTempDirectory();
+  std::string errPath = scratch + "/stderr";
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open(call.stdinPath.c_str(), O_RDONLY);
+    int err = errorToo
+                  ? slave
+                  : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || err < 0 || chdir(call.directory.c_str()) != 0 ||
+        setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) {
+      _exit(120);
+    }
+    dup2(in, 0);
+    dup2(slave, 1);
+    dup2(err, 2);
+    ExecProgram(call);
+  }
+  close(slave);
+  bool typed = keys.empty();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!typed && run.out.find(prompt) != std::string::npos) {
+      typed = write(master, keys.data(), keys.size()) ==
+              static_cast<ssize_t>(keys.size());
+    }
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 100) != 1) {
+      continue;
+    }
+    char chunk[4096];
+    ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) {
+      break;  // every descriptor of the terminal is closed
+    }
+    run.out.append(chunk, static_cast<size_t>(n));
+  }
+  run.status = WaitWithDeadline(child);
+  close(master);
+  run.err = ReadWhole(errPath);
+  std::string cleanup = "rm -rf '" + scratch + "'";
+  if (system(cleanup.c_str()) != 0) {
+    perror("rm");
+  }
+  return run;
+}
+
+ProgramRun RunBuiltProgram(const ProgramCall& call) {
+  std::string scratch = MakeTempDirectory();
+  std::string outPath =
+      call.stdoutPath.empty() ? scratch + "/stdout" : call.stdoutPath;
+  std::string errPath = scratch + "/stderr";
 
   pid_t child = fork();
   if (child == 0) {
@@ -90,29 +187,11 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
       }
       dup2(out, 1);
     }
-    std::vector<char*> argv;
-    for (auto& w : words)
-      argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(122);
+    ExecProgram(call);
   }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  int status = WaitWithDeadline(child);
   ProgramRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = status;
   if (call.stdoutPath.empty() && !call.closeStdout) {
     run.out = ReadWhole(outPath);
   }

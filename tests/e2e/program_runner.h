@@ -31,6 +31,15 @@ struct ProgramCall {
 // after 60 seconds, so a hang shows as a failure, not a stuck suite).
 ProgramRun RunBuiltProgram(const ProgramCall& call);
 
+// Runs the program like RunBuiltProgram, but with standard output (and,
+// when "errorToo", standard error) on a pseudo-terminal that is also its
+// controlling terminal, 25 rows of 80 columns, its output taken as it
+// stands (no LF turned into CR LF). What the terminal received is "out".
+// Once it has received "prompt" (when not empty), "keys" are typed.
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         const std::string& prompt = "",
+                         const std::string& keys = "");
+
 // Replaces the run's own stamp after "At: " on the first line by "<stamp>",
 // and every occurrence of "directory" by "<dir>".
 std::string MaskReport(std::string report, const std::string& directory);

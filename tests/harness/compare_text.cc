@@ -1,6 +1,5 @@
-#include "differencing/compare_text.h"
+#include "tests/harness/compare_text.h"
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,22 +7,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
-#include "platform/io_stop.h"
 #include "platform/report_output.h"
 
 namespace duotext {
 namespace {
 
-// Runs the comparison; the report goes where the caller pointed it.
+// Runs the comparison from the engine's initial state; the report goes to
+// "sink" when it is not null, else to the descriptor "reportFd".
 void RunComparison(std::string_view a, std::string_view b,
-                   const CompareSwitches& switches) {
-  ResetLineBuffers();
-  ResetMatchSearch();
-  ResetRunState();
-  ResetRecordHeap();
+                   const CompareSwitches& switches, std::string* sink,
+                   int reportFd) {
+  ResetEngine();
+  if (sink != nullptr) {
+    CaptureReport(sink);
+  } else {
+    SetReportFd(reportFd);
+  }
   SetHeapCapacity(switches.heapCapacity);
   useIndexedSearch = switches.indexedSearch;
   skipEqualStretches = switches.skipEqualStretches;
@@ -44,29 +47,10 @@ void RunComparison(std::string_view a, std::string_view b,
 
 }  // namespace
 
-int MemoryFile(std::string_view bytes) {
-  int fd = memfd_create("duotext-test", MFD_CLOEXEC);
-  if (fd < 0) {
-    IoErrorStop(errno, "(memory file)");
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      IoErrorStop(errno, "(memory file)");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
 CompareOutcome CompareTexts(std::string_view a, std::string_view b,
                             const CompareSwitches& switches) {
   CompareOutcome outcome;
-  ResetReport();
-  CaptureReport(&outcome.report);
-  RunComparison(a, b, switches);
+  RunComparison(a, b, switches, &outcome.report, -1);
   CaptureReport(nullptr);
   outcome.noDifferences = runState.noDifferences;
   outcome.longLineSeen = runState.longLineSeen;
@@ -85,11 +69,15 @@ CompareOutcome CompareTextsInChild(std::string_view a, std::string_view b,
   // What this process has buffered must not be written twice.
   std::fflush(nullptr);
   pid_t child = fork();
+  if (child < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    outcome.status = -1;
+    return outcome;
+  }
   if (child == 0) {
     close(pipeFds[0]);
-    ResetReport();
-    SetReportFd(pipeFds[1]);
-    RunComparison(a, b, switches);
+    RunComparison(a, b, switches, nullptr, pipeFds[1]);
     _exit(0);
   }
   close(pipeFds[1]);
@@ -106,7 +94,13 @@ CompareOutcome CompareTextsInChild(std::string_view a, std::string_view b,
   }
   close(pipeFds[0]);
   int waitStatus = 0;
-  while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+  pid_t waited;
+  do {
+    waited = waitpid(child, &waitStatus, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) {
+    outcome.status = -1;
+    return outcome;
   }
   outcome.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus)
                                          : 128 + WTERMSIG(waitStatus);

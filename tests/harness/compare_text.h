@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_DIFFERENCING_COMPARE_TEXT_H_
-#define DUOTEXT_DIFFERENCING_COMPARE_TEXT_H_
+#ifndef DUOTEXT_TESTS_HARNESS_COMPARE_TEXT_H_
+#define DUOTEXT_TESTS_HARNESS_COMPARE_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "platform/record_heap.h"
 #include "platform/text_input.h"
+#include "tests/harness/memory_file.h"
 
 namespace duotext {
 
@@ -35,7 +36,7 @@ struct CompareOutcome {
 
 // For tests: compares the bytes "a" (file a) and "b" (file b) in this
 // process, as the driver would after start-up, and returns what the
-// engine wrote. Resets the engine, the record heap and the report first.
+// engine wrote. Starts from ResetEngine, so that no earlier run counts.
 // When either input is empty nothing is compared.
 // REQUIRES: the comparison ends in order (no heap exhaustion, no I/O
 // error): those end the process.
@@ -43,15 +44,13 @@ CompareOutcome CompareTexts(std::string_view a, std::string_view b,
                             const CompareSwitches& switches);
 
 // Like CompareTexts, but in a forked child, so that a stop (heap
-// exhaustion, an I/O error) can be seen: its status and everything
-// written to the report before it. The flags are not filled in.
+// exhaustion, an I/O error) can be seen: its status (128 + the signal
+// when a signal ended it) and everything written to the report before it.
+// The flags are not filled in. The status is -1 when no child could be
+// started or waited for.
 CompareOutcome CompareTextsInChild(std::string_view a, std::string_view b,
                                    const CompareSwitches& switches);
 
-// For tests: returns an open descriptor of an unnamed file that holds
-// "bytes", read from its beginning.
-int MemoryFile(std::string_view bytes);
-
 }  // namespace duotext
 
-#endif  // DUOTEXT_DIFFERENCING_COMPARE_TEXT_H_
+#endif  // DUOTEXT_TESTS_HARNESS_COMPARE_TEXT_H_

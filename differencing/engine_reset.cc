@@ -1,0 +1,23 @@
+#include "differencing/engine_reset.h"
+
+#include "differencing/line_buffer.h"
+#include "differencing/match_search.h"
+#include "differencing/run_state.h"
+#include "platform/equal_lines.h"
+#include "platform/record_heap.h"
+#include "platform/report_output.h"
+
+namespace duotext {
+
+void ResetEngine() {
+  ResetLineBuffers();
+  ResetMatchSearch();
+  useIndexedSearch = true;
+  skipEqualStretches = true;
+  UseWidestScan(true);
+  ResetRunState();
+  ResetRecordHeap();
+  ResetReport();
+}
+
+}  // namespace duotext
