@@ -67,6 +67,14 @@ std::string FileNamePart(std::string_view path) {
   std::exit(errorNumber);
 }
 
+[[noreturn]] void HelpBufferTooSmall() {
+  WriteText("Internal HELP buffer too small (" + std::to_string(kHelpLines) +
+            " lines)");
+  EndLine();
+  CloseConsole();
+  std::exit(2);
+}
+
 // Writes "line" with the intensity switches acted on. On a terminal
 // ("onTerminal") tab, backspace and bell reach it as they stand and every
 // other control character is shown in a visible form: the help file comes
@@ -181,30 +189,36 @@ void LoadHelpFile(HelpBuffer* buffer) {
     HelpReadError(errno);
   }
   // A line ends at CR, with one LF right after it; a Ctrl-Z ends the text.
+  // A file that never ends (a link to /dev/zero) is refused as too long
+  // once more bytes have come than a full buffer's file would hold.
+  std::size_t bytesRead = 0;
+  auto next = [&] {
+    int got = std::getc(file);
+    if (got != EOF && ++bytesRead > kHelpFileBytes) {
+      HelpBufferTooSmall();
+    }
+    return got;
+  };
   int index = 1;
-  int c = std::getc(file);
+  int c = next();
   while (c != EOF && c != kEndOfText) {
     std::string line;
     while (c != EOF && c != kEndOfText && c != '\r') {
       if (line.size() < kHelpLineWidth) {
         line += static_cast<char>(c);
       }
-      c = std::getc(file);
+      c = next();
     }
     if (c == '\r') {
-      c = std::getc(file);
+      c = next();
       if (c == '\n') {
-        c = std::getc(file);
+        c = next();
       }
     }
     buffer->slots[index] = std::move(line);
     ++index;
     if (c != EOF && c != kEndOfText && index > kHelpLines) {
-      WriteText("Internal HELP buffer too small (" +
-                std::to_string(kHelpLines) + " lines)");
-      EndLine();
-      CloseConsole();
-      std::exit(2);
+      HelpBufferTooSmall();
     }
   }
   if (std::ferror(file)) {

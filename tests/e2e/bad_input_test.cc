@@ -859,12 +859,17 @@ TEST_F(BadInputTest, HelpFiles) {
   }
   const std::string noHelp =
       "No help available for command duotext. Press <RETURN>\n";
+  const std::string tooLong = "Internal HELP buffer too small (200 lines)\n";
+  // One line of 1 MiB with its line end, and one byte more.
+  const std::string mebibyteLine = std::string((1 << 20) - 2, 'x') + kCrLf;
+  const std::string shownLine = "     " + std::string(80, 'x') + "\n";
   const struct {
     const char* what;
     std::string helpDir;
     std::string file;  // written as help/duotext.HLP; empty: none
     std::string err;
     int status;
+    std::string linkTo = "";  // help/duotext.HLP links there instead
   } kCases[] = {
       {"a help file", "help/", "one\r\ntwo\r\n.PA\r\nthree\r\n",
        "     one\n     two\n     three\n", 0},
@@ -877,8 +882,11 @@ TEST_F(BadInputTest, HelpFiles) {
        "d\n",
        0},
       {"200 lines", "help/", lines200, shown200, 0},
-      {"201 lines", "help/", lines200 + "one too many\r\n",
-       "Internal HELP buffer too small (200 lines)\n", 2},
+      {"201 lines", "help/", lines200 + "one too many\r\n", tooLong, 2},
+      {"1 MiB", "help/", mebibyteLine, shownLine, 0},
+      {"1 MiB and a byte", "help/", "y" + mebibyteLine, tooLong, 2},
+      // It never ends.
+      {"a link to /dev/zero", "help/", "", tooLong, 2, "/dev/zero"},
       {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 0},
       // The name of the help file there is a directory.
       {"a directory as the help file", "folder/", "", noHelp, 0},
@@ -890,6 +898,9 @@ TEST_F(BadInputTest, HelpFiles) {
     unlink(Path("help/duotext.HLP").c_str());
     if (!c.file.empty()) {
       WriteFileWithStamp(Path("help/duotext.HLP"), c.file);
+    }
+    if (!c.linkTo.empty()) {
+      ASSERT_EQ(0, symlink(c.linkTo.c_str(), Path("help/duotext.HLP").c_str()));
     }
     ProgramRun run = Run({}, {"HELPDIR=" + c.helpDir});
     EXPECT_EQ("", run.out) << c.what;
