@@ -194,6 +194,8 @@ PlainRun RunWithoutTerminal(const std::string& helpDir) {
     ADD_FAILURE() << "no pipe";
     return run;
   }
+  // What this process has buffered must not reach the child's output.
+  std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
     dup2(error[1], STDERR_FILENO);
