@@ -121,13 +121,17 @@ bool Acts(int code) {
          code == kPageForward || code == kForwardKey;
 }
 
-// Waits for a key that acts and returns the code to act on. Extended keys
-// that do not act are dropped like other keys; the end of input is Esc.
+// Waits for a key that acts and returns the code to act on, or kKeyRedraw
+// when the page is to be drawn again. Extended keys that do not act are
+// dropped like other keys; the end of input is Esc.
 int ReadActingKey() {
   while (true) {
     int key = ReadKey();
     if (key == kKeyEndOfInput) {
       return kEsc;
+    }
+    if (key == kKeyRedraw) {
+      return kKeyRedraw;
     }
     int code = static_cast<unsigned char>(UpperChar(static_cast<char>(key)));
     if (code == kEsc || code == kForwardKey || code == kBackKey) {
@@ -139,6 +143,9 @@ int ReadActingKey() {
     int extended = ReadKey();
     if (extended == kKeyEndOfInput) {
       return kEsc;
+    }
+    if (extended == kKeyRedraw) {
+      return kKeyRedraw;
     }
     code = static_cast<unsigned char>(UpperChar(static_cast<char>(extended)));
     if (Acts(code)) {
@@ -258,6 +265,7 @@ void PageHelp(const HelpBuffer& buffer) {
   int currentLine = 1;
   TextColor15();
   while (currentLine < endLine) {
+    const int pageStart = currentLine;
     int pageAnchor = std::max(currentLine - 1, 1);
     ClearScreen();
     bool highlighted = false;
@@ -288,6 +296,10 @@ void PageHelp(const HelpBuffer& buffer) {
       case kEsc:
         currentLine = endLine;
         EndLine();
+        break;
+      case kKeyRedraw:
+        // The same page, on a screen that may have changed its size.
+        currentLine = pageStart;
         break;
     }
   }

@@ -115,6 +115,8 @@ pid_t StartOnTerminal(const HelpDir& dir, bool killedByTerm, int* master) {
     signal(SIGTERM, SIG_IGN);
     pid_t viewer = fork();
     if (viewer == 0) {
+      // A signal ignored from the start would stay ignored.
+      signal(SIGTERM, SIG_DFL);
       ShowHelp();
       _exit(0);
     }

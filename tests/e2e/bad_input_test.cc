@@ -933,85 +933,214 @@ TEST_F(BadInputTest, HelpToFailingStandardError) {
   EXPECT_EQ(32, WaitProgram(child).status) << "closed pipe";
 }
 
-// The help viewer waits for a key on a terminal in raw mode; a signal then
-// ends the program, and the terminal gets its mode back.
+// The built program's help on a new pseudo-terminal of 25 rows, which is
+// its controlling terminal, standard input, output and error. The program
+// runs in the foreground in a process group of its own under a session
+// leader that waits for it, as under a shell, so that a stop signal stops
+// it.
+class HelpOnTerminal {
+ public:
+  explicit HelpOnTerminal(const std::string& helpDir) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Resize(25);
+    tcgetattr(slave_, &before_);
+    std::string helpVariable = "HELPDIR=" + helpDir;
+    leader_ = fork();
+    if (leader_ == 0) {
+      if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) {
+        _exit(120);
+      }
+      pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(slave_, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        // Signals that dump core write none here.
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+        dup2(slave_, 2);
+        std::string binary = DUOTEXT_BINARY;
+        char* argv[] = {binary.data(), nullptr};
+        std::string path = "PATH=/usr/bin:/bin";
+        std::string term = "TERM=xterm";
+        char* envp[] = {path.data(), term.data(), helpVariable.data(), nullptr};
+        execve(argv[0], argv, envp);
+        _exit(122);
+      }
+      int status = 0;
+      waitpid(program, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+  ~HelpOnTerminal() {
+    if (leader_ > 0 && !finished_) {
+      kill(leader_, SIGKILL);
+      waitpid(leader_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads the screen until "text" has shown "count" times in all.
+  bool WaitFor(const std::string& text, int count = 1) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Occurrences(text) < count) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      struct pollfd ready = {master_, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 1) {
+        char chunk[4096];
+        ssize_t n = read(master_, chunk, sizeof chunk);
+        if (n <= 0) {
+          return false;
+        }
+        screen_.append(chunk, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+
+  // The program's process: the terminal's foreground group is its own.
+  pid_t Program() const { return tcgetpgrp(master_); }
+  void Resize(int rows) {
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    ioctl(slave_, TIOCSWINSZ, &size);
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(static_cast<ssize_t>(keys.size()),
+              write(master_, keys.data(), keys.size()));
+  }
+  bool Raw() const {
+    struct termios now;
+    return tcgetattr(slave_, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
+  // The terminal's mode is what it was before the program started.
+  bool ModeRestored() const {
+    struct termios now;
+    return tcgetattr(slave_, &now) == 0 && now.c_iflag == before_.c_iflag &&
+           now.c_oflag == before_.c_oflag && now.c_cflag == before_.c_cflag &&
+           now.c_lflag == before_.c_lflag &&
+           now.c_cc[VMIN] == before_.c_cc[VMIN] &&
+           now.c_cc[VTIME] == before_.c_cc[VTIME];
+  }
+  // Waits for the program; its exit status, or 128 + the signal that ended
+  // it.
+  int Status() {
+    finished_ = true;
+    return WaitProgram(leader_).status;
+  }
+  const std::string& Screen() const { return screen_; }
+
+ private:
+  int Occurrences(const std::string& text) const {
+    int found = 0;
+    for (size_t at = screen_.find(text); at != std::string::npos;
+         at = screen_.find(text, at + 1)) {
+      ++found;
+    }
+    return found;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t leader_ = -1;
+  bool finished_ = false;
+  struct termios before_ {};
+  std::string screen_;
+};
+
+// Whether "pid" is stopped, waiting up to a minute for it to be.
+bool Stopped(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string stat = fd < 0 ? "" : ReadAll(fd);
+    close(fd);
+    // The state follows the parenthesised command name.
+    size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() &&
+        stat[close + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+const char kFooterEnd[] = "to exit Help file.";
+
+// The help viewer waits for a key on a terminal in raw mode; a signal
+// whose default action ends the program then ends it, and the terminal
+// gets its mode back.
 TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
   ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
   // A title-setting sequence in the help file must reach the screen as
   // text, not drive the terminal.
   WriteFileWithStamp(Path("help/duotext.HLP"),
                      "first page\x1b]0;title\x07\r\n");
-  std::string helpDir = "HELPDIR=" + Path("help/");
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    std::string name = strsignal(signalNumber);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_LE(0, master);
-    ASSERT_EQ(0, grantpt(master));
-    ASSERT_EQ(0, unlockpt(master));
-    std::string slaveName = ptsname(master);
-    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_LE(0, slave);
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(0, ioctl(slave, TIOCSWINSZ, &size));
-    struct termios before;
-    ASSERT_EQ(0, tcgetattr(slave, &before));
-    pid_t child = fork();
-    if (child == 0) {
-      // The terminal becomes the program's controlling terminal, its
-      // /dev/tty, and its standard input, output and error.
-      close(master);
-      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) {
-        _exit(120);
-      }
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      std::vector<std::string> words = {DUOTEXT_BINARY};
-      char* argv[] = {words[0].data(), nullptr};
-      std::string path = "PATH=/usr/bin:/bin";
-      std::string term = "TERM=xterm";
-      char* envp[] = {path.data(), term.data(), helpDir.data(), nullptr};
-      execve(argv[0], argv, envp);
-      _exit(122);
-    }
-    // Read the screen until the footer shows that the viewer waits.
-    std::string screen;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (screen.find("to exit Help file.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      struct pollfd ready = {master, POLLIN, 0};
-      if (poll(&ready, 1, 100) == 1) {
-        char chunk[4096];
-        ssize_t n = read(master, chunk, sizeof chunk);
-        if (n <= 0) {
-          break;
-        }
-        screen.append(chunk, static_cast<size_t>(n));
-      }
-    }
-    EXPECT_NE(std::string::npos, screen.find("first page^[]0;title\x07"))
+  for (int signalNumber :
+       {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,
+        SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,  SIGPIPE,
+        SIGIO,   SIGPWR,  SIGSYS,  SIGABRT,   SIGSEGV,  SIGBUS,
+        SIGILL,  SIGFPE,  SIGTRAP, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
+    std::string name =
+        std::to_string(signalNumber) + " " + strsignal(signalNumber);
+    HelpOnTerminal terminal(Path("help/"));
+    ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << name << terminal.Screen();
+    EXPECT_NE(std::string::npos,
+              terminal.Screen().find("first page^[]0;title\x07"))
         << name;
-    EXPECT_EQ(std::string::npos, screen.find("\x1b]0;")) << name;
-    struct termios waiting;
-    ASSERT_EQ(0, tcgetattr(slave, &waiting));
-    EXPECT_EQ(0u, waiting.c_lflag & (ICANON | ECHO)) << name << ": not raw";
-
-    kill(child, signalNumber);
-    Finish finish = WaitProgram(child);
-    EXPECT_EQ(128 + signalNumber, finish.status) << name;
-    struct termios after;
-    ASSERT_EQ(0, tcgetattr(slave, &after));
-    EXPECT_EQ(before.c_iflag, after.c_iflag) << name;
-    EXPECT_EQ(before.c_oflag, after.c_oflag) << name;
-    EXPECT_EQ(before.c_cflag, after.c_cflag) << name;
-    EXPECT_EQ(before.c_lflag, after.c_lflag) << name;
-    EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]) << name;
-    EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]) << name;
-    close(master);
-    close(slave);
+    EXPECT_EQ(std::string::npos, terminal.Screen().find("\x1b]0;")) << name;
+    EXPECT_TRUE(terminal.Raw()) << name << ": not raw";
+    kill(terminal.Program(), signalNumber);
+    EXPECT_EQ(128 + signalNumber, terminal.Status()) << name;
+    EXPECT_TRUE(terminal.ModeRestored()) << name;
   }
+}
+
+// Stopped (Ctrl-Z), the viewer leaves the terminal in its own mode; going
+// on, it is raw again and draws its page anew. A new size of the terminal
+// redraws the page with the footer on the new last row.
+TEST_F(BadInputTest, StopAndResizeWhileTheHelpWaits) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
+  HelpOnTerminal terminal(Path("help/"));
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
+  EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[25;3H"));
+  pid_t program = terminal.Program();
+
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(Stopped(program));
+  EXPECT_TRUE(terminal.ModeRestored()) << "stopped";
+  size_t mark = terminal.Screen().size();
+  kill(program, SIGCONT);
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 2)) << terminal.Screen();
+  EXPECT_NE(std::string::npos, terminal.Screen().find("first page", mark));
+  EXPECT_TRUE(terminal.Raw()) << "continued";
+
+  mark = terminal.Screen().size();
+  terminal.Resize(40);
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 3)) << terminal.Screen();
+  EXPECT_NE(std::string::npos, terminal.Screen().find("first page", mark));
+  EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[40;3H", mark))
+      << terminal.Screen().substr(mark);
+  EXPECT_TRUE(terminal.Raw()) << "resized";
+
+  terminal.Type("\x1b");
+  EXPECT_EQ(0, terminal.Status());
+  EXPECT_TRUE(terminal.ModeRestored()) << "left";
 }
 
 }  // namespace
