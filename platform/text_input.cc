@@ -102,13 +102,26 @@ bool HoldsBareLineFeed(const char* data, std::size_t length) {
   }
 }
 
-// The first CR or LF in [from, limit), or null.
+// The first CR or LF in [from, limit), or null. Searched piece by piece,
+// so that the second search of a piece finds it in the cache.
 const char* FindEitherLineEnd(const char* from, const char* limit) {
-  const char* lf =
-      static_cast<const char*>(std::memchr(from, kLineFeed, limit - from));
-  const char* cr = static_cast<const char*>(
-      std::memchr(from, kCarriageReturn, (lf != nullptr ? lf : limit) - from));
-  return cr != nullptr ? cr : lf;
+  constexpr std::size_t kPieceBytes = 16 * 1024;
+  while (from < limit) {
+    const char* pieceEnd =
+        from + std::min<std::size_t>(kPieceBytes, limit - from);
+    const char* lf =
+        static_cast<const char*>(std::memchr(from, kLineFeed, pieceEnd - from));
+    const char* cr = static_cast<const char*>(std::memchr(
+        from, kCarriageReturn, (lf != nullptr ? lf : pieceEnd) - from));
+    if (cr != nullptr) {
+      return cr;
+    }
+    if (lf != nullptr) {
+      return lf;
+    }
+    from = pieceEnd;
+  }
+  return nullptr;
 }
 
 // Reads the first kLineEndProbeBytes bytes (fewer at the end or at a
