@@ -1,5 +1,7 @@
 #include "help/help_viewer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/text_input.h"
 #include "support/country.h"
 #include "support/files.h"
 #include "support/screen_text.h"
@@ -25,7 +28,6 @@ namespace {
 
 constexpr char kPageBreak[] = ".PA";
 constexpr char kIntensitySwitch = 2;
-constexpr char kEndOfText = 26;
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;
 constexpr int kPageBack = 73;     // PgUp
@@ -176,43 +178,33 @@ bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
 }
 
 void LoadHelpFile(HelpBuffer* buffer) {
-  FILE* file = std::fopen(helpFilePath.c_str(), "rb");
-  if (file == nullptr) {
+  // Opened here, so that the empty name is no standard input.
+  int fd = open(helpFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     HelpReadError(errno);
   }
-  // A line ends at CR, with one LF right after it; a Ctrl-Z ends the text.
+  // Lines divide as in a compared input; a Ctrl-Z ends the text.
+  TextInput input;
+  input.stop = [](int errorNumber, std::string_view) {
+    HelpReadError(errorNumber);
+  };
+  BindInputFd(&input, fd, helpFilePath);
+  OpenInput(&input);
+  char text[kHelpLineWidth];
   int index = 1;
-  int c = std::getc(file);
-  while (c != EOF && c != kEndOfText) {
-    std::string line;
-    while (c != EOF && c != kEndOfText && c != '\r') {
-      if (line.size() < kHelpLineWidth) {
-        line += static_cast<char>(c);
-      }
-      c = std::getc(file);
-    }
-    if (c == '\r') {
-      c = std::getc(file);
-      if (c == '\n') {
-        c = std::getc(file);
-      }
-    }
-    buffer->slots[index] = std::move(line);
-    ++index;
-    if (c != EOF && c != kEndOfText && index > kHelpLines) {
+  while (!InputAtEnd(&input)) {
+    if (index > kHelpLines) {
       WriteText("Internal HELP buffer too small (" +
                 std::to_string(kHelpLines) + " lines)");
       EndLine();
       CloseConsole();
       std::exit(2);
     }
+    int length = ReadInputLine(&input, text, kHelpLineWidth);
+    buffer->slots[index] = std::string(text, length);
+    ++index;
   }
-  if (std::ferror(file)) {
-    int errorNumber = errno != 0 ? errno : EIO;
-    std::fclose(file);
-    HelpReadError(errorNumber);
-  }
-  std::fclose(file);
+  CloseInput(&input);
   buffer->slots[0] = std::to_string(index);
 }
 

@@ -812,8 +812,10 @@ TEST_F(BadInputTest, HelpFiles) {
   ASSERT_EQ(0, mkdir(Path("folder").c_str(), 0755));
   ASSERT_EQ(0, mkdir(Path("folder/duotext.HLP").c_str(), 0755));
   std::string lines200;
+  std::string lfLines200;
   for (int i = 1; i <= 200; ++i) {
     lines200 += "line " + std::to_string(i) + kCrLf;
+    lfLines200 += "line " + std::to_string(i) + "\n";
   }
   std::string shown200;
   for (int i = 1; i <= 200; ++i) {
@@ -840,6 +842,12 @@ TEST_F(BadInputTest, HelpFiles) {
        0},
       {"200 lines", "help/", lines200, shown200, 0},
       {"201 lines", "help/", lines200 + "one too many\r\n",
+       "Internal HELP buffer too small (200 lines)\n", 2},
+      // A help file saved with LF ends pages and counts its lines alike.
+      {"an LF help file", "help/", "one\ntwo\r\n.PA\nthree\n",
+       "     one\n     two\n     three\n", 0},
+      {"200 LF lines", "help/", lfLines200, shown200, 0},
+      {"201 LF lines", "help/", lfLines200 + "one too many\n",
        "Internal HELP buffer too small (200 lines)\n", 2},
       {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 0},
       // The name of the help file there is a directory.
