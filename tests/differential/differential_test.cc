@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "tests/differential/case_generator.h"
-#include "tests/differential/program_runner.h"
+#include "tests/harness/program_runner.h"
 #include "tests/model/model.h"
 
 namespace duotext {
@@ -191,8 +191,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   std::string actual = MaskRunStamp(run.out);
 
   Outcome outcome;
-  outcome.passed = actual == expected && run.exitStatus == model.exitStatus &&
-                   run.err.empty();
+  outcome.passed =
+      actual == expected && run.status == model.exitStatus && run.err.empty();
   if (!outcome.passed || verbose) {
     std::ostringstream s;
     s << "seed " << seed << " (rerun: DIFF_SEED=" << seed
@@ -203,7 +203,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       << c.options.xray << ", heap " << c.options.heapCapacity << "\n"
       << "  file a: " << Escaped(c.bytesA.substr(0, 2000)) << "\n"
       << "  file b: " << Escaped(c.bytesB.substr(0, 2000)) << "\n"
-      << "  exit status: program " << run.exitStatus << ", model "
+      << "  exit status: program " << run.status << ", model "
       << model.exitStatus << "\n";
     if (!run.err.empty()) {
       s << "  standard error: " << Escaped(run.err) << "\n";
@@ -246,7 +246,7 @@ class DifferentialTest : public ::testing::Test {
     ProgramRun run = RunProgram(kProgram, {"a.txt", "a.txt"},
                                 {"LC_ALL=C", "TZ=UTC"}, dir, "/dev/null");
     std::filesystem::remove_all(dir);
-    return !run.out.empty() || run.exitStatus != 0 || !run.err.empty();
+    return !run.out.empty() || run.status != 0 || !run.err.empty();
   }
 
   std::string base_;

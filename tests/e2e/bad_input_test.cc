@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,11 +24,10 @@
 #include <cstring>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/e2e/program_runner.h"
+#include "tests/harness/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -86,77 +84,6 @@ void WriteSparse(const std::string& path, const std::string& head, int64_t size,
 }
 
 bool LargeTestsWanted() { return getenv("DUOTEXT_LARGE_TESTS") != nullptr; }
-
-constexpr int kClosed = -2;
-
-// One run of the built program with its descriptors chosen by the test.
-struct Launch {
-  std::vector<std::string> words;
-  std::string directory = ".";
-  int in = -1;   // -1: /dev/null, kClosed: none
-  int out = -1;  // -1: /dev/null, kClosed: none
-  int err = -1;  // -1: /dev/null, kClosed: none
-  bool ignoreSigpipe = false;
-};
-
-struct Finish {
-  int status = -1;  // exit status, or 128 + signal number
-  long peakKiB = 0;
-};
-
-pid_t StartProgram(const Launch& launch) {
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int wanted[] = {launch.in, launch.out, launch.err};
-    for (int fd = 0; fd <= 2; ++fd) {
-      if (wanted[fd] == kClosed) {
-        close(fd);
-      } else {
-        dup2(wanted[fd] >= 0 ? wanted[fd] : null, fd);
-      }
-    }
-    if (chdir(launch.directory.c_str()) != 0) {
-      _exit(120);
-    }
-    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    std::vector<std::string> words = {DUOTEXT_BINARY};
-    words.insert(words.end(), launch.words.begin(), launch.words.end());
-    std::vector<char*> argv;
-    for (auto& w : words) {
-      argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    char path[] = "PATH=/usr/bin:/bin";
-    char locale[] = "LC_ALL=C";
-    char zone[] = "TZ=UTC";
-    char* envp[] = {path, locale, zone, nullptr};
-    execve(argv[0], argv.data(), envp);
-    _exit(122);
-  }
-  return child;
-}
-
-// Waits for "child", killing it when it runs past two minutes: a hang
-// shows as SIGKILL's status.
-Finish WaitProgram(pid_t child) {
-  Finish finish;
-  int status = 0;
-  struct rusage usage {};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (wait4(child, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      wait4(child, &status, 0, &usage);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  finish.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  finish.peakKiB = usage.ru_maxrss;
-  return finish;
-}
 
 std::string ReadAll(int fd) {
   std::string text;
@@ -337,11 +264,11 @@ TEST_F(BadInputTest, OneLineOfOneGibibyte) {
   WriteSparse(Path("big-b"), "x", kGiB, "b");
   int out = open(Path("report").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_LE(0, out);
-  Launch launch;
+  ProgramCall launch;
   launch.words = {"big-a", "big-b"};
   launch.directory = dir_;
   launch.out = out;
-  Finish finish = WaitProgram(StartProgram(launch));
+  ProgramRun finish = WaitProgram(StartProgram(launch));
   close(out);
   int in = open(Path("report").c_str(), O_RDONLY);
   std::string report = ReadAll(in);
@@ -481,13 +408,13 @@ TEST_F(BadInputTest, ClosedStandardDescriptors) {
     int out = open(Path("report").c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_LE(0, out);
-    Launch launch;
+    ProgramCall launch;
     launch.words = c.words;
     launch.directory = dir_;
     launch.in = c.closeIn ? kClosed : -1;
     launch.out = out;
     launch.err = c.closeErr ? kClosed : -1;
-    Finish finish = WaitProgram(StartProgram(launch));
+    ProgramRun finish = WaitProgram(StartProgram(launch));
     close(out);
     int in = open(Path("report").c_str(), O_RDONLY);
     std::string report = ReadAll(in);
@@ -523,7 +450,7 @@ TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
     int errors[2];
     ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
     ASSERT_EQ(0, pipe2(errors, O_CLOEXEC));
-    Launch launch;
+    ProgramCall launch;
     launch.words = {"many-a", "many-b"};
     launch.directory = dir_;
     launch.out = report[1];
@@ -538,7 +465,7 @@ TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
       first += byte;
     }
     close(report[0]);
-    Finish finish = WaitProgram(child);
+    ProgramRun finish = WaitProgram(child);
     std::string err = ReadAll(errors[0]);
     close(errors[0]);
     EXPECT_EQ(0u, first.find(" DUOTEXT  (v.1.5)")) << first;
@@ -668,7 +595,7 @@ TEST_F(BadInputTest, HelpFiles) {
 TEST_F(BadInputTest, HelpToFailingStandardError) {
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_LE(0, full);
-  Launch launch;
+  ProgramCall launch;
   launch.directory = dir_;
   launch.err = full;
   EXPECT_EQ(28, WaitProgram(StartProgram(launch)).status) << "/dev/full";
@@ -698,12 +625,12 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
   std::string helpDir = "HELPDIR=" + Path("help/");
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     std::string name = strsignal(signalNumber);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_LE(0, master);
     ASSERT_EQ(0, grantpt(master));
     ASSERT_EQ(0, unlockpt(master));
     std::string slaveName = ptsname(master);
-    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_LE(0, slave);
     struct winsize size {};
     size.ws_row = 25;
@@ -711,25 +638,14 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
     ASSERT_EQ(0, ioctl(slave, TIOCSWINSZ, &size));
     struct termios before;
     ASSERT_EQ(0, tcgetattr(slave, &before));
-    pid_t child = fork();
-    if (child == 0) {
-      // The terminal becomes the program's controlling terminal, its
-      // /dev/tty, and its standard input, output and error.
-      close(master);
-      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) {
-        _exit(120);
-      }
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      std::vector<std::string> words = {DUOTEXT_BINARY};
-      char* argv[] = {words[0].data(), nullptr};
-      std::string path = "PATH=/usr/bin:/bin";
-      std::string term = "TERM=xterm";
-      char* envp[] = {path.data(), term.data(), helpDir.data(), nullptr};
-      execve(argv[0], argv, envp);
-      _exit(122);
-    }
+    // The terminal becomes the program's controlling terminal, its
+    // /dev/tty, and its standard input, output and error.
+    ProgramCall call;
+    call.terminal = slave;
+    call.cleanEnvironment = true;
+    call.environment = {"PATH=/usr/bin:/bin", "TERM=xterm", helpDir};
+    pid_t child = StartProgram(call);
+    ASSERT_LT(0, child);
     // Read the screen until the footer shows that the viewer waits.
     std::string screen;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -752,7 +668,7 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
     EXPECT_EQ(0u, waiting.c_lflag & (ICANON | ECHO)) << name << ": not raw";
 
     kill(child, signalNumber);
-    Finish finish = WaitProgram(child);
+    ProgramRun finish = WaitProgram(child);
     EXPECT_EQ(128 + signalNumber, finish.status) << name;
     struct termios after;
     ASSERT_EQ(0, tcgetattr(slave, &after));

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "tests/e2e/program_runner.h"
+#include "tests/harness/program_runner.h"
 
 namespace duotext {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "tests/e2e/program_runner.h"
+#include "tests/harness/program_runner.h"
 
 namespace duotext {
 namespace {

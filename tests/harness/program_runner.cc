@@ -1,0 +1,266 @@
+#include "tests/harness/program_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace duotext {
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Visible(const std::string& line) {
+  std::string shown;
+  for (unsigned char c : line) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 32 || c == 127) {
+      char code[8];
+      snprintf(code, sizeof code, "\\x%02X", c);
+      shown += code;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Opens "path" close-on-exec, so that no other child inherits it.
+int OpenForChild(const std::string& path, bool write) {
+  return open(
+      path.c_str(),
+      write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC,
+      0644);
+}
+
+// In the child: puts "fd" (an open descriptor or kClosed) on "target".
+bool Bind(int fd, int target) {
+  if (fd == kClosed) {
+    close(target);
+    return true;
+  }
+  return dup2(fd, target) == target;
+}
+
+}  // namespace
+
+int StartProgram(const ProgramCall& call) {
+  // Everything the child needs is prepared before fork: between fork and
+  // exec only async-signal-safe calls are made, as other threads may hold
+  // locks the child would wait for.
+  std::vector<std::string> argvStrings = {call.program};
+  argvStrings.insert(argvStrings.end(), call.words.begin(), call.words.end());
+  std::vector<std::string> envStrings;
+  if (!call.cleanEnvironment) {
+    envStrings = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TZ=UTC"};
+  }
+  envStrings.insert(envStrings.end(), call.environment.begin(),
+                    call.environment.end());
+  std::vector<char*> argv = Pointers(argvStrings);
+  std::vector<char*> envp = Pointers(envStrings);
+
+  std::vector<int> opened;
+  auto choose = [&](int given, const std::string& path, bool write) {
+    if (given >= 0 || given == kClosed) {
+      return given;
+    }
+    int fd = OpenForChild(path.empty() ? "/dev/null" : path, write);
+    opened.push_back(fd);
+    return fd;
+  };
+  int in = choose(call.in, call.stdinPath, false);
+  int out =
+      choose(call.closeStdout ? kClosed : call.out, call.stdoutPath, true);
+  int err = choose(call.err, "", true);
+  pid_t child = -1;
+  if (std::find(opened.begin(), opened.end(), -1) == opened.end()) {
+    child = fork();
+  }
+  if (child == 0) {
+    if (call.terminal >= 0) {
+      if (setsid() < 0 || ioctl(call.terminal, TIOCSCTTY, 0) != 0) {
+        _exit(120);
+      }
+      in = out = err = call.terminal;
+    }
+    if (!Bind(in, 0) || !Bind(out, 1) || !Bind(err, 2) ||
+        chdir(call.directory.c_str()) != 0) {
+      _exit(121);
+    }
+    signal(SIGPIPE, call.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    alarm(call.timeoutSeconds);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(122);
+  }
+  for (int fd : opened) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  return child;
+}
+
+ProgramRun WaitProgram(int child) {
+  ProgramRun run;
+  if (child < 0) {
+    return run;
+  }
+  int status = 0;
+  struct rusage usage {};
+  pid_t waited;
+  do {
+    waited = wait4(child, &status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) {
+    return run;
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakKiB = usage.ru_maxrss;
+  return run;
+}
+
+ProgramRun RunBuiltProgram(const ProgramCall& call) {
+  std::string scratch = MakeTempDirectory();
+  ProgramCall captured = call;
+  bool captureOut = call.out == -1 && call.stdoutPath.empty() &&
+                    !call.closeStdout && call.terminal < 0;
+  bool captureErr = call.err == -1 && call.terminal < 0;
+  std::string outPath = scratch + "/stdout";
+  std::string errPath = scratch + "/stderr";
+  if (captureOut) {
+    captured.stdoutPath = outPath;
+  }
+  int errFd = -1;
+  if (captureErr) {
+    errFd = OpenForChild(errPath, true);
+    captured.err = errFd < 0 ? kClosed : errFd;
+  }
+  ProgramRun run = WaitProgram(StartProgram(captured));
+  if (errFd >= 0) {
+    close(errFd);
+  }
+  if (captureOut) {
+    run.out = ReadWhole(outPath);
+  }
+  if (captureErr) {
+    run.err = ReadWhole(errPath);
+  }
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  rmdir(scratch.c_str());
+  return run;
+}
+
+ProgramRun RunProgram(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& env,
+                      const std::string& dir, const std::string& stdinPath) {
+  ProgramCall call;
+  call.program = program;
+  call.words = args;
+  call.environment = env;
+  call.cleanEnvironment = true;
+  call.directory = dir;
+  call.stdinPath = stdinPath;
+  return RunBuiltProgram(call);
+}
+
+std::string MaskReport(std::string report, const std::string& directory) {
+  size_t lineEnd = report.find('\n');
+  size_t at = report.find("At: ");
+  if (at != std::string::npos && lineEnd != std::string::npos && at < lineEnd) {
+    report.replace(at + 4, lineEnd - at - 4, "<stamp>");
+  }
+  if (!directory.empty()) {
+    for (size_t p = report.find(directory); p != std::string::npos;
+         p = report.find(directory, p)) {
+      report.replace(p, directory.size(), "<dir>");
+    }
+  }
+  return report;
+}
+
+std::string DescribeMismatch(const std::string& expected,
+                             const std::string& actual) {
+  std::vector<std::string> e = SplitLines(expected);
+  std::vector<std::string> a = SplitLines(actual);
+  std::ostringstream text;
+  size_t n = std::max(e.size(), a.size());
+  for (size_t i = 0; i < n; ++i) {
+    const std::string* el = i < e.size() ? &e[i] : nullptr;
+    const std::string* al = i < a.size() ? &a[i] : nullptr;
+    bool same = el && al && *el == *al;
+    text << (same ? "  " : "! ") << i + 1 << "\n";
+    if (el)
+      text << "    expected |" << Visible(*el) << "|\n";
+    if (!same && al)
+      text << "    actual   |" << Visible(*al) << "|\n";
+    if (!same && !al)
+      text << "    actual   (no line)\n";
+  }
+  return text.str();
+}
+
+std::string MakeTempDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/duotext-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  return pattern;
+}
+
+void WriteFileWithStamp(const std::string& path, const std::string& bytes) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // 1991-03-07 09:05:03 UTC.
+  struct timespec times[2] = {{668336703, 0}, {668336703, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+}  // namespace duotext
