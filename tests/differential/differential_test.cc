@@ -236,29 +236,11 @@ class DifferentialTest : public ::testing::Test {
     }
   }
 
-  // True when the program writes a report at all; until the driver is
-  // built it prints nothing and ends quietly with status 0. A program
-  // that crashes or complains is not skipped: its cases fail visibly.
-  bool ProgramReports() {
-    std::string dir = base_ + "/probe";
-    std::filesystem::create_directories(dir);
-    WriteFile(dir + "/a.txt", "p\r\n", 0);
-    ProgramRun run = RunProgram(kProgram, {"a.txt", "a.txt"},
-                                {"LC_ALL=C", "TZ=UTC"}, dir, "/dev/null");
-    std::filesystem::remove_all(dir);
-    return !run.out.empty() || run.status != 0 || !run.err.empty();
-  }
-
   std::string base_;
   bool keep_ = false;
 };
 
 TEST_F(DifferentialTest, ProgramMatchesModel) {
-  if (!ProgramReports()) {
-    GTEST_SKIP() << kProgram
-                 << " writes no report yet; the comparison with the model "
-                    "runs once the driver is in place";
-  }
   const char* one = getenv("DIFF_SEED");
   if (one != nullptr) {
     Outcome o = RunCase(std::strtoull(one, nullptr, 10), base_, true);
