@@ -27,7 +27,7 @@ namespace duotext {
 namespace {
 
 constexpr int64_t kLargestHeap = 2147483647;
-constexpr std::string_view kVersion = "1.5";
+constexpr std::string_view kVersion = DUOTEXT_VERSION;
 constexpr std::string_view kStandardInputLabel = "(standard input)";
 
 ProgramTables tables;

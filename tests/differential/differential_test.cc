@@ -30,7 +30,7 @@ namespace duotext {
 namespace {
 
 const char kProgram[] = DUOTEXT_BINARY;
-const char kTitle[] = " DUOTEXT  (v.1.5)           At: ";
+const char kTitle[] = " DUOTEXT  (v." DUOTEXT_VERSION ")           At: ";
 const char kStampMask[] = "MM/DD/YY hh:mm:ss";
 constexpr uint64_t kDefaultCases = 3000;
 constexpr int kFailuresShown = 5;

@@ -48,8 +48,9 @@ std::string Masked(const std::string& report, const std::string& directory) {
 // The six header lines as Masked shows them.
 std::string Header(const std::string& labelA, const std::string& labelB,
                    int criterion = 6) {
-  return std::string(" DUOTEXT  (v.1.5)           At: <stamp>") + kEol + kEol +
-         "  Filea =  " + labelA + "   (<stamp>)" + kEol +
+  return std::string(" DUOTEXT  (v." DUOTEXT_VERSION
+                     ")           At: <stamp>") +
+         kEol + kEol + "  Filea =  " + labelA + "   (<stamp>)" + kEol +
          "  Fileb =  " + labelB + "   (<stamp>)" + kEol +
          " Match criterion = " + std::to_string(criterion) + " lines." + kEol +
          kEol;
@@ -468,7 +469,7 @@ TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
     ProgramRun finish = WaitProgram(child);
     std::string err = ReadAll(errors[0]);
     close(errors[0]);
-    EXPECT_EQ(0u, first.find(" DUOTEXT  (v.1.5)")) << first;
+    EXPECT_EQ(0u, first.find(" DUOTEXT  (v." DUOTEXT_VERSION ")")) << first;
     EXPECT_EQ(c.status, finish.status)
         << "SIGPIPE ignored: " << c.ignoreSigpipe;
     EXPECT_EQ(c.err, err) << "SIGPIPE ignored: " << c.ignoreSigpipe;
