@@ -62,73 +62,6 @@ std::string MaskRunStamp(const std::string& out) {
   return prefix + kStampMask + out.substr(start + 17);
 }
 
-std::string Escaped(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c == '\\') {
-      shown += "\\\\";
-    } else if (c >= 32 && c < 127) {
-      shown += static_cast<char>(c);
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", c);
-      shown += hex;
-    }
-  }
-  return shown;
-}
-
-std::vector<std::string> SplitReport(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(pos) + "  <no line end>");
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return lines;
-}
-
-// A line diff of the two reports: "-" only in the model, "+" only in the
-// program's output.
-std::string LineDiff(const std::string& expected, const std::string& actual) {
-  std::vector<std::string> e = SplitReport(expected);
-  std::vector<std::string> a = SplitReport(actual);
-  std::vector<std::vector<int>> lcs(e.size() + 1,
-                                    std::vector<int>(a.size() + 1, 0));
-  for (size_t i = e.size(); i-- > 0;) {
-    for (size_t j = a.size(); j-- > 0;) {
-      lcs[i][j] = e[i] == a[j] ? lcs[i + 1][j + 1] + 1
-                               : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-    }
-  }
-  std::string diff;
-  size_t i = 0;
-  size_t j = 0;
-  while (i < e.size() || j < a.size()) {
-    if (i < e.size() && j < a.size() && e[i] == a[j]) {
-      diff += "    |" + Escaped(e[i++]) + "|\n";
-      j++;
-    } else if (j < a.size() &&
-               (i == e.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
-      diff += "  + |" + Escaped(a[j++]) + "|\n";
-    } else {
-      diff += "  - |" + Escaped(e[i++]) + "|\n";
-    }
-  }
-  return diff;
-}
-
 std::string Quoted(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) {
@@ -209,7 +142,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       s << "  standard error: " << Escaped(run.err) << "\n";
     }
     s << "  report (- model only, + program only):\n"
-      << LineDiff(expected, actual);
+      << DescribeMismatch(expected, actual);
     outcome.details = s.str();
   }
   if (outcome.passed) {

@@ -27,33 +27,19 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-std::string Visible(const std::string& line) {
-  std::string shown;
-  for (unsigned char c : line) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c < 32 || c == 127) {
-      char code[8];
-      snprintf(code, sizeof code, "\\x%02X", c);
-      shown += code;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
+// The lines of "text", without their line feeds; a last line without one
+// is marked.
+std::vector<std::string> SplitReport(const std::string& text) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
     if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
+      lines.push_back(text.substr(pos) + "  <no line end>");
       break;
     }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
   }
   return lines;
 }
@@ -222,25 +208,55 @@ std::string MaskReport(std::string report, const std::string& directory) {
   return report;
 }
 
+std::string Escaped(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 32 && c < 127) {
+      shown += static_cast<char>(c);
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
 std::string DescribeMismatch(const std::string& expected,
                              const std::string& actual) {
-  std::vector<std::string> e = SplitLines(expected);
-  std::vector<std::string> a = SplitLines(actual);
-  std::ostringstream text;
-  size_t n = std::max(e.size(), a.size());
-  for (size_t i = 0; i < n; ++i) {
-    const std::string* el = i < e.size() ? &e[i] : nullptr;
-    const std::string* al = i < a.size() ? &a[i] : nullptr;
-    bool same = el && al && *el == *al;
-    text << (same ? "  " : "! ") << i + 1 << "\n";
-    if (el)
-      text << "    expected |" << Visible(*el) << "|\n";
-    if (!same && al)
-      text << "    actual   |" << Visible(*al) << "|\n";
-    if (!same && !al)
-      text << "    actual   (no line)\n";
+  std::vector<std::string> e = SplitReport(expected);
+  std::vector<std::string> a = SplitReport(actual);
+  std::vector<std::vector<int>> lcs(e.size() + 1,
+                                    std::vector<int>(a.size() + 1, 0));
+  for (size_t i = e.size(); i-- > 0;) {
+    for (size_t j = a.size(); j-- > 0;) {
+      lcs[i][j] = e[i] == a[j] ? lcs[i + 1][j + 1] + 1
+                               : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    }
   }
-  return text.str();
+  std::string diff;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < e.size() || j < a.size()) {
+    if (i < e.size() && j < a.size() && e[i] == a[j]) {
+      diff += "    |" + Escaped(e[i++]) + "|\n";
+      j++;
+    } else if (j < a.size() &&
+               (i == e.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      diff += "  + |" + Escaped(a[j++]) + "|\n";
+    } else {
+      diff += "  - |" + Escaped(e[i++]) + "|\n";
+    }
+  }
+  return diff;
 }
 
 std::string MakeTempDirectory() {

@@ -6,6 +6,7 @@
 #define DUOTEXT_TESTS_HARNESS_PROGRAM_RUNNER_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace duotext {
@@ -83,8 +84,13 @@ ProgramRun RunProgram(const std::string& program,
 // and every occurrence of "directory" by "<dir>".
 std::string MaskReport(std::string report, const std::string& directory);
 
-// A readable account of where "expected" and "actual" part, line by line,
-// with control characters shown.
+// "text" with every byte outside printable ASCII, and the backslash, shown
+// as an escape (\r, \n, \t, \\, \xhh).
+std::string Escaped(std::string_view text);
+
+// A readable account of where "expected" and "actual" part: a diff of
+// their lines, each shown through Escaped, marked "-" when only
+// "expected" has it and "+" when only "actual" has it.
 std::string DescribeMismatch(const std::string& expected,
                              const std::string& actual);
 
