@@ -16,6 +16,7 @@
 #include "help/help_viewer.h"
 #include "options/command_line.h"
 #include "options/option_table.h"
+#include "platform/console.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -29,6 +30,11 @@ namespace {
 constexpr int64_t kLargestHeap = 2147483647;
 constexpr std::string_view kVersion = DUOTEXT_VERSION;
 constexpr std::string_view kStandardInputLabel = "(standard input)";
+constexpr std::string_view kOneStandardInput =
+    "Standard input can be only one of the two files";
+// The exit statuses of /STATUS and /QUIET besides 0 for equal files.
+constexpr int kDifferStatus = 1;
+constexpr int kTroubleStatus = 2;
 
 ProgramTables tables;
 OptionEntry* const parameterTable = tables.parameterTable;
@@ -91,6 +97,38 @@ void WriteSummary() {
     ReportText(" bytes.   ");
     ReportNumber(remaining);
     ReportLine(" bytes remaining. ");
+  }
+}
+
+// Walks both open files in step up to their first difference and no
+// further; true when there is one (one file empty and the other not
+// counts).
+bool FilesDiffer() {
+  if (runState.endReached) {
+    return fileA.endOfInput != fileB.endOfInput;
+  }
+  // The walk stops at a pair that differs, or at the end of a file, where
+  // the pair is equal only when both files ended together.
+  runState.linesEqual = true;
+  AdvanceInStep();
+  return !runState.linesEqual;
+}
+
+// A report shown on a terminal has its control characters made visible,
+// and is coloured unless NO_COLOR is set or the terminal is dumb; "colour"
+// given on the command line decides the colour wherever the report goes.
+void ChooseScreenForm(const OptionEntry& colour) {
+  bool terminal = isatty(STDOUT_FILENO) != 0;
+  runState.showControls = terminal;
+  runState.characterSet = LocaleCharacterSet();
+  if (colour.valid) {
+    runState.colourReport = colour.text == "ON";
+  } else {
+    const char* noColour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    runState.colourReport =
+        terminal && (noColour == nullptr || *noColour == '\0') &&
+        (term == nullptr || std::string_view(term) != "dumb");
   }
 }
 
@@ -212,6 +250,11 @@ int RunProgram() {
   InitCountrySettings();
   if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
       CommandWord(1) == "--help") {
+    // Help asked for by name follows standard output into a pipe or a
+    // file (duotext --help | less); otherwise it shows on the console.
+    if (CommandWord(1) == "--help" && !isatty(STDOUT_FILENO)) {
+      OpenPlainConsole(STDOUT_FILENO);
+    }
     ShowHelp();
     return 0;
   }
@@ -223,7 +266,7 @@ int RunProgram() {
     }
     return 0;
   }
-  ParseCommandLine(parameterTable, 2, optionTable, 4);
+  ParseCommandLine(parameterTable, 2, optionTable, 7);
 
   const OptionEntry& lines = optionTable[0];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
@@ -234,17 +277,37 @@ int RunProgram() {
   runState.markDifferences = optionTable[1].text == "ON";
   runState.stripTrailingBlanks = optionTable[2].text == "OFF";
   runState.showHeapUse = optionTable[3].text == "ON";
+  const bool quiet = optionTable[5].text == "ON";
+  const bool statusTellsOutcome = quiet || optionTable[4].text == "ON";
+  if (statusTellsOutcome) {
+    // 1 is kept for "the files differ": every failure gives 2.
+    SetIoErrorStatus(kTroubleStatus);
+  }
+  if (quiet) {
+    // No report: the report stream carries only what stops the run (heap
+    // exhaustion, a failed read), and that belongs with the other
+    // messages on standard error.
+    SetReportFd(STDERR_FILENO);
+  }
+  ChooseScreenForm(optionTable[6]);
 
-  // One stream cannot feed both inputs.
   if (!parameterTable[0].valid) {
     ParameterError("No file named");
   }
   std::string fileAName = InputName(parameterTable[0].text);
   std::string fileBName = InputName(parameterTable[1].text);
+  // One stream cannot feed both inputs.
   if (fileAName.empty() && fileBName.empty()) {
-    ParameterError("Standard input can be only one of the two files");
+    ParameterError(kOneStandardInput);
   }
   SetHeapFromEnvironment();
+
+  if (quiet) {
+    BindInput(&inputA, fileAName);
+    BindInput(&inputB, fileBName);
+    OpenBothFiles();
+    return FilesDiffer() ? kDifferStatus : 0;
+  }
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
@@ -252,6 +315,15 @@ int RunProgram() {
 
   BindInput(&inputA, fileAName);
   BindInput(&inputB, fileBName);
+  // Under two names, too: both inputs would take turns at its bytes.
+  OpenInputStream(&inputA);
+  OpenInputStream(&inputB);
+  if (SameStream(inputA, inputB)) {
+    if (fileAName.empty() || fileBName.empty()) {
+      ParameterError(kOneStandardInput);
+    }
+    ParameterError("One stream cannot be both files: " + fileBName);
+  }
   OpenBothFiles();
 
   WriteHeader(runStampText);
@@ -266,7 +338,9 @@ int RunProgram() {
     WriteSummary();
   }
   FlushReport();
-  return 0;
+  const bool differ =
+      !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
+  return statusTellsOutcome && differ ? kDifferStatus : 0;
 }
 
 }  // namespace duotext

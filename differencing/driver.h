@@ -10,8 +10,10 @@
 namespace duotext {
 
 // Runs the whole program on the words set with SetCommandWords: the help,
-// or the comparison with its report on standard output. Returns the exit
-// status of an orderly end (0); every other end leaves through a stop.
+// or the comparison with its report on standard output (none with
+// /QUIET). Returns the exit status of an orderly end: 0, or with /STATUS
+// or /QUIET 1 when the files differ. Every other end leaves through a
+// stop, which with /STATUS or /QUIET exits with 2.
 int RunProgram();
 
 // Puts /dev/null on each of standard input, output and error that is

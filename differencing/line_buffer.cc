@@ -29,11 +29,14 @@ LineNode* TakeLineNode() {
     freeNodes = node->next;
     return node;
   }
-  if (LargestFreeBlock() <= kRecordBytes) {
+  // A heap the system cannot back is as exhausted as a full one.
+  void* record = LargestFreeBlock() <= kRecordBytes
+                     ? nullptr
+                     : TakeRecord(sizeof(LineNode), alignof(LineNode));
+  if (record == nullptr) {
     HeapExhaustedStop();
   }
-  return static_cast<LineNode*>(
-      TakeRecord(sizeof(LineNode), alignof(LineNode)));
+  return static_cast<LineNode*>(record);
 }
 
 // One page: the ring is a mapping of its own, grown by doubling.

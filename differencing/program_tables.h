@@ -12,11 +12,16 @@ struct ProgramTables {
       {OptionKind::FileName, false, "A", 0, ""},
       {OptionKind::FileName, false, "B", 0, ""},
   };
-  OptionEntry optionTable[4] = {
+  // COLOR holds no accepted value until it is given: then the report's
+  // colour follows where it goes.
+  OptionEntry optionTable[7] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
       {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
+      {OptionKind::OnOff, false, "STATUS", 0, "OFF"},
+      {OptionKind::OnOff, false, "QUIET", 0, "OFF"},
+      {OptionKind::OnOff, false, "COLOR", 0, "OFF"},
   };
 };
 

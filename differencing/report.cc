@@ -1,6 +1,5 @@
 #include "differencing/report.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "differencing/run_state.h"
@@ -11,16 +10,43 @@ namespace {
 
 constexpr std::string_view kIndent = "           ";  // 11 blanks
 
+// Colours of the report's pieces; each coloured piece ends with the reset
+// on its own line, so that a line cut off never leaks its colour.
+constexpr std::string_view kColourA = "\x1b[31m";  // red
+constexpr std::string_view kColourB = "\x1b[32m";  // green
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+void StartColour(std::string_view colour) {
+  if (runState.colourReport) {
+    ReportText(colour);
+  }
+}
+
+void EndColour() {
+  if (runState.colourReport) {
+    ReportText(kReset);
+  }
+}
+
 bool BlockEmpty(const FileState* file) { return file->head == file->cursor; }
 
 }  // namespace
 
 void WriteListedLine(char letter, int64_t number, const LineNode* node) {
+  StartColour(letter == 'a' ? kColourA : kColourB);
   ReportText("   ");
   ReportChar(letter);
   ReportNumberRight(number, 5);
   ReportText("  ");
-  ReportText(std::string_view(node->text, node->length));
+  std::string_view text(node->text, node->length);
+  if (runState.showControls) {
+    // A compared file must not drive the terminal the report is shown on.
+    ReportText(VisibleText(text, runState.characterSet, kKeepTab));
+  } else {
+    ReportText(text);
+  }
+  EndColour();
   ReportLineEnd();
 }
 
@@ -45,12 +71,12 @@ void ListMarkedPairs(const LineNode* nodeA, const LineNode* nodeB,
     WriteListedLine('a', numberA, nodeA);
     WriteListedLine('b', numberB, nodeB);
     ReportText(kIndent);
-    int common = std::min(nodeA->length, nodeB->length);
-    int longest = std::max(nodeA->length, nodeB->length);
-    for (int column = 0; column < longest; ++column) {
-      bool same = column < common && nodeA->text[column] == nodeB->text[column];
-      ReportChar(same ? ' ' : '^');
-    }
+    StartColour(kBold);
+    ReportText(CaretLine(std::string_view(nodeA->text, nodeA->length),
+                         std::string_view(nodeB->text, nodeB->length),
+                         runState.characterSet, runState.showControls,
+                         static_cast<int>(kIndent.size())));
+    EndColour();
     ReportLineEnd();
     ReportLineEnd();
     nodeA = nodeA->next;
@@ -79,6 +105,7 @@ void WriteBlockRange(const FileState* file) {
 }
 
 void ReportExtraText(const FileState* x, const FileState* y) {
+  StartColour(kBold);
   ReportText(" extra text:  on file");
   ReportChar(x->letter);
   ReportText(", ");
@@ -93,6 +120,7 @@ void ReportExtraText(const FileState* x, const FileState* y) {
     ReportText(" of file");
     ReportChar(y->letter);
   }
+  EndColour();
   ReportLineEnd();
   ReportLineEnd();
   ListBlock(x);
@@ -110,14 +138,18 @@ void ReportDifference() {
     ReportExtraText(&fileA, &fileB);
     return;
   }
+  StartColour(kBold);
   ReportText(" mismatch:   ");
   ReportText(" filea, ");
   WriteBlockRange(&fileA);
   ReportText("   not equal to   ");
+  EndColour();
   ReportLineEnd();
+  StartColour(kBold);
   ReportText(" fileb, ");
   WriteBlockRange(&fileB);
   ReportText(":");
+  EndColour();
   ReportLineEnd();
   ReportLineEnd();
   if (runState.markDifferences &&

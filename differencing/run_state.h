@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "support/screen_text.h"
+
 namespace duotext {
 
 // The switches and flags through which the parts of a comparison talk to
@@ -18,6 +20,13 @@ struct RunState {
   bool stripTrailingBlanks = true;
   // End the summary with the heap statistics.
   bool showHeapUse = false;
+  // The report goes to a terminal: control characters inside listed lines
+  // are written in a visible form, and caret lines count them so.
+  bool showControls = false;
+  // Colour the listed lines, the block headings and the carets.
+  bool colourReport = false;
+  // How the listed lines' bytes make characters on the screen.
+  CharacterSet characterSet = CharacterSet::Bytes;
   // A cursor has run off the end of its file (or an input is empty).
   bool endReached = false;
   // Outcome of the latest test of two positions, or of a trial run.

@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InCaseFolder inCaseFolder;
   parsing = true;
   try {
-    duotext::ParseCommandLine(parameters, 2, options, 4);
+    duotext::ParseCommandLine(parameters, 2, options, 5);
   } catch (const ProgramEnd& end) {
     Check(end.status == 2, "a refused command line ends with status 2");
     duotext::fileOpenMode = 2;

@@ -25,8 +25,16 @@ constexpr char kCtrlZ = 0x1a;
 std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
   data = data.substr(0, data.find(kCtrlZ));
   std::string_view head = data.substr(0, duotext::kLineEndProbeBytes);
-  bool lfEnds = head.find('\n') != std::string_view::npos &&
-                head.find('\r') == std::string_view::npos;
+  bool lfEnds = false;
+  for (size_t at = head.find('\n'); at != std::string_view::npos;
+       at = head.find('\n', at + 1)) {
+    lfEnds = lfEnds || at == 0 || head[at - 1] != '\r';
+  }
+  if (head.find_first_of("\r\n") == std::string_view::npos) {
+    // No line end in the first block: the first one of the input decides.
+    size_t first = data.find_first_of("\r\n");
+    lfEnds = first != std::string_view::npos && data[first] == '\n';
+  }
   char terminator = lfEnds ? '\n' : '\r';
   std::vector<std::string> lines;
   while (!data.empty()) {

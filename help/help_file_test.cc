@@ -82,7 +82,7 @@ TEST(HelpFileTest, FitsTheViewer) {
 
 TEST(HelpFileTest, HighlightsTheOptionNames) {
   std::string text = ShippedHelp();
-  for (const char* option : {"LINES", "MARK", "TRAILING", "XRAY"}) {
+  for (const char* option : {"LINES", "MARK", "TRAILING", "XRAY", "COLOR"}) {
     EXPECT_NE(std::string::npos, text.find(std::string("\x02/") + option))
         << option;
   }

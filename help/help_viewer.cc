@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "support/country.h"
 #include "support/files.h"
+#include "support/screen_text.h"
 
 #ifndef DUOTEXT_HELP_DATADIR
 #define DUOTEXT_HELP_DATADIR ""
@@ -66,34 +67,32 @@ std::string FileNamePart(std::string_view path) {
   std::exit(errorNumber);
 }
 
-// Writes "line" with the intensity switches acted on (or left out when
-// "switchIntensity" is false) and the other control characters shown as
-// ^X: the help file comes from outside and must not drive the terminal.
-void WriteHelpLine(std::string_view line, bool* highlighted,
-                   bool switchIntensity) {
-  std::string text;
-  for (char c : line) {
-    unsigned char code = static_cast<unsigned char>(c);
-    if (c == kIntensitySwitch) {
-      if (!switchIntensity) {
-        continue;
-      }
-      WriteText(text);
-      text.clear();
+// Writes "line" with the intensity switches acted on. On a terminal
+// ("onTerminal") tab, backspace and bell reach it as they stand and every
+// other control character is shown in a visible form: the help file comes
+// from outside and must not drive the terminal. As plain text the line is
+// written as it stands, the intensity switches left out.
+void WriteHelpLine(std::string_view line, bool* highlighted, bool onTerminal) {
+  CharacterSet set = LocaleCharacterSet();
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find(kIntensitySwitch, start);
+    std::string_view piece = line.substr(start, end - start);
+    WriteText(onTerminal ? VisibleText(piece, set, kKeepTabBackspaceBell)
+                         : std::string(piece));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    if (onTerminal) {
       *highlighted = !*highlighted;
       if (*highlighted) {
         HighVideo();
       } else {
         LowVideo();
       }
-    } else if (code < 32 || code == 127) {
-      text += '^';
-      text += static_cast<char>(code ^ 0x40);
-    } else {
-      text += c;
     }
+    start = end + 1;
   }
-  WriteText(text);
 }
 
 // Without a terminal the help is a text: every page in a row.

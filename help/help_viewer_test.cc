@@ -211,8 +211,9 @@ TEST(PageHelpTest, LinesAsShown) {
        "\x02" + k80.substr(1) + "yz",
        "\f     {" + k80.substr(1) + "\n@3,25}" + std::string(FOOTER).substr(5) +
            "\n"},
-      {"control characters are shown, never sent", "a\x1b[2Jb\x07\tc\x7f",
-       "\f     a^[[2Jb^G^Ic^?\n" FOOTER "\n"},
+      {"tab, backspace and bell reach the screen, other controls are shown",
+       "a\x1b[2Jb\x07\tc\x7f\bd\x9b\xc2\x85",
+       "\f     a^[[2Jb\x07\tc^?\bd\\x9b\\x85\n" FOOTER "\n"},
       {"CR ends a line, LF after it is skipped, a bare LF is text",
        "a\rb\r\nc\nd\r\r\ne",
        "\f     a\n     b\n     c^Jd\n     \n     e\n" FOOTER "\n"},

@@ -111,6 +111,34 @@ void StoreValue(OptionEntry* entry, ValueSource source) {
   ParameterError("Illegal syntax, option: " + std::string(EntryName(*entry)));
 }
 
+// True when "piece", up to its next "/", starts with the name of an
+// option of "options" (any prefix of one, or none at all, as the options
+// are looked up), with or without a ":" and value.
+bool StartsWithOption(std::string_view piece, const OptionEntry* options,
+                      int16_t optionCount) {
+  std::string_view name = piece.substr(0, piece.find_first_of(":/"));
+  return name.empty() || FindOption(name, options, optionCount) != 0;
+}
+
+// True when "word", which names no file, is shaped like a path rather than
+// like options: "/" and then no option up to a further "/", or a first
+// piece that is no file followed by "/" and no option. Such a word is
+// refused whole, as the file it was meant to name.
+bool LooksLikePath(const std::string& word, const OptionEntry* options,
+                   int16_t optionCount) {
+  size_t slash = word.find('/');
+  if (slash == std::string::npos) {
+    return false;
+  }
+  std::string_view rest = std::string_view(word).substr(slash + 1);
+  if (slash == 0) {
+    return rest.find('/') != std::string_view::npos &&
+           !StartsWithOption(rest, options, optionCount);
+  }
+  return !FileExists(word.substr(0, slash)) &&
+         !StartsWithOption(rest, options, optionCount);
+}
+
 void AppendOptions(std::string* optionString, std::string_view part) {
   optionString->append(
       part.substr(0, kOptionTextLength - optionString->size()));
@@ -232,9 +260,11 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
   for (int n = 1; n <= wordCount; ++n) {
     std::string word = CommandWord(n);
     // Paths hold "/": a word that names an existing file as it stands is
-    // never taken apart at one. Nor is one that names a directory, so that
-    // it is refused as the file it was meant to be, not as options.
-    if (!FileExists(word) && !NamesDirectory(word)) {
+    // never taken apart at one. Nor is one that names a directory, or a
+    // missing or unreadable file by a path, so that it is refused as the
+    // file it was meant to be, not as options or as its first piece.
+    if (!FileExists(word) && !NamesDirectory(word) &&
+        !LooksLikePath(word, options, optionCount)) {
       size_t slash = word.find('/');
       if (slash == 0) {
         AppendOptions(&optionString, word);

@@ -41,11 +41,15 @@ struct OptionEntry {
 // Fills "parameters" (positional words, in order) and "options" (slash
 // options, by name) from the command words (options/command_line.h). Every
 // positional word is stored and tested before the first option is looked
-// at. A word that, taken whole, names an existing file is a positional word
-// even when it holds or starts with "/"; any other word gives its part from
-// the first "/" on to the options. Returns only when every word was
-// accepted; on the first error it calls ParameterError. File names are
-// tested for reading while it runs; fileOpenMode is restored afterwards.
+// at. A word that, taken whole, names an existing file or a directory is a
+// positional word even when it holds or starts with "/"; so is a word that
+// names none but looks like a path: it starts with "/" and the piece up to
+// its second "/" is no option name's prefix, or its piece before the first
+// "/" is no file and the piece after it no option name's prefix. Any other
+// word gives its part from the first "/" on to the options. Returns only
+// when every word was accepted; on the first error it calls
+// ParameterError. File names are tested for reading while it runs;
+// fileOpenMode is restored afterwards.
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
                       OptionEntry* options, int16_t optionCount);
 

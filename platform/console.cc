@@ -392,7 +392,11 @@ void OpenConsole() {
   if (backendInUse != nullptr || systemConsole != nullptr) {
     return;
   }
-  if (isatty(STDERR_FILENO)) {
+  // A dumb terminal, or one the environment does not name, cannot be
+  // drawn on: it gets the plain text.
+  const char* term = getenv("TERM");
+  bool drawable = term != nullptr && std::string_view(term) != "dumb";
+  if (drawable && isatty(STDERR_FILENO)) {
     ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (ttyFd >= 0) {
       systemConsole = MakeTerminalConsole(ttyFd, STDERR_FILENO);
@@ -400,6 +404,12 @@ void OpenConsole() {
     }
   }
   systemConsole = MakePlainConsole(STDERR_FILENO);
+}
+
+void OpenPlainConsole(int outputFd) {
+  if (backendInUse == nullptr && systemConsole == nullptr) {
+    systemConsole = MakePlainConsole(outputFd);
+  }
 }
 
 void CloseConsole() {

@@ -71,9 +71,14 @@ std::unique_ptr<ConsoleBackend> MakePlainConsole(int outputFd);
 ConsoleBackend* SetConsoleBackend(ConsoleBackend* backend);
 
 // Opens the system's console unless a backend was set: a terminal console
-// on standard error and /dev/tty when standard error is a terminal and
-// /dev/tty opens, a plain console on standard error otherwise.
+// on standard error and /dev/tty when standard error is a terminal,
+// /dev/tty opens and TERM is set and not "dumb", a plain console on
+// standard error otherwise.
 void OpenConsole();
+
+// Opens the system's console as plain text lines on "outputFd", unless a
+// backend was set or the console is open already.
+void OpenPlainConsole(int outputFd);
 
 // Closes the system's console, restoring the terminal's mode. Does nothing
 // to a backend put in place with SetConsoleBackend.

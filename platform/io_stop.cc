@@ -2,51 +2,102 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <new>
 
 #include "platform/report_output.h"
 
 namespace duotext {
 namespace {
 
+// The diagnostic is put together in place: it may be what ends a run that
+// has no memory left, so it takes none.
+class Message {
+ public:
+  void Add(std::string_view text) {
+    std::size_t take = std::min(text.size(), sizeof text_ - used_);
+    std::memcpy(text_ + used_, text.data(), take);
+    used_ += take;
+  }
+  void AddNumber(int value) {
+    char digits[16];
+    int start = sizeof digits;
+    unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value)
+                              : static_cast<unsigned>(value);
+    do {
+      digits[--start] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (value < 0) {
+      digits[--start] = '-';
+    }
+    Add(std::string_view(digits + start, sizeof digits - start));
+  }
+  std::string_view Text() const { return std::string_view(text_, used_); }
+
+ private:
+  char text_[8192];
+  std::size_t used_ = 0;
+};
+
+Message message;
+
+int ioErrorStatus = 0;
+
 // Writes all of "text" to "fd", giving up silently: this is the last
 // thing the program says.
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       return;
     }
-    done += static_cast<std::size_t>(n);
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+// Stops the run when operator new finds no memory, as any other refused
+// allocation does, instead of letting std::bad_alloc end it by SIGABRT.
+void StopWithoutMemory() { IoErrorStop(ENOMEM, kMemoryName); }
 
 }  // namespace
 
 void IoErrorStop(int errorNumber, std::string_view file) {
-  std::string message = " I/O error " + std::to_string(errorNumber) + ": " +
-                        std::strerror(errorNumber) + ": " + std::string(file);
+  message = Message();
+  message.Add(" I/O error ");
+  message.AddNumber(errorNumber);
+  message.Add(": ");
+  message.Add(std::strerror(errorNumber));
+  message.Add(": ");
+  message.Add(file);
   if (!ReportFailed()) {
     // A failure of this flush comes back here with the report marked as
     // failed, and its own diagnostic goes to standard error.
     FlushReport();
-    ReportText(message);
+    ReportText(message.Text());
     ReportLineEnd();
     FlushReport();
   } else {
-    WriteAll(STDERR_FILENO, message + "\n");
+    message.Add("\n");
+    WriteAll(STDERR_FILENO, message.Text());
+  }
+  if (ioErrorStatus != 0) {
+    std::exit(ioErrorStatus);
   }
   // A status is one byte; an error number that would read as success
   // still leaves with a failure.
   int status = errorNumber & 0xff;
   std::exit(status == 0 ? 1 : status);
 }
+
+void StopWhenMemoryRunsOut() { std::set_new_handler(StopWithoutMemory); }
+
+void SetIoErrorStatus(int status) { ioErrorStatus = status; }
 
 }  // namespace duotext

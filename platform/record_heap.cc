@@ -1,10 +1,7 @@
 #include "platform/record_heap.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
-
-#include "platform/io_stop.h"
 
 namespace duotext {
 namespace {
@@ -23,11 +20,7 @@ std::size_t nextSlabBytes = kFirstSlabBytes;
 // them and advised as such is made resident in 2 MiB pieces, so the last,
 // partly used slab of a large search would cost memory it never uses.
 char* TakeSlab(std::size_t bytes) {
-  void* slab = std::malloc(bytes);
-  if (slab == nullptr) {
-    IoErrorStop(ENOMEM, "(record heap)");
-  }
-  return static_cast<char*>(slab);
+  return static_cast<char*>(std::malloc(bytes));
 }
 
 }  // namespace
@@ -51,6 +44,9 @@ void* TakeRecord(std::size_t size, std::size_t alignment) {
     // the widest alignment.
     std::size_t bytes = nextSlabBytes < size ? size : nextSlabBytes;
     char* slab = TakeSlab(bytes);
+    if (slab == nullptr) {
+      return nullptr;
+    }
     slabs.push_back(slab);
     slabNext = slab;
     slabLeft = bytes;

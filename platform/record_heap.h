@@ -28,8 +28,8 @@ int64_t LargestFreeBlock();
 // alignment, so a small record costs its own size rather than a multiple
 // of the widest alignment. Memory is taken from the
 // system in slabs as records are needed and is never given back during a
-// run. The caller tests LargestFreeBlock first; this never fails short of
-// the system refusing memory, which ends the program.
+// run. The caller tests LargestFreeBlock first; this fails only when the
+// system refuses memory, and then returns nullptr and counts nothing.
 void* TakeRecord(std::size_t size,
                  std::size_t alignment = alignof(std::max_align_t));
 

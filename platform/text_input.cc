@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/io_stop.h"
@@ -23,6 +24,11 @@ std::string_view DiagnosticName(const TextInput* input) {
                              : std::string_view(input->name);
 }
 
+[[noreturn]] void Stop(const TextInput* input, int errorNumber) {
+  input->stop(errorNumber, DiagnosticName(input));
+  std::abort();  // a stop routine never returns
+}
+
 // Reads up to "size" bytes into "data"; 0 at the end of the input.
 std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
   for (;;) {
@@ -31,7 +37,7 @@ std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
       return static_cast<std::size_t>(n);
     }
     if (errno != EINTR) {
-      IoErrorStop(errno, DiagnosticName(input));
+      Stop(input, errno);
     }
   }
 }
@@ -81,6 +87,29 @@ bool Refill(TextInput* input) {
   return input->next != input->limit;
 }
 
+// True when "data" holds an LF that does not follow a CR.
+bool HoldsBareLineFeed(const char* data, std::size_t length) {
+  const char* limit = data + length;
+  for (const char* at = data;; ++at) {
+    at = static_cast<const char*>(std::memchr(at, kLineFeed, limit - at));
+    if (at == nullptr) {
+      return false;
+    }
+    if (at == data || at[-1] != kCarriageReturn) {
+      return true;
+    }
+  }
+}
+
+// The first CR or LF in [from, limit), or null.
+const char* FindEitherLineEnd(const char* from, const char* limit) {
+  const char* lf =
+      static_cast<const char*>(std::memchr(from, kLineFeed, limit - from));
+  const char* cr = static_cast<const char*>(
+      std::memchr(from, kCarriageReturn, (lf != nullptr ? lf : limit) - from));
+  return cr != nullptr ? cr : lf;
+}
+
 // Reads the first kLineEndProbeBytes bytes (fewer at the end or at a
 // Ctrl-Z) and decides the line ends from them.
 void ProbeLineEnds(TextInput* input) {
@@ -99,10 +128,15 @@ void ProbeLineEnds(TextInput* input) {
     length = static_cast<const char*>(z) - probe;
     input->exhausted = true;
   }
-  // A file with LF and no CR in its first block is a Unix text file: read
-  // by CR alone, it would be one line.
-  input->lfLineEnds = std::memchr(probe, kLineFeed, length) != nullptr &&
-                      std::memchr(probe, kCarriageReturn, length) == nullptr;
+  // A bare LF in the first block makes a Unix text file, whose CR LF
+  // lines (pasted from elsewhere) read as lines all the same: read by CR
+  // alone, it would be one line. A block without any line end leaves the
+  // choice to the end of the first line.
+  input->lfLineEnds = HoldsBareLineFeed(probe, length);
+  input->lineEndsUndecided =
+      length == kLineEndProbeBytes &&
+      std::memchr(probe, kLineFeed, length) == nullptr &&
+      std::memchr(probe, kCarriageReturn, length) == nullptr;
   input->probeLength = length;
   input->probeUsed = 0;
 }
@@ -125,25 +159,47 @@ void SetInputBufferSize(TextInput* input, std::size_t bytes) {
   input->bufferBytes = std::max<std::size_t>(bytes, 1);
 }
 
+void OpenInputStream(TextInput* input) {
+  if (input->fd >= 0) {
+    return;
+  }
+  if (input->name.empty()) {
+    input->fd = STDIN_FILENO;
+  } else {
+    input->fd = open(input->name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input->fd < 0) {
+      Stop(input, errno);
+    }
+    input->ownsFd = true;
+  }
+  input->unread = true;
+}
+
+bool SameStream(const TextInput& a, const TextInput& b) {
+  struct stat statusA;
+  struct stat statusB;
+  if (fstat(a.fd, &statusA) != 0 || fstat(b.fd, &statusB) != 0 ||
+      statusA.st_dev != statusB.st_dev || statusA.st_ino != statusB.st_ino) {
+    return false;
+  }
+  // Other character devices (/dev/null, /dev/zero) give each reader the
+  // same bytes.
+  return S_ISFIFO(statusA.st_mode) || S_ISSOCK(statusA.st_mode) ||
+         (S_ISCHR(statusA.st_mode) && isatty(a.fd));
+}
+
 void OpenInput(TextInput* input) {
   if (input->fd < 0) {
-    if (input->name.empty()) {
-      input->fd = STDIN_FILENO;
-    } else {
-      input->fd = open(input->name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (input->fd < 0) {
-        IoErrorStop(errno, DiagnosticName(input));
-      }
-      input->ownsFd = true;
-    }
-  } else {
+    OpenInputStream(input);
+  } else if (!input->unread) {
     // A descriptor bound for a test is read from its beginning; a pipe
     // cannot seek and is read from where it stands.
     lseek(input->fd, 0, SEEK_SET);
   }
+  input->unread = false;
   struct stat status;
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    IoErrorStop(EISDIR, DiagnosticName(input));
+    Stop(input, EISDIR);
   }
   input->buffer.reset(new char[input->bufferBytes]);
   input->probe.reset(new char[kLineEndProbeBytes]);
@@ -160,7 +216,6 @@ bool InputAtEnd(TextInput* input) {
 }
 
 int ReadInputLine(TextInput* input, char* text, int maxLength) {
-  const char terminator = input->lfLineEnds ? kLineFeed : kCarriageReturn;
   std::size_t room = static_cast<std::size_t>(maxLength);
   std::size_t kept = 0;
   std::size_t total = 0;
@@ -170,11 +225,21 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
     if (input->next == input->limit && !Refill(input)) {
       break;
     }
-    const char* end = static_cast<const char*>(
-        std::memchr(input->next, terminator, input->limit - input->next));
+    const char* end;
+    if (input->lineEndsUndecided) {
+      end = FindEitherLineEnd(input->next, input->limit);
+    } else {
+      const char terminator = input->lfLineEnds ? kLineFeed : kCarriageReturn;
+      end = static_cast<const char*>(
+          std::memchr(input->next, terminator, input->limit - input->next));
+    }
     CutAtCtrlZ(input, end != nullptr ? end : input->limit);
     if (end != nullptr && end >= input->limit) {
       end = nullptr;  // a Ctrl-Z comes first
+    }
+    if (end != nullptr && input->lineEndsUndecided) {
+      input->lfLineEnds = *end == kLineFeed;
+      input->lineEndsUndecided = false;
     }
     std::size_t available = input->limit - input->next;
     std::size_t span = end != nullptr ? end - input->next : available;
@@ -209,7 +274,8 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
 }
 
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
-  if (a->lfLineEnds != b->lfLineEnds) {
+  if (a->lfLineEnds != b->lfLineEnds || a->lineEndsUndecided ||
+      b->lineEndsUndecided) {
     return EqualLines();
   }
   std::size_t available = static_cast<std::size_t>(
@@ -229,9 +295,11 @@ void CloseInput(TextInput* input) {
   }
   input->fd = -1;
   input->ownsFd = false;
+  input->unread = false;
   input->name.clear();
   input->next = input->limit = input->clearTo = nullptr;
   input->exhausted = false;
+  input->lfLineEnds = input->lineEndsUndecided = false;
   input->probeUsed = input->probeLength = 0;
 }
 

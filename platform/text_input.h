@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/equal_lines.h"
+#include "platform/io_stop.h"
 
 namespace duotext {
 
@@ -16,16 +17,30 @@ constexpr std::size_t kLineEndProbeBytes = 4096;
 // The read buffer of an input unless SetInputBufferSize says otherwise.
 constexpr std::size_t kDefaultInputBufferBytes = 128 * 1024;
 
-// A buffered text input bound to a name. Lines end at a carriage return
-// (a line feed right after it is consumed with it), or, when the first
-// kLineEndProbeBytes bytes (or fewer, up to a Ctrl-Z) hold a line feed and
-// no carriage return, at a line feed (a carriage return right before it
-// is dropped). A Ctrl-Z ends the input. The fields are the reader's own.
+// Ends the program for a failed open or read of an input: the error
+// number and the input's name for the diagnostic. Never returns.
+using InputErrorStop = void (*)(int errorNumber, std::string_view name);
+
+// A buffered text input bound to a name. When the first
+// kLineEndProbeBytes bytes (or fewer, up to a Ctrl-Z) hold a bare line
+// feed (one not right after a carriage return), lines end at a line feed,
+// a carriage return right before it is dropped and any other is a
+// character. Otherwise lines end at a carriage return, and a line feed
+// right after it is consumed with it. When those bytes hold no line end
+// at all, the first line end of the input decides: a line feed gives
+// line-feed ends, a carriage return the others. A Ctrl-Z ends the input.
+// The fields other than "stop" are the reader's own.
 struct TextInput {
   std::string name;
   int fd = -1;
   bool ownsFd = false;
+  // "fd" was opened by OpenInputStream and nothing has been read from it.
+  bool unread = false;
   bool lfLineEnds = false;
+  // The first line is longer than the probe and its end not yet met: the
+  // end that closes it decides "lfLineEnds".
+  bool lineEndsUndecided = false;
+  InputErrorStop stop = IoErrorStop;
   // No further byte comes from "fd": its end, or a Ctrl-Z, was met.
   bool exhausted = false;
   std::size_t bufferBytes = kDefaultInputBufferBytes;
@@ -52,9 +67,20 @@ void BindInputFd(TextInput* input, int fd, std::string_view name);
 // at the next OpenInput. The division into lines does not depend on it.
 void SetInputBufferSize(TextInput* input, std::size_t bytes);
 
+// Opens the descriptor of "input" (standard input for the empty name)
+// unless it has one, reading nothing, so that two inputs can be told apart
+// as streams before either is read. A failed open ends the program as in
+// OpenInput.
+void OpenInputStream(TextInput* input);
+
+// True when "a" and "b", both open, are one stream that cannot be read
+// twice: the same pipe, FIFO, socket or terminal. The same regular file or
+// block device, however named, reads the same bytes twice.
+bool SameStream(const TextInput& a, const TextInput& b);
+
 // Opens "input" for reading from its beginning and decides its line
 // ends. A failed open, a directory (EISDIR) or a read error ends the
-// program through IoErrorStop with the input's name ("(standard input)"
+// program through the input's "stop" with its name ("(standard input)"
 // for the empty name).
 void OpenInput(TextInput* input);
 
@@ -63,8 +89,8 @@ bool InputAtEnd(TextInput* input);
 
 // Reads the next line: copies its first "maxLength" characters to
 // "text", skips the rest of the line and its end, and returns the number
-// of characters copied. A read error ends the program through
-// IoErrorStop.
+// of characters copied. A read error ends the program through the
+// input's "stop".
 // REQUIRES: InputAtEnd is false.
 int ReadInputLine(TextInput* input, char* text, int maxLength);
 
@@ -77,7 +103,8 @@ int ReadInputLine(TextInput* input, char* text, int maxLength);
 // either input goes on exactly where line-by-line reading would. Returns how
 // many lines were passed, the bytes they took and whether one of them had
 // "width" or more compared characters (a CR before an LF end is no character of
-// the line). Reads nothing and passes nothing when the line ends differ.
+// the line). Reads nothing and passes nothing when the line ends differ or
+// are not decided yet.
 // REQUIRES: both inputs stand at the start of a line.
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
 

@@ -35,15 +35,32 @@ std::vector<std::string> ReadAll(const std::string& bytes,
 
 using Lines = std::vector<std::string>;
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
+Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(TextInputTest, LineFormat) {
   const std::string x140(140, 'x');
   // Exactly 4096 bytes of LF-ended lines: the window that decides.
   const std::string unixBlock = std::string(4095, 'u') + "\n";
-  const struct {
+  // 1364 CR LF lines: 4092 bytes.
+  const std::string crlfHead = Repeated("p\r\n", 1364);
+  const std::string crOnlyHead = Repeated("p\r", 2048);
+  struct Case {
     const char* name;
     std::string bytes;
     Lines lines;
-  } kCases[] = {
+  };
+  const Case kCases[] = {
       {"empty", "", {}},
       {"Ctrl-Z first",
        "\x1a"
@@ -55,8 +72,21 @@ TEST(TextInputTest, LineFormat) {
       {"one letter", "x", {"x"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"CR CR LF", "x\r\r\n", {"x", ""}},
-      {"LF inside a CR file", "a\nb\r\nc", {"a\nb", "c"}},
-      {"LF after CR LF stays", "a\r\n\nb\r\n", {"a", "\nb"}},
+      // One bare LF in the first 4096 bytes makes LF ends, whatever the
+      // other lines hold.
+      {"bare LF at byte 0", "\na\r\nb\rc\n", {"", "a", "b\rc"}},
+      {"bare LF among CR LF lines", "a\nb\r\nc", {"a", "b", "c"}},
+      {"bare LF after a CR LF", "a\r\n\nb\r\n", {"a", "", "b"}},
+      {"bare LF at byte 4095", crlfHead + "qrs\nt\r\n",
+       Lines(1364, "p") + Lines{"qrs", "t"}},
+      {"bare LF at byte 4096 is past the window", crlfHead + "qrst\nu\r\n",
+       Lines(1364, "p") + Lines{"qrst\nu"}},
+      {"CR LF lines, a bare LF after byte 4096",
+       crlfHead + "p\r\n" + "x\ny\r\n" + "z\n",
+       Lines(1365, "p") + Lines{"x\ny", "z\n"}},
+      {"CR-only lines, an LF after byte 4096", crOnlyHead + "x\ny\rz\r\n",
+       Lines(2048, "p") + Lines{"x\ny", "z"}},
+      {"CR-only lines with a bare LF", "a\rb\nc\r", {"a\rb", "c\r"}},
       {"LF file", "a\nb\n", {"a", "b"}},
       {"LF file, no end on the last line", "a\n\nb", {"a", "", "b"}},
       {"LF only", "\n", {""}},
@@ -84,20 +114,29 @@ TEST(TextInputTest, LineFormat) {
       {"empty line of a CR before LF",
        unixBlock + "\r\n",
        {std::string(140, 'u'), ""}},
-      {"CR at byte 4096 decides for CR",
-       "a\n" + std::string(4093, 'b') + "\rc\n",
-       {"a\n" + std::string(138, 'b'), "c\n"}},
-      {"CR at byte 4097 is past the window",
-       "a\n" + std::string(4094, 'b') + "\rc\n",
-       {"a", std::string(140, 'b')}},
-      {"LF only after the window: a CR file",
-       std::string(5000, 'q') + "\na",
-       {std::string(140, 'q')}},
+      {"a line of one byte short of the window, then LF",
+       std::string(4095, 'q') + "\na\rb\r\n",
+       {std::string(140, 'q'), "a\rb"}},
+      {"no line end anywhere", std::string(9000, 'q'), {std::string(140, 'q')}},
   };
+  // A first line longer than the window: its own end decides, and the
+  // bytes after it follow that rule.
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  for (std::size_t length : {std::size_t{5000}, std::size_t{200000}}) {
+    const std::string first(length, 'f');
+    const std::string cut(140, 'f');
+    cases.push_back(
+        {"long first line, LF", first + "\na\r\nb\rc\n", {cut, "a", "b\rc"}});
+    cases.push_back(
+        {"long first line, CR LF", first + "\r\na\nb\r\n", {cut, "a\nb"}});
+    cases.push_back({"long first line, CR", first + "\ra\nb\r", {cut, "a\nb"}});
+    cases.push_back(
+        {"long first line, CR in it, then LF", first + "\rx\n", {cut, "x\n"}});
+  }
   for (std::size_t bufferBytes :
        {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
         std::size_t{141}, std::size_t{4096}, kDefaultInputBufferBytes}) {
-    for (const auto& c : kCases) {
+    for (const Case& c : cases) {
       EXPECT_EQ(c.lines, ReadAll(c.bytes, bufferBytes))
           << c.name << ", buffer of " << bufferBytes;
     }
@@ -109,13 +148,13 @@ TEST(TextInputTest, ReadsFromThePipeInPieces) {
   // first 4096 bytes all the same.
   int fds[2];
   ASSERT_EQ(0, pipe(fds));
-  std::string bytes = std::string(3000, 'a') + "\n";
+  std::string bytes = std::string(3000, 'a') + "\r\n";
   pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
     ssize_t unused = write(fds[1], bytes.data(), bytes.size());
     usleep(20000);
-    unused = write(fds[1], "b\r\nc\n", 5);
+    unused = write(fds[1], "b\nc\r\n", 5);
     (void)unused;
     _exit(0);
   }
@@ -131,8 +170,9 @@ TEST(TextInputTest, ReadsFromThePipeInPieces) {
   CloseInput(&input);
   int status = 0;
   waitpid(child, &status, 0);
-  // The CR of the second piece lies within the first 4096 bytes: CR ends.
-  EXPECT_EQ((Lines{std::string(140, 'a'), "c\n"}), lines);
+  // The bare LF of the second piece lies within the first 4096 bytes: LF
+  // ends, though the first piece alone holds CR LF only.
+  EXPECT_EQ((Lines{std::string(140, 'a'), "b", "c"}), lines);
 }
 
 TEST(TextInputTest, ReadErrorStopsWithItsErrorNumber) {

@@ -123,9 +123,26 @@ std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines,
 // Renders "lines" as the bytes of a file with one of the line-end styles
 // the reader must tell apart.
 std::string Render(Rng& rng, const std::vector<std::string>& lines) {
-  enum Style { kCrLf, kLf, kCr, kMixed, kLateCr };
-  Style style = static_cast<Style>(Pick(rng, 0, 4));
+  enum Style { kCrLf, kLf, kCr, kMixed, kLateCr, kLateLf, kLongFirst };
+  Style style = static_cast<Style>(Pick(rng, 0, 6));
   std::string bytes;
+  if (style == kLateLf) {
+    // CR LF lines fill the first block, or end just before its last byte,
+    // so that bare LFs after it are ordinary bytes.
+    size_t fill = static_cast<size_t>(Pick(rng, 4094, 4300));
+    while (bytes.size() + 3 <= fill) {
+      bytes += "p\r\n";
+    }
+  }
+  if (style == kLongFirst) {
+    // No line end in the first block: the end of this first line decides.
+    std::string first(static_cast<size_t>(Pick(rng, 4096, 4400)), 'f');
+    if (Chance(rng, 50)) {
+      first[static_cast<size_t>(Pick(rng, 0, 139))] = 'g';
+    }
+    static const std::vector<std::string> kFirstEnds = {"\n", "\r\n", "\r"};
+    bytes += first + OneOf(rng, kFirstEnds);
+  }
   if (style == kLateCr) {
     // LF lines fill the first block, so CRs after it are ordinary bytes,
     // except right before an LF.
@@ -165,7 +182,9 @@ std::string Render(Rng& rng, const std::vector<std::string>& lines) {
         bytes += OneOf(rng, kEnds);
         break;
       }
-      case kLateCr: {
+      case kLateCr:
+      case kLateLf:
+      case kLongFirst: {
         static const std::vector<std::string> kEnds = {"\n", "\r\n", "\r",
                                                        "\r\r\n"};
         bytes += OneOf(rng, kEnds);

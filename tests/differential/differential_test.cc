@@ -92,6 +92,18 @@ void WriteFile(const std::string& path, const std::string& bytes,
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// True when the model's report (after the header) says that the files
+// differ: a difference block, or one file empty and the other not.
+bool ModelFindsDifference(const std::string& report) {
+  if (report.starts_with(" Filea is Empty") ||
+      report.starts_with(" Fileb is Empty")) {
+    // Both empty gives a second line, one empty nothing more.
+    size_t end = report.find('\n');
+    return end == std::string::npos || end + 1 == report.size();
+  }
+  return ("\n" + report).find("\n           ****") != std::string::npos;
+}
+
 struct Outcome {
   bool passed = true;
   std::string details;  // everything needed to see and rerun a failure
@@ -123,9 +135,23 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       model.report;
   std::string actual = MaskRunStamp(run.out);
 
+  // /QUIET walks the same lines up to the first difference, so it runs out
+  // of heap only where the full run did; there it is not asked.
+  ProgramRun quiet;
+  int quietExpected = 0;
+  if (model.exitStatus == 0) {
+    std::vector<std::string> quietArgs = c.args;
+    quietArgs.push_back("/QUIET");
+    quiet = RunProgram(kProgram, quietArgs, env, dir, stdinPath);
+    quietExpected = ModelFindsDifference(model.report) ? 1 : 0;
+  }
+  bool quietPassed =
+      model.exitStatus != 0 ||
+      (quiet.out.empty() && quiet.err.empty() && quiet.status == quietExpected);
+
   Outcome outcome;
-  outcome.passed =
-      actual == expected && run.status == model.exitStatus && run.err.empty();
+  outcome.passed = actual == expected && run.status == model.exitStatus &&
+                   run.err.empty() && quietPassed;
   if (!outcome.passed || verbose) {
     std::ostringstream s;
     s << "seed " << seed << " (rerun: DIFF_SEED=" << seed
@@ -140,6 +166,11 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       << model.exitStatus << "\n";
     if (!run.err.empty()) {
       s << "  standard error: " << Escaped(run.err) << "\n";
+    }
+    if (!quietPassed) {
+      s << "  with /QUIET: status " << quiet.status << " (expected "
+        << quietExpected << "), output " << Escaped(quiet.out)
+        << ", standard error " << Escaped(quiet.err) << "\n";
     }
     s << "  report (- model only, + program only):\n"
       << DescribeMismatch(expected, actual);

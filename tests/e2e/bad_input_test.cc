@@ -138,6 +138,20 @@ void StopWriter(pid_t writer) {
   waitpid(writer, nullptr, 0);
 }
 
+// Runs "launch" with its report in "reportPath" and returns the report.
+std::string RunToFile(ProgramCall launch, const std::string& reportPath,
+                      ProgramRun* finish) {
+  int out =
+      open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  launch.out = out;
+  *finish = WaitProgram(StartProgram(launch));
+  close(out);
+  int in = open(reportPath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string report = ReadAll(in);
+  close(in);
+  return report;
+}
+
 class BadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,6 +269,97 @@ TEST_F(BadInputTest, FifoAsInput) {
     if (HasFailure()) {
       break;
     }
+  }
+}
+
+// One stream named for both inputs would feed each a share of its bytes:
+// a pipe, a FIFO or a terminal is refused under any two names, with
+// nothing on standard output. A regular file or a device that gives every
+// reader the same bytes compares with itself.
+TEST_F(BadInputTest, OneStreamNamedTwice) {
+  ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0644));
+  ASSERT_EQ(0, link(Path("a.txt").c_str(), Path("linked.txt").c_str()));
+  const std::string oneStandardInput =
+      "Parameters: Standard input can be only one of the two files\n";
+  const std::string sameA =
+      Header("<dir>/a.txt", "<dir>/linked.txt") + Lines({" No Differences."});
+  enum Input { kPipe, kTerminal, kFile };
+  const struct {
+    std::vector<std::string> words;
+    Input in;
+    std::string out;
+    std::string err;
+    int status;
+  } kCases[] = {
+      {{"-", "/dev/stdin"}, kPipe, "", oneStandardInput, 2},
+      {{"/dev/stdin"}, kPipe, "", oneStandardInput, 2},
+      {{"/proc/self/fd/0", "/dev/fd/0"},
+       kPipe,
+       "",
+       "Parameters: One stream cannot be both files: /dev/fd/0\n",
+       2},
+      {{"fifo", "fifo"},
+       kFile,
+       "",
+       "Parameters: One stream cannot be both files: fifo\n",
+       2},
+      {{"/dev/stdin", "-"}, kTerminal, "", oneStandardInput, 2},
+      {{"a.txt", "linked.txt"}, kFile, sameA, "", 0},
+      {{"-", "/dev/stdin"},
+       kFile,
+       Header("(standard input)", "/dev/stdin") + Lines({" No Differences."}),
+       "",
+       0},
+      {{"/dev/null", "/dev/null"},
+       kFile,
+       Header("/dev/null", "/dev/null") +
+           Lines({" Filea is Empty", " Fileb is Empty"}),
+       "",
+       0},
+  };
+  for (const auto& c : kCases) {
+    std::string what = c.words[0] + " " + c.words.back();
+    int in = -1;
+    int master = -1;
+    if (c.in == kPipe) {
+      int ends[2];
+      ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+      const std::string lines = "1\n2\n3\n4\n5\n";
+      ASSERT_EQ(static_cast<ssize_t>(lines.size()),
+                write(ends[1], lines.data(), lines.size()));
+      close(ends[1]);
+      in = ends[0];
+    } else if (c.in == kTerminal) {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_LE(0, master);
+      ASSERT_EQ(0, grantpt(master));
+      ASSERT_EQ(0, unlockpt(master));
+      in = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_LE(0, in);
+    } else {
+      in = open(Path("a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    pid_t writer = StartWriter(Path("fifo"), 0, "p\r\nq\r\n");
+    int err = open(Path("errors").c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ProgramCall launch;
+    launch.words = c.words;
+    launch.directory = dir_;
+    launch.in = in;
+    launch.err = err;
+    ProgramRun finish;
+    std::string out = RunToFile(launch, Path("report"), &finish);
+    StopWriter(writer);
+    close(err);
+    close(in);
+    if (master >= 0) {
+      close(master);
+    }
+    int errors = open(Path("errors").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(c.err, ReadAll(errors)) << what;
+    close(errors);
+    EXPECT_EQ(c.out, Masked(out, dir_)) << what;
+    EXPECT_EQ(c.status, finish.status) << what;
   }
 }
 
@@ -399,7 +504,7 @@ TEST_F(BadInputTest, ClosedStandardDescriptors) {
                   " *** eof ***", ""}),
        0},
       {"refused with closed standard error",
-       {"a.txt", "/Q"},
+       {"a.txt", "/Z"},
        false,
        true,
        "",
@@ -518,6 +623,88 @@ TEST_F(BadInputTest, HeapSizes) {
   }
 }
 
+// Under a cap on its address space, from too small to load the program to
+// enough for the whole comparison, every run either does not start (the
+// loader's status 127, nothing written) or ends as designed: the report
+// so far, then the heap's stop or the allocation's I/O error with their
+// statuses. No run ends by a signal (std::bad_alloc's SIGABRT, a stack
+// that cannot grow).
+TEST_F(BadInputTest, MemoryCapSweep) {
+#ifdef DUOTEXT_SANITIZED_PROGRAM
+  GTEST_SKIP() << "the sanitizers reserve far more address space than any "
+                  "cap tried here";
+#endif
+  // Sporadic differences first, so that a report is under way, then a long
+  // stretch without any match, which fills the line buffers and the
+  // search's index.
+  std::string a, b;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line = "line " + std::to_string(i);
+    a += line + kEol;
+    if (i < 50000) {
+      b += (i % 1000 == 999 ? line + " changed" : line) + kEol;
+    } else {
+      b += "other " + line + kEol;
+    }
+  }
+  WriteFileWithStamp(Path("capped-a"), a);
+  WriteFileWithStamp(Path("capped-b"), b);
+  ProgramCall launch;
+  launch.words = {"capped-a", "capped-b"};
+  launch.directory = dir_;
+  ProgramRun finish;
+  const std::string whole =
+      Masked(RunToFile(launch, Path("report"), &finish), dir_);
+  ASSERT_EQ(0, finish.status);
+
+  const std::string heapStop =
+      std::string(" Run out of Heap storage. DUOTEXT aborted. ") + kEol;
+  const std::string noMemory = " I/O error 12: Cannot allocate memory: ";
+  std::vector<rlim_t> caps;
+  for (rlim_t kib = 4096; kib < 12288; kib += 256) {
+    caps.push_back(kib << 10);
+  }
+  for (rlim_t kib = 12288; kib < 262144; kib += kib / 4) {
+    caps.push_back(kib << 10);
+  }
+  int started = 0;
+  int completed = 0;
+  for (rlim_t cap : caps) {
+    launch.addressSpace = cap;
+    std::string report =
+        Masked(RunToFile(launch, Path("report"), &finish), dir_);
+    std::string what = "cap of " + std::to_string(cap >> 10) + " KiB";
+    ASSERT_GT(128, finish.status) << what << ": " << report;
+    if (finish.status == 127 && report.empty()) {
+      EXPECT_EQ(0, started) << what << ": a smaller cap let it start";
+      continue;
+    }
+    ++started;
+    if (finish.status == 0) {
+      EXPECT_EQ(whole, report) << what;
+      ++completed;
+      continue;
+    }
+    size_t lastLine = report.rfind(kEol, report.size() - 3);
+    lastLine = lastLine == std::string::npos
+                   ? 0
+                   : lastLine + std::string_view(kEol).size();
+    std::string stop = report.substr(lastLine);
+    if (finish.status == 2) {
+      EXPECT_EQ(heapStop, stop) << what;
+    } else {
+      EXPECT_EQ(12, finish.status) << what << ": " << stop;
+      EXPECT_EQ(0u, stop.find(noMemory)) << what << ": " << stop;
+    }
+    EXPECT_EQ(whole.substr(0, lastLine), report.substr(0, lastLine))
+        << what
+        << DescribeMismatch(whole.substr(0, lastLine),
+                            report.substr(0, lastLine));
+  }
+  EXPECT_LT(0, started) << "no cap let the program start";
+  EXPECT_LT(0, completed) << "no cap was enough for the whole comparison";
+}
+
 // With no environment at all (env -i): no PATH, locale, zone or HELPDIR,
 // and the program still compares and helps.
 TEST_F(BadInputTest, EmptyEnvironment) {
@@ -564,11 +751,14 @@ TEST_F(BadInputTest, HelpFiles) {
   } kCases[] = {
       {"a help file", "help/", "one\r\ntwo\r\n.PA\r\nthree\r\n",
        "     one\n     two\n     three\n", 0},
-      // Control characters are shown, never sent to the terminal; the
-      // intensity switch is left out of plain text.
+      // Plain text holds every character as it stands but the intensity
+      // switch, which is left out.
       {"control characters", "help/",
        std::string("a\x07") + "b\x1b[2J\x02" + "c\x7f\x08" + "d\r\n",
-       "     a^Gb^[[2Jc^?^Hd\n", 0},
+       "     a\x07"
+       "b\x1b[2Jc\x7f\x08"
+       "d\n",
+       0},
       {"200 lines", "help/", lines200, shown200, 0},
       {"201 lines", "help/", lines200 + "one too many\r\n",
        "Internal HELP buffer too small (200 lines)\n", 2},
@@ -643,6 +833,7 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
     // /dev/tty, and its standard input, output and error.
     ProgramCall call;
     call.terminal = slave;
+    call.in = call.out = call.err = slave;
     call.cleanEnvironment = true;
     call.environment = {"PATH=/usr/bin:/bin", "TERM=xterm", helpDir};
     pid_t child = StartProgram(call);
@@ -662,7 +853,8 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
         screen.append(chunk, static_cast<size_t>(n));
       }
     }
-    EXPECT_NE(std::string::npos, screen.find("first page^[]0;title^G")) << name;
+    EXPECT_NE(std::string::npos, screen.find("first page^[]0;title\x07"))
+        << name;
     EXPECT_EQ(std::string::npos, screen.find("\x1b]0;")) << name;
     struct termios waiting;
     ASSERT_EQ(0, tcgetattr(slave, &waiting));

@@ -1,6 +1,7 @@
 // Whole-program cases that a case folder cannot hold: the help, where the
 // report goes, and inputs in other folders.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -37,12 +38,31 @@ TEST_F(ProgramTest, HelpWritesNothingOnStandardOutput) {
   for (const std::vector<std::string>& words : {std::vector<std::string>{},
                                                 {"?"},
                                                 {"?", "/nonsense", "x"},
-                                                {"--help"}}) {
+                                                {"?", "--help"}}) {
     ProgramRun run = Run(words);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_NE(std::string::npos, run.err.find("duotext")) << run.err;
   }
+}
+
+TEST_F(ProgramTest, HelpByNameFollowsStandardOutput) {
+  // The same plain help, on standard output instead, into a file and
+  // into a pipe.
+  std::string plain = Run({}).err;
+  ASSERT_NE(std::string::npos, plain.find("/LINES")) << plain;
+  ProgramRun toFile = Run({"--help", "/nonsense"});
+  EXPECT_EQ(0, toFile.status);
+  EXPECT_EQ(plain, toFile.out);
+  EXPECT_EQ("", toFile.err);
+
+  ProgramCall call;
+  call.program = "/bin/sh";
+  call.words = {
+      "-c", "{ '" DUOTEXT_BINARY "' --help; echo \"status $?\" >&2; } | cat"};
+  ProgramRun piped = RunBuiltProgram(call);
+  EXPECT_EQ(plain, piped.out);
+  EXPECT_EQ("status 0\n", piped.err);
 }
 
 TEST_F(ProgramTest, InstalledTreeFindsItsHelpWhereverItIs) {
@@ -100,32 +120,110 @@ TEST_F(ProgramTest, NamesInOtherFolders) {
   }
 }
 
-TEST_F(ProgramTest, ReportToFullDeviceFailsWithItsErrorNumber) {
-  ProgramCall call;
-  call.directory = dir_;
-  call.words = {"a.txt", "sub/b.txt"};
-  call.stdoutPath = "/dev/full";
-  ProgramRun run = RunBuiltProgram(call);
-  EXPECT_EQ(28, run.status);  // ENOSPC
-  EXPECT_EQ(" I/O error 28: No space left on device: (standard output)\n",
-            run.err);
+TEST_F(ProgramTest, ExitStatusOfFailures) {
+  // With /STATUS or /QUIET every failure gives 2, so that 1 can only mean
+  // that the files differ; without them a failure gives its error number.
+  const struct {
+    std::vector<std::string> words;
+    const char* stdinPath;
+    const char* stdoutPath;
+    int status;
+    const char* err;
+  } kCases[] = {
+      {{"a.txt", "sub/b.txt"},
+       "/dev/null",
+       "/dev/full",
+       28,  // ENOSPC
+       " I/O error 28: No space left on device: (standard output)\n"},
+      {{"a.txt", "sub/b.txt", "/S"},
+       "/dev/null",
+       "/dev/full",
+       2,
+       " I/O error 28: No space left on device: (standard output)\n"},
+      // Nothing is written, so nothing fails.
+      {{"a.txt", "sub/b.txt", "/Q"}, "/dev/null", "/dev/full", 1, ""},
+      // Without a report the diagnostic goes to standard error.
+      {{"a.txt", "-", "/Q"},
+       "/",
+       "",
+       2,
+       " I/O error 21: Is a directory: (standard input)\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = c.words;
+    call.stdinPath = c.stdinPath;
+    call.stdoutPath = c.stdoutPath;
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(c.status, run.status) << c.words.back();
+    EXPECT_EQ("", run.out) << c.words.back();
+    EXPECT_EQ(c.err, run.err) << c.words.back();
+  }
+}
+
+TEST_F(ProgramTest, QuietAnswersAfterLongEqualStretches) {
+  // Far more lines than one read buffer holds, equal up to where b differs.
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) {
+    lines += "line " + std::to_string(i) + "\n";
+  }
+  const struct {
+    const char* what;
+    std::string b;
+    int status;
+  } kCases[] = {
+      {"equal", lines, 0},
+      {"last line differs", lines.substr(0, lines.size() - 2) + "x\n", 1},
+      {"b longer", lines + "more\n", 1},
+      {"b shorter", lines.substr(0, lines.size() / 2), 1},
+      {"first line differs", "x" + lines.substr(1), 1},
+  };
+  WriteFileWithStamp(dir_ + "/long-a.txt", lines);
+  for (const auto& c : kCases) {
+    WriteFileWithStamp(dir_ + "/long-b.txt", c.b);
+    ProgramRun run = Run({"long-a.txt", "long-b.txt", "/QUIET"});
+    EXPECT_EQ(c.status, run.status) << c.what;
+    EXPECT_EQ("", run.out) << c.what;
+    EXPECT_EQ("", run.err) << c.what;
+  }
 }
 
 TEST_F(ProgramTest, UnreadableInputsAreRefused) {
+  WriteFileWithStamp(dir_ + "/locked.txt", "p\n");
+  ASSERT_EQ(0, chmod((dir_ + "/locked.txt").c_str(), 0));
+  const bool canReadAnything = geteuid() == 0;
   const struct {
     std::vector<std::string> words;
     const char* err;
   } kCases[] = {
       {{"sub", "a.txt"}, "Parameters: File not known, parameter: sub\n"},
       {{"a.txt", "sub/"}, "Parameters: File not known, parameter: sub/\n"},
+      // A missing name with a folder is refused by the word as typed.
       {{"a.txt", "sub/nosuch.txt"},
-       "Parameters: File not known, parameter: sub\n"},
+       "Parameters: File not known, parameter: sub/nosuch.txt\n"},
+      {{"a.txt", dir_ + "/nosuch.txt"},
+       "Parameters: File not known, parameter: <dir>/nosuch.txt\n"},
+      {{"./nosuch.txt", "a.txt"},
+       "Parameters: File not known, parameter: ./nosuch.txt\n"},
+      // A missing name with options glued on, and unknown options.
+      {{"nosuch.txt/M", "a.txt"},
+       "Parameters: File not known, parameter: nosuch.txt\n"},
+      {{"a.txt", "sub/b.txt", "/M/Z"}, "Parameters:  Option not found:  /Z\n"},
+      {{"a.txt", "sub/b.txt", "/lx"}, "Parameters:  Option not found:  /lx\n"},
   };
   for (const auto& c : kCases) {
     ProgramRun run = Run(c.words);
     EXPECT_EQ(2, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(c.err, MaskReport(run.err, dir_));
+  }
+  // An unreadable file is refused by the word as typed too; the
+  // superuser reads it all the same.
+  if (!canReadAnything) {
+    ProgramRun run = Run({"a.txt", "./locked.txt"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("Parameters: File not known, parameter: ./locked.txt\n", run.err);
   }
 }
 

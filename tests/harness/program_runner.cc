@@ -1,20 +1,24 @@
 #include "tests/harness/program_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace duotext {
 
@@ -105,17 +109,21 @@ int StartProgram(const ProgramCall& call) {
     child = fork();
   }
   if (child == 0) {
-    if (call.terminal >= 0) {
-      if (setsid() < 0 || ioctl(call.terminal, TIOCSCTTY, 0) != 0) {
-        _exit(120);
-      }
-      in = out = err = call.terminal;
+    if (call.terminal >= 0 &&
+        (setsid() < 0 || ioctl(call.terminal, TIOCSCTTY, 0) != 0)) {
+      _exit(120);
     }
     if (!Bind(in, 0) || !Bind(out, 1) || !Bind(err, 2) ||
         chdir(call.directory.c_str()) != 0) {
       _exit(121);
     }
     signal(SIGPIPE, call.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (call.addressSpace != RLIM_INFINITY) {
+      struct rlimit limit = {call.addressSpace, call.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(123);
+      }
+    }
     alarm(call.timeoutSeconds);
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
@@ -174,6 +182,72 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
     run.err = ReadWhole(errPath);
   }
   unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  rmdir(scratch.c_str());
+  return run;
+}
+
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         const std::string& prompt, const std::string& keys) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  std::string slaveName = ptsname(master);
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  struct termios mode;
+  if (slave < 0 || ioctl(slave, TIOCSWINSZ, &size) != 0 ||
+      tcgetattr(slave, &mode) != 0) {
+    throw std::runtime_error("pseudo-terminal not set up");
+  }
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &mode);
+  std::string scratch = MakeTempDirectory();
+  std::string errPath = scratch + "/stderr";
+  ProgramCall onTerminal = call;
+  onTerminal.terminal = slave;
+  onTerminal.out = slave;
+  onTerminal.closeStdout = false;
+  int errFd = -1;
+  if (errorToo) {
+    onTerminal.err = slave;
+  } else {
+    errFd = OpenForChild(errPath, true);
+    onTerminal.err = errFd < 0 ? kClosed : errFd;
+  }
+  int child = StartProgram(onTerminal);
+  close(slave);
+  if (errFd >= 0) {
+    close(errFd);
+  }
+  std::string screen;
+  bool typed = keys.empty();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (child > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (!typed && screen.find(prompt) != std::string::npos) {
+      typed = write(master, keys.data(), keys.size()) ==
+              static_cast<ssize_t>(keys.size());
+    }
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 100) != 1) {
+      continue;
+    }
+    char chunk[4096];
+    ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) {
+      break;  // every descriptor of the terminal is closed
+    }
+    screen.append(chunk, static_cast<size_t>(n));
+  }
+  ProgramRun run = WaitProgram(child);
+  close(master);
+  run.out = std::move(screen);
+  if (!errorToo) {
+    run.err = ReadWhole(errPath);
+  }
   unlink(errPath.c_str());
   rmdir(scratch.c_str());
   return run;

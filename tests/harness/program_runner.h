@@ -5,6 +5,8 @@
 #ifndef DUOTEXT_TESTS_HARNESS_PROGRAM_RUNNER_H_
 #define DUOTEXT_TESTS_HARNESS_PROGRAM_RUNNER_H_
 
+#include <sys/resource.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +52,11 @@ struct ProgramCall {
   // Start with SIGPIPE ignored instead of at its default action.
   bool ignoreSigpipe = false;
   // When an open descriptor of a terminal: the child leads a session of
-  // its own with that terminal as its controlling terminal and as all
-  // three standard streams (the settings above for them do not count).
+  // its own with that terminal as its controlling terminal (its
+  // /dev/tty); the standard streams are still chosen above.
   int terminal = -1;
+  // The child's address space (RLIMIT_AS), in bytes.
+  rlim_t addressSpace = RLIM_INFINITY;
   // A run still going after this long is ended by SIGALRM, so that a hang
   // shows as a failure rather than a stuck suite.
   unsigned timeoutSeconds = 120;
@@ -71,6 +75,15 @@ ProgramRun WaitProgram(int child);
 // streams it captured (see ProgramCall). Safe to call from several threads
 // at once.
 ProgramRun RunBuiltProgram(const ProgramCall& call);
+
+// Runs the program like RunBuiltProgram, but with standard output (and,
+// when "errorToo", standard error) on a pseudo-terminal that is also its
+// controlling terminal, 25 rows of 80 columns, its output taken as it
+// stands (no LF turned into CR LF). What the terminal received is "out".
+// Once it has received "prompt" (when not empty), "keys" are typed.
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         const std::string& prompt = "",
+                         const std::string& keys = "");
 
 // RunBuiltProgram of "program" with "args", exactly the environment "env",
 // "dir" as its directory and standard input from "stdinPath", capturing

@@ -23,17 +23,42 @@ struct InputLine {
   bool isLong;       // 140 or more characters were there
 };
 
-// Splits "data" into lines. An input whose first block (up to a Ctrl-Z)
-// holds an LF and no CR is a Unix text file; every other input ends lines
-// at CR, swallowing one LF right behind it.
+// Decides whether the input "data" (cut at its Ctrl-Z) has LF line ends:
+// an LF that no CR stands right before, among the first 4096 bytes, says
+// so. Without any CR or LF in those bytes, the first CR or LF of the whole
+// input decides.
+bool HasLfLineEnds(std::string_view data) {
+  std::string_view window = data.substr(0, std::min(data.size(), kModeWindow));
+  for (size_t i = 0; i < window.size(); i++) {
+    if (window[i] == '\n' && (i == 0 || window[i - 1] != '\r')) {
+      return true;
+    }
+  }
+  for (size_t i = 0; i < window.size(); i++) {
+    if (window[i] == '\r' || window[i] == '\n') {
+      return false;  // CR LF or CR ends in the window
+    }
+  }
+  for (size_t i = window.size(); i < data.size(); i++) {
+    if (data[i] == '\n') {
+      return true;
+    }
+    if (data[i] == '\r') {
+      return false;
+    }
+  }
+  return false;  // one line without an end: either rule reads it alike
+}
+
+// Splits "data" into lines. An input with LF line ends (HasLfLineEnds)
+// ends lines at LF and drops a CR right before it; every other input ends
+// lines at CR, swallowing one LF right behind it.
 std::vector<InputLine> SplitLines(std::string_view data) {
   size_t end = data.find(kCtrlZ);
   if (end == std::string_view::npos) {
     end = data.size();
   }
-  std::string_view window = data.substr(0, std::min(end, kModeWindow));
-  bool lfMode = window.find('\n') != std::string_view::npos &&
-                window.find('\r') == std::string_view::npos;
+  bool lfMode = HasLfLineEnds(data.substr(0, end));
 
   std::vector<InputLine> lines;
   size_t pos = 0;
@@ -355,6 +380,34 @@ class Run {
     Line("");
   }
 
+  // One mark per byte, as the C locale counts columns, except a tab: one
+  // both lines hold is copied, so that all three lines go on from the
+  // same tab stop; one that differs is marked up to the next stop, counted
+  // from the start of the caret line.
+  static std::string Carets(const std::string& ta, const std::string& tb) {
+    std::string carets;
+    size_t column = 11;
+    for (size_t i = 0; i < std::max(ta.size(), tb.size()); i++) {
+      bool inA = i < ta.size();
+      bool inB = i < tb.size();
+      if (inA && inB && ta[i] == tb[i]) {
+        if (ta[i] == '\t') {
+          carets += '\t';
+          column = (column / 8 + 1) * 8;
+        } else {
+          carets += ' ';
+          column++;
+        }
+        continue;
+      }
+      bool tab = (inA && ta[i] == '\t') || (inB && tb[i] == '\t');
+      size_t width = tab ? 8 - column % 8 : 1;
+      carets += std::string(width, '^');
+      column += width;
+    }
+    return carets;
+  }
+
   void ListMarkedPairs(int nodeA, int nodeB, int64_t lineA, int64_t lineB) {
     const File& a = files_[0];
     do {
@@ -362,13 +415,7 @@ class Run {
       WriteListedLine('b', lineB, nodeB);
       const std::string& ta = nodes_[nodeA].text;
       const std::string& tb = nodes_[nodeB].text;
-      std::string carets(11, ' ');
-      size_t width = std::max(ta.size(), tb.size());
-      for (size_t col = 0; col < width; col++) {
-        bool same = col < ta.size() && col < tb.size() && ta[col] == tb[col];
-        carets += same ? ' ' : '^';
-      }
-      Line(carets);
+      Line(std::string(11, ' ') + Carets(ta, tb));
       Line("");
       nodeA = nodes_[nodeA].next;
       nodeB = nodes_[nodeB].next;

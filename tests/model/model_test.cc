@@ -327,28 +327,45 @@ TEST(ModelLineFormatTest, DivisionIntoLines) {
   std::vector<std::string> lateCr = unixLines;
   lateCr.push_back("x\ry");
   lateCr.push_back("z\r");
+  // CR LF lines up to byte 4095, so that an LF right after them lies
+  // past the first 4096 bytes.
+  std::string crlfHead;
+  while (crlfHead.size() < 4095) {
+    crlfHead += "p\r\n";
+  }
+  std::vector<std::string> crlfLines(crlfHead.size() / 3, "p");
+  std::vector<std::string> lateLf = crlfLines;
+  lateLf.push_back("x\ny");
+  const std::string longLine(5000, 'f');
+  const std::string cut(140, 'f');
   const struct {
     std::string bytes;
     std::vector<std::string> lines;
   } kCases[] = {
       {"x", {"x"}},
-      {"a\nb\r\n", {"a\nb"}},
       {"x\r\r\n", {"x", ""}},
       {"p\rq\r", {"p", "q"}},
-      {"p\r\n\nq", {"p", "\nq"}},
       {"p\nq\n", {"p", "q"}},
       {"p\nq", {"p", "q"}},
       {"\n", {""}},
       {"\n\n", {"", ""}},
-      {"p\nq\r\n", {"p\nq"}},
+      // One bare LF makes LF ends for the CR LF lines and CRs around it.
+      {"a\nb\r\n", {"a", "b"}},
+      {"p\r\n\nq", {"p", "", "q"}},
+      {"p\rq\nr\r", {"p\rq", "r\r"}},
       {"ab\x1a"
        "cd\r\n",
        {"ab"}},
       {"p\r\x1a\n", {"p"}},
       // The window for the line-end test stops at the Ctrl-Z.
-      {"p\nq\x1a\r\n", {"p", "q"}},
-      // Past the first 4096 bytes a CR no longer decides the mode.
+      {"a\rb\x1a\n", {"a", "b"}},
+      // Past the first 4096 bytes neither a CR nor a bare LF decides.
       {unixHead + "x\ry\r\nz\r\r\n", lateCr},
+      {crlfHead + "x\ny\r\n", lateLf},
+      // Without a line end in the first 4096 bytes the first one decides.
+      {longLine + "\na\rb\n", {cut, "a\rb"}},
+      {longLine + "\r\na\nb\r", {cut, "a\nb"}},
+      {longLine + "\ra\nb", {cut, "a\nb"}},
       {"  x  \r\t\r", {"  x  ", "\t"}},
   };
   for (const auto& c : kCases) {

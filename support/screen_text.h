@@ -1,0 +1,52 @@
+#ifndef DUOTEXT_SUPPORT_SCREEN_TEXT_H_
+#define DUOTEXT_SUPPORT_SCREEN_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace duotext {
+
+// How the bytes of a text make characters on a screen.
+enum class CharacterSet : uint8_t {
+  Bytes = 0,       // the C locale: a byte is a column
+  SingleByte = 1,  // a single-byte locale such as Latin-1
+  MultiByte = 2,   // a multi-byte locale such as UTF-8
+};
+
+// The character set of the locale's LC_CTYPE now in force.
+CharacterSet LocaleCharacterSet();
+
+// Bit c (for c below 32) set: the control character with code c is
+// written as it stands by VisibleText.
+using KeptControls = uint32_t;
+constexpr KeptControls kKeepTab = KeptControls{1} << '\t';
+constexpr KeptControls kKeepTabBackspaceBell =
+    kKeepTab | KeptControls{1} << '\b' | KeptControls{1} << '\a';
+
+// Returns "text" as it may reach a terminal: every control character (C0
+// other than the ones "kept", DEL, and C1) in a visible form ("^[", "^?",
+// "\x9b"), everything else byte for byte. C1 means a byte 0x80 to 0x9F
+// that is no part of a valid UTF-8 sequence and the code points U+0080 to
+// U+009F in UTF-8; under a single-byte set, every byte 0x80 to 0x9F.
+std::string VisibleText(std::string_view text, CharacterSet set,
+                        KeptControls kept);
+
+// True when VisibleText would change "text".
+bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept);
+
+// Returns the caret line for the two listed lines "a" and "b" whose text
+// starts in screen column "startColumn" (counted from 0): the lines are
+// walked character by character (a byte in the C locale), and a character
+// both hold is as many blanks as it is wide, any other as many "^" as the
+// wider of the two (at least one). "visibleControls" says that the lines
+// are shown through VisibleText with only the tab kept, so that a control
+// character is as wide as its visible form. The indent before
+// "startColumn" is not part of the result.
+std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
+                      bool visibleControls, int startColumn);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_SUPPORT_SCREEN_TEXT_H_

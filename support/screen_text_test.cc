@@ -1,0 +1,174 @@
+#include "support/screen_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace duotext {
+namespace {
+
+// Puts "name" in force for LC_CTYPE while it lives; false when the system
+// lacks it.
+class CtypeLocale {
+ public:
+  explicit CtypeLocale(const char* name)
+      : saved_(std::setlocale(LC_CTYPE, nullptr)),
+        found_(std::setlocale(LC_CTYPE, name) != nullptr) {}
+  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  bool found() const { return found_; }
+
+ private:
+  std::string saved_;
+  bool found_;
+};
+
+struct LocaleCases {
+  const char* locale;
+  CharacterSet set;
+};
+const LocaleCases kLocales[] = {
+    {"C", CharacterSet::Bytes},
+    {"C.UTF-8", CharacterSet::MultiByte},
+    {"de_DE.ISO-8859-1", CharacterSet::SingleByte},
+};
+
+TEST(ScreenTextTest, LocaleCharacterSet) {
+  for (const auto& l : kLocales) {
+    CtypeLocale locale(l.locale);
+    if (!locale.found()) {
+      continue;
+    }
+    EXPECT_EQ(l.set, LocaleCharacterSet()) << l.locale;
+  }
+}
+
+TEST(ScreenTextTest, VisibleText) {
+  const std::string utf8 =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e \xe2\x80\x9b\xe6\xbc\xa2";
+  static const struct {
+    CharacterSet set;
+    std::string text;
+    KeptControls kept;
+    std::string expected;
+  } kCases[] = {
+      // C0, DEL; the tab is kept where asked.
+      {CharacterSet::Bytes, "a\tb\x1b[2J\x7f\x01", kKeepTab, "a\tb^[[2J^?^A"},
+      {CharacterSet::Bytes, "a\tb\x08\x07", 0, "a^Ib^H^G"},
+      {CharacterSet::Bytes, "a\tb\x08\x07\x1b", kKeepTabBackspaceBell,
+       "a\tb\x08\x07^["},
+      // Valid UTF-8 passes untouched, its continuation bytes 0x80-0x9F too
+      // (U+201B is E2 80 9B); C1 in UTF-8 and a stray C1 byte are shown.
+      {CharacterSet::Bytes, utf8, kKeepTab, utf8},
+      {CharacterSet::MultiByte, utf8, kKeepTab, utf8},
+      {CharacterSet::Bytes,
+       "x\xc2\x9b"
+       "1m\x9b\xff",
+       kKeepTab, "x\\x9b1m\\x9b\xff"},
+      {CharacterSet::MultiByte,
+       "x\xc2\x9b"
+       "1m\x9b\xff\xe2\x80",
+       kKeepTab, "x\\x9b1m\\x9b\xff\xe2\\x80"},
+      // Latin-1: every byte 0x80-0x9F is C1, the rest are letters.
+      {CharacterSet::SingleByte, "\xc2\x9b\xfc\x85", kKeepTab,
+       "\xc2\\x9b\xfc\\x85"},
+  };
+  for (const auto& c : kCases) {
+    CtypeLocale locale(c.set == CharacterSet::MultiByte ? "C.UTF-8" : "C");
+    if (!locale.found()) {
+      GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+    EXPECT_EQ(c.expected, VisibleText(c.text, c.set, c.kept)) << c.expected;
+    EXPECT_EQ(c.expected != c.text, HoldsControls(c.text, c.set, c.kept))
+        << c.expected;
+  }
+}
+
+TEST(ScreenTextTest, CaretLine) {
+  static const struct {
+    CharacterSet set;
+    bool visible;
+    std::string a;
+    std::string b;
+    std::string expected;
+  } kCases[] = {
+      // A byte is a column; the longer line's rest differs.
+      {CharacterSet::Bytes, false, "Butter", "Buttermilk", "      ^^^^"},
+      {CharacterSet::Bytes, false, "x1", "y1", "^ "},
+      {CharacterSet::Bytes, false, "", "ab", "^^"},
+      // A tab both hold stays a tab; one that differs is carets up to the
+      // tab stop, the text starting in column 11.
+      {CharacterSet::Bytes, false, "\tcc -O2", "\tcc -O3", "\t     ^"},
+      {CharacterSet::Bytes, false, "ab\tx", "ab x", "  ^^^ "},
+      {CharacterSet::Bytes, false, "a\tx", "ab", " ^^^^^"},
+      // Before the tab the lines differ in width but meet in one tab cell:
+      // the tab stays, and the column after it lines up again.
+      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\tx", "a\ty", "^^\t^"},
+      // The C locale counts UTF-8 by bytes, as ever.
+      {CharacterSet::Bytes, false,
+       "\xc3\xbc"
+       "x",
+       "\xc3\xb6"
+       "x",
+       " ^ "},
+      // Under a multi-byte locale a character is a column of its width.
+      {CharacterSet::MultiByte, false,
+       "Gr\xc3\xbc\xc3\x9f"
+       "e: x",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e: y",
+       "       ^"},
+      {CharacterSet::MultiByte, false,
+       "\xc3\xbc"
+       "x",
+       "\xc3\xb6"
+       "x",
+       "^ "},
+      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\xe5\xad\x97",
+       "\xe6\xbc\xa2", "  ^^"},
+      {CharacterSet::MultiByte, false,
+       "a\xff"
+       "b",
+       "a\xfe"
+       "b",
+       " ^ "},
+      // Into a pipe a control is one column; on a terminal it is as wide
+      // as its visible form.
+      {CharacterSet::Bytes, false, "\x1b[1mx", "\x1b[2mx", "  ^  "},
+      {CharacterSet::Bytes, true, "\x1b[1mx", "\x1b[2mx", "   ^  "},
+      {CharacterSet::Bytes, true,
+       "\x1b"
+       "a",
+       "a", "^^^"},
+      {CharacterSet::Bytes, true,
+       "\xc2\x9b"
+       "a",
+       "\x9b"
+       "b",
+       "^^^^^"},
+      {CharacterSet::Bytes, false,
+       "\xc2\x9b"
+       "a",
+       "\x9b"
+       "b",
+       "^^^"},
+      {CharacterSet::MultiByte, true,
+       "\xc2\x9b"
+       "a",
+       "\xc2\x9b"
+       "b",
+       "    ^"},
+  };
+  for (const auto& c : kCases) {
+    CtypeLocale locale(c.set == CharacterSet::MultiByte ? "C.UTF-8" : "C");
+    if (!locale.found()) {
+      GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+    EXPECT_EQ(c.expected, CaretLine(c.a, c.b, c.set, c.visible, 11))
+        << c.a << " / " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace duotext

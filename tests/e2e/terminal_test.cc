@@ -1,0 +1,268 @@
+// What a terminal is shown: caret lines under the columns it displays,
+// control characters of the compared files made visible, colour, and the
+// help viewer on a terminal and on a dumb one. Each case runs the built
+// program on a pseudo-terminal or into a file.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/harness/program_runner.h"
+
+namespace duotext {
+namespace {
+
+constexpr char kEol[] = "\n";
+constexpr char kSeparator[] =
+    "           ********************************************";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + kEol;
+  }
+  return text;
+}
+
+// The report from its first block on: the header names the run's time and
+// folder.
+std::string Blocks(const std::string& report) {
+  size_t start = report.find(kSeparator);
+  return start == std::string::npos ? report : report.substr(start);
+}
+
+bool LocaleExists(const std::string& name) {
+  std::string saved = std::setlocale(LC_ALL, nullptr);
+  bool found = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+  std::setlocale(LC_ALL, saved.c_str());
+  return found;
+}
+
+// How a case reaches the program: its locale, its own environment (TERM
+// and NO_COLOR included) and whether standard output is a terminal.
+struct Setting {
+  std::string locale;
+  std::vector<std::string> environment;
+  bool terminal;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeTempDirectory(); }
+  void TearDown() override {
+    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
+  }
+
+  ProgramRun Run(const std::vector<std::string>& words, const Setting& s,
+                 bool errorToo = false, const std::string& prompt = "",
+                 const std::string& keys = "") {
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = words;
+    call.cleanEnvironment = true;
+    call.environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + s.locale};
+    call.environment.insert(call.environment.end(), s.environment.begin(),
+                            s.environment.end());
+    return s.terminal ? RunOnTerminal(call, errorToo, prompt, keys)
+                      : RunBuiltProgram(call);
+  }
+
+  std::string dir_;
+};
+
+const char kUtf8[] = "de_DE.UTF-8";
+
+// One marked pair, lines 1 of both files, each the last of its file.
+std::string MarkedPair(const std::string& a, const std::string& b,
+                       const std::string& carets) {
+  return Lines({kSeparator,
+                " mismatch:    filea, Line 1 (before eof)   not equal to   ",
+                " fileb, Line 1 (before eof):", "", "   a    1  " + a,
+                "   b    1  " + b, "           " + carets, ""});
+}
+
+TEST_F(TerminalTest, CaretLinesAndControlCharacters) {
+  const Setting pipeC = {"C", {"TERM=xterm"}, false};
+  const Setting pipeUtf8 = {kUtf8, {"TERM=xterm"}, false};
+  const Setting terminalC = {"C", {"TERM=xterm", "NO_COLOR=1"}, true};
+  const Setting terminalUtf8 = {kUtf8, {"TERM=xterm", "NO_COLOR=1"}, true};
+  const std::string greeting =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e aus M\xc3\xbcnchen: ";
+  const std::string kanji = "\xe6\xbc\xa2\xe5\xad\x97x";  // two wide, one x
+  const std::string kanjiB = "\xe6\xbc\xa2\xe5\xad\x90x";
+  const std::string title = "say \x1b]0;pwned\x07 hi";
+  const struct {
+    const char* what;
+    Setting setting;
+    std::string a;
+    std::string b;
+    std::string expected;
+  } kCases[] = {
+      // A tab both lines hold stays a tab.
+      {"tab", pipeC, "\tcc -O2", "\tcc -O3",
+       MarkedPair("\tcc -O2", "\tcc -O3", "\t     ^")},
+      // The C locale counts bytes, a UTF-8 locale characters.
+      {"UTF-8 in C", pipeC, greeting + "x", greeting + "y",
+       MarkedPair(greeting + "x", greeting + "y", std::string(22, ' ') + "^")},
+      {"UTF-8", pipeUtf8, greeting + "x", greeting + "y",
+       MarkedPair(greeting + "x", greeting + "y", std::string(19, ' ') + "^")},
+      {"wide characters in C", pipeC, kanji, kanjiB,
+       MarkedPair(kanji, kanjiB, "     ^ ")},
+      {"wide characters", pipeUtf8, kanji, kanjiB,
+       MarkedPair(kanji, kanjiB, "  ^^ ")},
+      {"invalid UTF-8", pipeUtf8,
+       "a\xff"
+       "b",
+       "a\xfe"
+       "b",
+       MarkedPair("a\xff"
+                  "b",
+                  "a\xfe"
+                  "b",
+                  " ^ ")},
+      // Into a file a control is a byte as it stands and one column; on a
+      // terminal it is shown, and its carets are as wide as it shows.
+      {"escape into a file", pipeC, title, "say hi",
+       MarkedPair(title, "say hi", "    " + std::string(13, '^'))},
+      {"escape on a terminal", terminalC, title, "say hi",
+       MarkedPair("say ^[]0;pwned^G hi", "say hi",
+                  "    " + std::string(15, '^'))},
+      {"C1 on a UTF-8 terminal", terminalUtf8,
+       "\xc3\xbc\xc2\x9b"
+       "31m",
+       "\xc3\xbc\x9b"
+       "31m",
+       MarkedPair("\xc3\xbc\\x9b31m", "\xc3\xbc\\x9b31m", " ^^^^   ")},
+      {"valid UTF-8 untouched on a terminal", terminalUtf8, kanji, kanjiB,
+       MarkedPair(kanji, kanjiB, "  ^^ ")},
+  };
+  bool utf8 = LocaleExists(kUtf8);
+  for (const auto& c : kCases) {
+    if (c.setting.locale == kUtf8 && !utf8) {
+      continue;
+    }
+    WriteFileWithStamp(dir_ + "/a.txt", c.a + "\n");
+    WriteFileWithStamp(dir_ + "/b.txt", c.b + "\n");
+    ProgramRun run = Run({"a.txt", "b.txt", "/M"}, c.setting);
+    EXPECT_EQ(0, run.status) << c.what;
+    EXPECT_EQ(c.expected, Blocks(run.out))
+        << c.what << "\n"
+        << DescribeMismatch(c.expected, Blocks(run.out));
+  }
+  if (!utf8) {
+    GTEST_SKIP() << "no " << kUtf8 << " locale: its cases were left out";
+  }
+}
+
+TEST_F(TerminalTest, Colour) {
+  WriteFileWithStamp(dir_ + "/a.txt", "same\nold\nkeep\n");
+  WriteFileWithStamp(dir_ + "/b.txt", "same\nnew\nkeep\nadded\n");
+  const std::string coloured = Lines({
+      kSeparator,
+      "\x1b[1m mismatch:    filea, Line 2   not equal to   \x1b[0m",
+      "\x1b[1m fileb, Line 2:\x1b[0m",
+      "",
+      "\x1b[31m   a    2  old\x1b[0m",
+      "\x1b[32m   b    2  new\x1b[0m",
+      "           \x1b[1m^^^\x1b[0m",
+      "",
+      kSeparator,
+      "\x1b[1m extra text:  on fileb,  Before eof on filea\x1b[0m",
+      "",
+      "\x1b[32m   b    4  added\x1b[0m",
+      " *** eof ***",
+      "",
+  });
+  const std::string plain = Lines({
+      kSeparator,
+      " mismatch:    filea, Line 2   not equal to   ",
+      " fileb, Line 2:",
+      "",
+      "   a    2  old",
+      "   b    2  new",
+      "           ^^^",
+      "",
+      kSeparator,
+      " extra text:  on fileb,  Before eof on filea",
+      "",
+      "   b    4  added",
+      " *** eof ***",
+      "",
+  });
+  const struct {
+    const char* what;
+    std::string option;  // empty: none
+    Setting setting;
+    const std::string* expected;
+  } kCases[] = {
+      {"ON into a file", "/COLOR:ON", {"C", {}, false}, &coloured},
+      {"a prefix into a file", "/c", {"C", {}, false}, &coloured},
+      {"ON with NO_COLOR", "/COL:on", {"C", {"NO_COLOR=1"}, false}, &coloured},
+      {"OFF on a terminal", "/C:OFF", {"C", {"TERM=xterm"}, true}, &plain},
+      {"none into a file", "", {"C", {"TERM=xterm"}, false}, &plain},
+      {"none on a terminal", "", {"C", {"TERM=xterm"}, true}, &coloured},
+      {"none on a terminal, NO_COLOR empty",
+       "",
+       {"C", {"TERM=xterm", "NO_COLOR="}, true},
+       &coloured},
+      {"none on a terminal, NO_COLOR set",
+       "",
+       {"C", {"TERM=xterm", "NO_COLOR=1"}, true},
+       &plain},
+      {"none on a dumb terminal", "", {"C", {"TERM=dumb"}, true}, &plain},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> words = {"a.txt", "b.txt", "/M", "/L:1"};
+    if (!c.option.empty()) {
+      words.push_back(c.option);
+    }
+    ProgramRun run = Run(words, c.setting);
+    EXPECT_EQ(0, run.status) << c.what;
+    EXPECT_EQ(*c.expected, Blocks(run.out))
+        << c.what << "\n"
+        << DescribeMismatch(*c.expected, Blocks(run.out));
+    // The header is never coloured.
+    EXPECT_EQ(std::string::npos,
+              run.out.substr(0, run.out.find(kSeparator)).find('\x1b'))
+        << c.what;
+  }
+}
+
+TEST_F(TerminalTest, HelpViewer) {
+  ASSERT_EQ(0, system(("mkdir '" + dir_ + "/help'").c_str()));
+  WriteFileWithStamp(
+      dir_ + "/help/duotext.HLP",
+      "col\tumn, over\bstrike, bell\x07, title\x1b]0;t\x07.\r\n");
+  const std::string helpDir = "HELPDIR=" + dir_ + "/help/";
+  const std::string raw =
+      "col\tumn, over\bstrike, bell\x07, title\x1b]0;t\x07.";
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    bool drawn;  // paged with a footer; else plain text
+  } kCases[] = {
+      {"a terminal", {"TERM=xterm"}, true},
+      {"a dumb terminal", {"TERM=dumb"}, false},
+      {"no TERM", {}, false},
+  };
+  for (const auto& c : kCases) {
+    Setting setting = {"C", c.environment, true};
+    setting.environment.push_back(helpDir);
+    ProgramRun run = Run({}, setting, true, "to exit Help file.", "\x1b");
+    EXPECT_EQ(0, run.status) << c.what;
+    if (c.drawn) {
+      // Tab, backspace and bell reach the screen; the escape is shown.
+      EXPECT_NE(
+          std::string::npos,
+          run.out.find("col\tumn, over\bstrike, bell\x07, title^[]0;t\x07."))
+          << c.what;
+      EXPECT_EQ(std::string::npos, run.out.find("\x1b]0;")) << c.what;
+    } else {
+      EXPECT_EQ("     " + raw + "\n", run.out) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duotext
