@@ -8,6 +8,19 @@
 //   generate_workload rewrite LINES SEED A B        b: the middle 90% new
 //   generate_workload repeated LINES SEED A B       mostly blank lines and
 //                                                   braces, scattered edits
+//   generate_workload mixed-ends SIZE SEED A B      equal texts, a with LF
+//                                                   ends, b with CR LF
+//   generate_workload alternating LINES SEED A B    a,b,a,b... against
+//                                                   a,c,a,c...
+//   generate_workload paragraphs LINES SEED A B     blank lines between
+//                                                   paragraphs that all
+//                                                   changed
+//   generate_workload blocks LINES SEED A B         runs of 48 equal lines
+//                                                   between unique ones,
+//                                                   which all changed
+//   generate_workload braces LINES SEED A B         40% blank, 20% "}",
+//                                                   10% "{", the middle
+//                                                   rewritten
 //
 // SIZE may end in K, M or G.
 #include <cstdint>
@@ -120,9 +133,9 @@ int main(int argc, char** argv) {
   uint64_t size = ParseSize(argv[2]);
   Random random{0x9E3779B97F4A7C15ull ^ strtoull(argv[3], nullptr, 10)};
   Output a(argv[4], kind == "identical-crlf");
-  Output b(argv[5], kind == "identical-crlf");
+  Output b(argv[5], kind == "identical-crlf" || kind == "mixed-ends");
 
-  if (kind == "identical" || kind == "identical-crlf") {
+  if (kind == "identical" || kind == "identical-crlf" || kind == "mixed-ends") {
     while (a.written() < size) {
       std::string line = RandomLine(&random);
       a.Line(line);
@@ -172,6 +185,38 @@ int main(int argc, char** argv) {
       } else {
         b.Line(line);
       }
+    }
+  } else if (kind == "alternating") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 2 == 0 ? "a" : "b");
+      b.Line(i % 2 == 0 ? "a" : "c");
+    }
+  } else if (kind == "paragraphs") {
+    for (uint64_t i = 0; i < size / 2; ++i) {
+      a.Line("");
+      b.Line("");
+      a.Line("para " + std::to_string(i) + " old text");
+      b.Line("para " + std::to_string(i) + " new text");
+    }
+  } else if (kind == "blocks") {
+    for (uint64_t i = 0; i < size / 49; ++i) {
+      a.Line("unique " + std::to_string(i) + " in a");
+      b.Line("unique " + std::to_string(i) + " in b");
+      for (int k = 0; k < 48; ++k) {
+        a.Line("the same line");
+        b.Line("the same line");
+      }
+    }
+  } else if (kind == "braces") {
+    for (uint64_t i = 0; i < size; ++i) {
+      uint64_t pick = random.Below(10);
+      std::string line = pick < 4   ? ""
+                         : pick < 6 ? "}"
+                         : pick < 7 ? "{"
+                                    : RandomLine(&random);
+      a.Line(line);
+      bool middle = i >= size / 4 && i < size - size / 4;
+      b.Line(middle && pick >= 7 ? RandomLine(&random) : line);
     }
   } else {
     fprintf(stderr, "unknown kind: %s\n", kind.c_str());

@@ -9,7 +9,12 @@ and the peak resident memory, and duotext's ratio to each peer.
     bench/run_benchmark.py --build build [--work /tmp/duotext-bench]
                            [--runs 5] [--scale 1.0] [--only NAME]
 
---scale shrinks every workload (0.01 for a quick look).
+--scale shrinks every workload (0.01 for a quick look). The families of
+repeated lines follow in a table of their own, each at 40k and 160k lines,
+with the growth of each tool's time from one size to the next
+(--skip-families leaves them out).
+--only quiet runs just the rows of /QUIET; for those the ratio column is
+/QUIET's time over the full report's.
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
@@ -27,11 +32,22 @@ import time
 WORKLOADS = [
     ("identical 1 GiB (LF)", "identical", 1 << 30, None, ["cmp", "diff", "cat"]),
     ("identical 1 GiB (CR LF)", "identical-crlf", 1 << 30, None, ["cmp", "diff", "cat"]),
+    ("1 GiB, LF copy against CR LF copy", "mixed-ends", 1 << 30, None, ["cat"]),
     ("256 MiB, 0.1% changed", "edited", 256 << 20, 10, ["diff", "cat"]),
     ("256 MiB, 1% changed", "edited", 256 << 20, 100, ["diff", "cat"]),
     ("200k lines, 90% rewritten", "rewrite", 200000, None, ["diff", "cat"]),
     ("1M lines, repeated lines", "repeated", 1000000, None, ["diff", "cat"]),
 ]
+
+# Families of files dominated by repeated lines, each at two sizes, with
+# the criterion where it matters: name, generator kind, the options.
+REPEATED_FAMILIES = [
+    ("a,b,a,b... against a,c,a,c...", "alternating", []),
+    ("paragraphs, every one changed", "paragraphs", []),
+    ("runs of 48 equal lines, /L:50", "blocks", ["/L:50"]),
+    ("blank lines and braces, middle rewritten, /L:50", "braces", ["/L:50"]),
+]
+FAMILY_SIZES = [40000, 160000]
 
 PEER_COMMANDS = {
     "cmp": lambda a, b: ["cmp", "-s", a, b],
@@ -53,7 +69,9 @@ def measure(argv, scratch):
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
-    if argv[0].endswith("duotext") and code != 0:
+    # /QUIET answers "differ" with 1.
+    allowed = (0, 1) if "/QUIET" in argv else (0,)
+    if argv[0].endswith("duotext") and code not in allowed:
         sys.exit("duotext failed (%d): %s" % (code, " ".join(argv)))
     peak = usage.ru_maxrss
     if timed:
@@ -61,6 +79,92 @@ def measure(argv, scratch):
             # The last line: a failing command puts a status line first.
             peak = int(report.read().split()[-1])
     return seconds, peak
+
+
+def make_pair(generator, work, kind, size, rate=None):
+    """Generates the pair once; returns the paths of file a and file b."""
+    stem = os.path.join(work, "%s-%d-%s" % (kind, size, rate or 0))
+    a, b = stem + ".a", stem + ".b"
+    if not (os.path.exists(a) and os.path.exists(b)):
+        command = [generator, kind, str(size), "1", a, b]
+        if rate is not None:
+            command.append(str(rate))
+        subprocess.run(command, check=True)
+    return a, b
+
+
+def time_tools(tools, runs, scratch):
+    """Warms up, then runs the tools alternately; returns medians, peaks."""
+    times = {tool: [] for tool in tools}
+    peaks = {tool: 0 for tool in tools}
+    for tool, argv in tools.items():  # warm-up
+        measure(argv, scratch)
+    order = list(tools)
+    for round_ in range(runs):
+        for tool in order[round_ % len(order):] + order[:round_ % len(order)]:
+            seconds, peak = measure(tools[tool], scratch)
+            times[tool].append(seconds)
+            peaks[tool] = max(peaks[tool], peak)
+    return {tool: statistics.median(times[tool]) for tool in tools}, peaks
+
+
+def run_families(args, duotext, generator, scratch):
+    """The repeated-line families at each size, against diff and cat, with
+    how much longer the larger size takes than the smaller one."""
+    print()
+    print("| repeated lines | lines | tool | median s | peak MiB | duotext / tool | growth |")
+    print("|---|---|---|---|---|---|---|")
+    for name, kind, options in REPEATED_FAMILIES:
+        if args.only and args.only not in name and args.only != kind:
+            continue
+        previous = {}
+        for size in FAMILY_SIZES:
+            size = max(10, int(size * args.scale))
+            a, b = make_pair(generator, args.work, kind, size)
+            tools = {"duotext": [duotext, a, b] + options}
+            for peer in ["diff", "cat"]:
+                tools[peer] = PEER_COMMANDS[peer](a, b)
+            median, peaks = time_tools(tools, args.runs, scratch)
+            for tool in tools:
+                ratio = "" if tool == "duotext" else "%.2f" % (median["duotext"] / median[tool])
+                growth = ("%.1f" % (median[tool] / previous[tool])
+                          if tool in previous and previous[tool] > 0 else "")
+                print("| %s | %d | %s | %.3f | %.1f | %s | %s |" % (
+                    name, size, tool, median[tool], peaks[tool] / 1024.0, ratio, growth))
+            previous = median
+            sys.stdout.flush()
+
+
+def quiet_rows(args, duotext, generator, scratch):
+    """/QUIET against the full report on an identical 1 GiB pair (goal:
+    within 1.1 times), and on a 1 GiB pair whose first line differs (goal:
+    under 10 ms, since nothing past that line is read)."""
+    size = max(10, int((1 << 30) * args.scale))
+    a, b = make_pair(generator, args.work, "identical", size)
+    first = b + ".first-line-differs"
+    if not os.path.exists(first):
+        with open(b, "rb") as source, open(first, "wb") as target:
+            head = bytearray(source.read(1 << 20))
+            head[0] = ord("x") if head[0] != ord("x") else ord("y")
+            target.write(head)
+            for block in iter(lambda: source.read(1 << 24), b""):
+                target.write(block)
+    rows = {
+        ("identical 1 GiB (LF)", "duotext"): [duotext, a, b],
+        ("identical 1 GiB (LF)", "duotext /QUIET"): [duotext, a, b, "/QUIET"],
+        ("1 GiB, first line differs", "duotext /QUIET"): [duotext, a, first, "/QUIET"],
+    }
+    median, peaks = time_tools(rows, args.runs, scratch)
+    full = median[("identical 1 GiB (LF)", "duotext")]
+    print()
+    print("| /QUIET | tool | median s | peak MiB | / full report |")
+    print("|---|---|---|---|---|")
+    for (name, tool), seconds in median.items():
+        ratio = "%.2f" % (seconds / full) if name.startswith("identical") and \
+            tool != "duotext" else ""
+        print("| %s | %s | %.4f | %.1f | %s |" % (
+            name, tool, seconds, peaks[(name, tool)] / 1024.0, ratio))
+    sys.stdout.flush()
 
 
 def main():
@@ -71,6 +175,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--only", default=None)
+    parser.add_argument("--skip-families", action="store_true")
     args = parser.parse_args()
 
     duotext = os.path.abspath(os.path.join(args.build, "duotext"))
@@ -87,32 +192,20 @@ def main():
         if args.only and args.only not in name and args.only != kind:
             continue
         size = max(10, int(size * args.scale))
-        stem = os.path.join(args.work, "%s-%d-%s" % (kind, size, rate or 0))
-        a, b = stem + ".a", stem + ".b"
-        if not (os.path.exists(a) and os.path.exists(b)):
-            command = [generator, kind, str(size), "1", a, b]
-            if rate is not None:
-                command.append(str(rate))
-            subprocess.run(command, check=True)
+        a, b = make_pair(generator, args.work, kind, size, rate)
         tools = {"duotext": [duotext, a, b]}
         for peer in peers:
             tools[peer] = PEER_COMMANDS[peer](a, b)
-        times = {tool: [] for tool in tools}
-        peaks = {tool: 0 for tool in tools}
-        for tool, argv in tools.items():  # warm-up
-            measure(argv, scratch)
-        order = list(tools)
-        for round_ in range(args.runs):
-            for tool in order[round_ % len(order):] + order[:round_ % len(order)]:
-                seconds, peak = measure(tools[tool], scratch)
-                times[tool].append(seconds)
-                peaks[tool] = max(peaks[tool], peak)
-        median = {tool: statistics.median(times[tool]) for tool in tools}
+        median, peaks = time_tools(tools, args.runs, scratch)
         for tool in tools:
             ratio = "" if tool == "duotext" else "%.2f" % (median["duotext"] / median[tool])
             print("| %s | %s | %.3f | %.1f | %s |" % (
                 name, tool, median[tool], peaks[tool] / 1024.0, ratio))
         sys.stdout.flush()
+    if not args.skip_families:
+        run_families(args, duotext, generator, scratch)
+    if not args.only or args.only == "quiet":
+        quiet_rows(args, duotext, generator, scratch)
 
 
 if __name__ == "__main__":

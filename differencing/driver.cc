@@ -232,15 +232,19 @@ std::string DescribeFile(const TextInput& input) {
   std::string label;
   if (input.name.empty()) {
     label = kStandardInputLabel;
+  } else if (input.name.front() == '/') {
+    // An absolute name needs no working directory.
+    label = FullPath(input.name, "");
   } else {
     std::vector<char> directory(4096);
-    while (getcwd(directory.data(), directory.size()) == nullptr) {
-      if (errno != ERANGE) {
-        IoErrorStop(errno, ".");
-      }
+    bool found;
+    while (!(found = getcwd(directory.data(), directory.size()) != nullptr) &&
+           errno == ERANGE) {
       directory.resize(directory.size() * 2);
     }
-    label = FullPath(input.name, directory.data());
+    // A working directory that was removed (or cannot be named) has no
+    // path: the name that opened the file is shown as typed.
+    label = found ? FullPath(input.name, directory.data()) : input.name;
   }
   return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
 }
@@ -302,13 +306,6 @@ int RunProgram() {
   }
   SetHeapFromEnvironment();
 
-  if (quiet) {
-    BindInput(&inputA, fileAName);
-    BindInput(&inputB, fileBName);
-    OpenBothFiles();
-    return FilesDiffer() ? kDifferStatus : 0;
-  }
-
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
   std::string runStampText = FormatStamp(runStamp).substr(0, 20);
@@ -325,6 +322,9 @@ int RunProgram() {
     ParameterError("One stream cannot be both files: " + fileBName);
   }
   OpenBothFiles();
+  if (quiet) {
+    return FilesDiffer() ? kDifferStatus : 0;
+  }
 
   WriteHeader(runStampText);
   if (fileA.endOfInput) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/compare_text.h"
 #include "differencing/engine_reset.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "tests/harness/compare_text.h"
 
 namespace duotext {
 namespace {
@@ -277,7 +277,11 @@ TEST(SkipEqualStretchTest, PassesEqualLinesAsTheWalkWould) {
        false, false, "r", "r"},
       {"CR LF ends", "p\r\nq\r\nr\r\nX\r\n", "p\r\nq\r\nr\r\nY\r\n", 1, false,
        false, "X", "Y"},
-      {"line ends of two kinds", "p\nq\nr\nX\n", "p\r\nq\r\nr\r\nY\r\n", 0,
+      {"LF ends against CR LF ends", "p\nq\nr\nX\n", "p\r\nq\r\nr\r\nY\r\n", 1,
+       false, false, "X", "Y"},
+      {"LF ends against CR LF ends, to the joint end", "p\nq\nr\ns\n",
+       "p\r\nq\r\nr\r\ns\r\n", 2, false, true, nullptr, nullptr},
+      {"LF ends against CR ends alone", "p\nq\nr\nX\n", "p\rq\rr\rY\r", 0,
        false, false, "r", "r"},
   };
   for (const auto& c : kCases) {

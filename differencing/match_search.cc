@@ -14,185 +14,190 @@ bool skipEqualStretches = true;
 
 namespace {
 
-// The lines of one file that a running search has buffered from its head
-// on, chained by hash in file order, so that a scan tries only the lines
-// equal to the new one. Nothing is released while a search runs, so the
-// records stay where they are until the index is cleared. Entry i holds
-// line firstLine + i.
-struct IndexEntry {
-  LineNode* node;
-  int32_t next;  // the following entry of the same hash, or -1
-  int32_t last;  // in a chain's first entry: the chain's latest entry
-};
-
-// The chain of one hash, by its first entry: "mark" is the index's
-// "base" plus that entry's number. A slot marked below the base is free,
-// so that raising the base frees every slot at once.
-struct HashSlot {
-  uint32_t hash;
-  uint32_t mark;
-};
-
-// Chains by hash in an open-addressed table of a power-of-two size, at
-// most three quarters full, so that a lookup mostly stays within one
-// cache line of 8-byte slots. A search ends by raising "base" past the
-// marks it made rather than by visiting the slots it took, so that no list
-// of them is kept.
-struct SearchIndex {
-  std::vector<HashSlot> slots;
-  // One bit for every two slots, set for the hashes the table holds: on
-  // a large search the table is far larger than the cache and the bits
-  // are not, and most lookups are of lines the other file lacks.
-  std::vector<uint64_t> filter;
+// The positions of one file that a running search holds, from the head
+// it had when the search began: their records and the hashes of all their
+// prefixes, so that any stretch of lines has a hash in constant time.
+// Nothing is released while a search runs, so the records stay put.
+// Position firstLine + i is nodes[i]; prefix[i] is the hash of the first
+// i lines. Equal stretches of lines always have equal hashes; unequal
+// ones rarely do, and a hash is never taken for equality (see
+// ScanIndexedPositions).
+//
+// chains[k] chains the positions by the hash of the 2^k lines from them
+// on, in file order, for the positions whose 2^k lines are all buffered
+// and that a scan has reached. Built only for the window lengths scans
+// ask for.
+struct WindowChains {
+  // A chain by its first position; chains whose hashes agree in their
+  // high 32 bits are one chain.
+  struct Slot {
+    uint32_t tag;
+    int32_t first;  // -1 for a free slot
+  };
+  // Position firstLine + i: the following position of its chain (or -1)
+  // and, for the first of a chain, the chain's last position and length.
+  struct Entry {
+    int32_t next;
+    int32_t last;
+    int32_t count;
+  };
+  std::vector<Slot> slots;
   std::size_t usedSlots = 0;
-  uint32_t base = 1;
-  std::vector<IndexEntry> entries;
-  int64_t firstLine = 0;
-  LineNode* lastIndexed = nullptr;
+  // One for every position chained so far.
+  std::vector<Entry> entries;
 };
 
-SearchIndex indexA;
-SearchIndex indexB;
+constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 
-constexpr std::size_t kFirstSlots = 64;
+struct SearchLines {
+  int64_t firstLine = 0;
+  std::vector<LineNode*> nodes;
+  std::vector<uint64_t> prefix{0};
+  WindowChains chains[kChainLengths];
+};
 
-// Where the search for "hash" starts in a table of "slots" slots.
-uint32_t HomeSlot(uint32_t hash, std::size_t slots) {
-  // Fibonacci hashing spreads the line hashes over the table whatever
-  // bits they differ in.
-  return static_cast<uint32_t>(
-             (static_cast<uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> 32) &
-         static_cast<uint32_t>(slots - 1);
+// The search state of file a and of file b, picked by the file's letter.
+SearchLines searchLines[2];
+// kWindowBase to the power i, for the window lengths met so far.
+std::vector<uint64_t> windowPowers{1};
+// For tests: a mask applied to every window hash; a narrow one makes
+// unequal windows collide often.
+uint64_t windowHashMask = ~uint64_t{0};
+
+constexpr uint64_t kWindowBase = 0x9E3779B97F4A7C15ull;
+
+SearchLines* LinesOf(const FileState* file) {
+  return &searchLines[file->letter == 'b' ? 1 : 0];
 }
 
-// The slot of "hash", or the free slot where it would go.
-uint32_t FindSlot(const SearchIndex& index, uint32_t hash) {
-  uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
-  uint32_t at = HomeSlot(hash, index.slots.size());
-  while (index.slots[at].mark >= index.base && index.slots[at].hash != hash) {
+uint64_t LineValue(const LineNode* node) {
+  return ((uint64_t{node->hash} << 8 | node->length) * 0xD6E8FEB86659FD93ull) |
+         1;
+}
+
+uint64_t WindowPower(int64_t length) {
+  while (static_cast<int64_t>(windowPowers.size()) <= length) {
+    windowPowers.push_back(windowPowers.back() * kWindowBase);
+  }
+  return windowPowers[static_cast<std::size_t>(length)];
+}
+
+// The hash of the "length" lines from position firstLine + "offset" on.
+// REQUIRES: all of them held.
+uint64_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
+  std::size_t at = static_cast<std::size_t>(offset);
+  std::size_t end = static_cast<std::size_t>(offset + length);
+  return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
+         windowHashMask;
+}
+
+// Takes in the lines "file" has buffered beyond those held.
+void HoldNewLines(SearchLines* lines, const FileState* file) {
+  LineNode* node;
+  if (lines->nodes.empty()) {
+    node = file->head;
+    lines->firstLine = file->headLine;
+  } else {
+    node = lines->nodes.back()->next;
+  }
+  for (; node != nullptr; node = node->next) {
+    lines->nodes.push_back(node);
+    lines->prefix.push_back(lines->prefix.back() * kWindowBase +
+                            LineValue(node));
+  }
+}
+
+void ClearChains(WindowChains* chains) {
+  // A table much larger than this search needed is given back, so that a
+  // long run of small searches stays cheap and the memory returns.
+  if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
+    chains->slots = std::vector<WindowChains::Slot>();
+    chains->entries = std::vector<WindowChains::Entry>();
+  } else {
+    std::fill(chains->slots.begin(), chains->slots.end(),
+              WindowChains::Slot{0, -1});
+    chains->entries.clear();
+  }
+  chains->usedSlots = 0;
+}
+
+void ClearSearchLines(SearchLines* lines) {
+  lines->nodes.clear();
+  lines->prefix.resize(1);
+  for (WindowChains& chains : lines->chains) {
+    ClearChains(&chains);
+  }
+  if (lines->nodes.capacity() > (std::size_t{1} << 20)) {
+    lines->nodes = std::vector<LineNode*>();
+    lines->prefix = std::vector<uint64_t>{0};
+  }
+}
+
+uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
+  uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
+  uint32_t at =
+      static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
+  while (chains.slots[at].first >= 0 && chains.slots[at].tag != tag) {
     at = (at + 1) & mask;
   }
-  return at;
+  return static_cast<int32_t>(at);
 }
 
-// Asks the processor to fetch the slot of "hash" while other work goes on:
-// on a large search the table is far larger than the cache. Inlined
-// always: out of line the compiler takes it for a call without effect
-// and drops it.
-[[gnu::always_inline]] inline void PrefetchSlot(const SearchIndex& index,
-                                                uint32_t hash) {
-  if (!index.slots.empty()) {
-    __builtin_prefetch(&index.slots[HomeSlot(hash, index.slots.size())]);
-  }
-}
-
-// The filter bit of "hash": from its low bits, which the slot, taken
-// from the high bits of a product, hardly depends on.
-uint64_t FilterBit(uint32_t hash, std::size_t* word, std::size_t words) {
-  std::size_t bit = hash & (64 * words - 1);
-  *word = bit / 64;
-  return uint64_t{1} << (bit % 64);
-}
-
-void SetFilter(SearchIndex* index, uint32_t hash) {
-  std::size_t word;
-  uint64_t bit = FilterBit(hash, &word, index->filter.size());
-  index->filter[word] |= bit;
-}
-
-// False when the table surely holds no line of hash "hash".
-bool MayHold(const SearchIndex& index, uint32_t hash) {
-  std::size_t word;
-  uint64_t bit = FilterBit(hash, &word, index.filter.size());
-  return (index.filter[word] & bit) != 0;
-}
-
-void GrowSlots(SearchIndex* index) {
-  std::vector<HashSlot> old;
-  old.swap(index->slots);
-  index->slots.assign(old.empty() ? kFirstSlots : 2 * old.size(),
-                      HashSlot{0, 0});
-  index->filter.assign(std::max<std::size_t>(1, index->slots.size() / 128), 0);
-  for (const HashSlot& slot : old) {
-    if (slot.mark >= index->base) {
-      index->slots[FindSlot(*index, slot.hash)] = slot;
-      SetFilter(index, slot.hash);
+void GrowChainSlots(WindowChains* chains) {
+  std::vector<WindowChains::Slot> old;
+  old.swap(chains->slots);
+  chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
+                       WindowChains::Slot{0, -1});
+  for (const WindowChains::Slot& slot : old) {
+    if (slot.first >= 0) {
+      chains->slots[SlotOf(*chains, slot.tag)] = slot;
     }
   }
 }
 
-// Marks stay below 2^32 while the base stays at most this far up: a
-// search never holds 2^31 entries.
-constexpr uint32_t kHighestBase = uint32_t{1} << 31;
-
-void ClearIndex(SearchIndex* index) {
-  // After one large search the table is dropped rather than cleared, so
-  // that the many small searches of a long run stay cheap and the memory
-  // goes back.
-  if (index->slots.size() > 64 * (index->usedSlots + kFirstSlots)) {
-    index->slots = std::vector<HashSlot>();
-    index->filter = std::vector<uint64_t>();
-    index->entries = std::vector<IndexEntry>();
-    index->base = 1;
-  } else {
-    // The marks of this search all lie below base + its entry count.
-    if (index->entries.size() >= kHighestBase - index->base) {
-      std::fill(index->slots.begin(), index->slots.end(), HashSlot{0, 0});
-      index->base = 1;
+// Chains the positions of "lines" up to "lastLine" by their windows of
+// 2^k lines, as far as those windows are held.
+void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
+  WindowChains& chains = lines->chains[k];
+  int64_t length = int64_t{1} << k;
+  int64_t end =
+      std::min(lastLine - lines->firstLine + 1,
+               static_cast<int64_t>(lines->nodes.size()) - length + 1);
+  for (int64_t at = static_cast<int64_t>(chains.entries.size()); at < end;
+       ++at) {
+    if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
+      GrowChainSlots(&chains);
+    }
+    uint32_t tag = TagOf(WindowHash(*lines, at, length));
+    int32_t entry = static_cast<int32_t>(at);
+    chains.entries.push_back({-1, entry, 1});
+    WindowChains::Slot& slot = chains.slots[SlotOf(chains, tag)];
+    if (slot.first < 0) {
+      slot = WindowChains::Slot{tag, entry};
+      ++chains.usedSlots;
     } else {
-      index->base += static_cast<uint32_t>(index->entries.size());
-    }
-    // A kept table is at most 64 times the slots the search took, and the
-    // filter has a word for every 128 slots.
-    std::fill(index->filter.begin(), index->filter.end(), 0);
-    index->entries.clear();
-  }
-  index->usedSlots = 0;
-  index->lastIndexed = nullptr;
-}
-
-// Adds the buffered lines of "file" up to line "lastLine" that the index
-// does not hold yet.
-void ExtendIndex(SearchIndex* index, const FileState* file, int64_t lastLine) {
-  LineNode* node;
-  int64_t line;
-  if (index->lastIndexed == nullptr) {
-    node = file->head;
-    line = file->headLine;
-    index->firstLine = line;
-  } else {
-    node = index->lastIndexed->next;
-    line = index->firstLine + static_cast<int64_t>(index->entries.size());
-  }
-  for (; node != nullptr && line <= lastLine; node = node->next, ++line) {
-    if (4 * (index->usedSlots + 1) > 3 * index->slots.size()) {
-      GrowSlots(index);
-    }
-    int32_t entry = static_cast<int32_t>(index->entries.size());
-    index->entries.push_back({node, -1, entry});
-    uint32_t at = FindSlot(*index, node->hash);
-    HashSlot& slot = index->slots[at];
-    if (slot.mark < index->base) {
-      slot = HashSlot{node->hash, index->base + static_cast<uint32_t>(entry)};
-      ++index->usedSlots;
-      SetFilter(index, node->hash);
-    } else {
-      IndexEntry& first = index->entries[slot.mark - index->base];
-      index->entries[first.last].next = entry;
+      WindowChains::Entry& first =
+          chains.entries[static_cast<std::size_t>(slot.first)];
+      chains.entries[static_cast<std::size_t>(first.last)].next = entry;
       first.last = entry;
+      ++first.count;
     }
-    index->lastIndexed = node;
   }
 }
 
-// The first entry of the lines whose hash is "hash", or -1.
-int32_t FirstEntry(const SearchIndex& index, uint32_t hash) {
-  if (index.slots.empty() || !MayHold(index, hash)) {
-    return -1;
-  }
-  const HashSlot& slot = index.slots[FindSlot(index, hash)];
-  return slot.mark < index.base ? -1
-                                : static_cast<int32_t>(slot.mark - index.base);
+int32_t ChainLength(const WindowChains& chains, int32_t slot) {
+  return chains
+      .entries[static_cast<std::size_t>(
+          chains.slots[static_cast<std::size_t>(slot)].first)]
+      .count;
+}
+
+// The number of position pairs a check compares: the 16-bit counter
+// wraps, so a criterion of 0 or less asks for 65536 + criterion.
+int64_t PairsOfCheck() {
+  return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
 }
 
 bool SameText(const LineNode* a, const LineNode* b) {
@@ -212,11 +217,33 @@ void ScanEveryPosition(FileState* x, FileState* y) {
   }
 }
 
-// Tries only the positions of "x" that equal y's new position, in file
-// order, leaving what trying every position leaves: a position that
-// differs from y's costs no read and sets no flag, and the only other
-// effect of walking x's cursor along is that stepping onto x's end (as
-// the last position, after no earlier match) sets endReached.
+// Finds what trying every position of "x" finds, trying only the
+// positions where the check can have an effect.
+//
+// Why that is exact: a check at position p of x against y's cursor yc
+// compares pairs (p + i, yc + i) from i = 0 while they are equal, at most
+// the check's pair count P of them, and leaves cursors and buffers as it
+// found them except in three ways: it succeeds, it reads a line (its run
+// moves a cursor past its file's tail) or it sets endReached (its run
+// moves a cursor onto its file's end). Call bx and by the positions after
+// the two tails, and a file's boundary "live" unless the file is at its
+// end and endReached is already set (then reaching it changes nothing).
+// With ly = by - yc, a check at p has an effect exactly when its run of
+// equal held pairs reaches T = min(P, ly if y's boundary is live, bx - p
+// if x's is): the first T lines from p and from yc are equal. Past a live
+// boundary nothing needs to be known, and a run that meets a dead end
+// while the other file still has a line stops there; only when both
+// files end at once (bx - p == ly) does it run on, and then it succeeds.
+// Every position without an effect is passed over; at every other one the
+// ordinary CheckMatch runs, in file order, so reads and flags come about
+// exactly as when every position is tried. Hashes of equal windows are
+// always equal, so no position with an effect is ever passed over; a hash
+// that matches by chance only costs one ordinary check.
+//
+// Positions p <= bx - T0, with T0 = min(P, ly if y's boundary is live),
+// need T0 lines equal: they are looked up in the chains of windows of 2^k
+// lines (2^k <= T0 < 2^(k+1)) and then checked over T0. The few later
+// positions, within T0 of x's tail, are tried one by one.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
@@ -224,28 +251,100 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   bool endInRange = cursor == nullptr;
   runState.linesEqual = false;
   if (y->cursor != nullptr) {
+    SearchLines* xs = LinesOf(x);
+    SearchLines* ys = LinesOf(y);
     int64_t lastLine = endInRange ? cursorLine - 1 : cursorLine;
-    SearchIndex* index = x == &fileA ? &indexA : &indexB;
-    // The new line is looked up in x's index now and goes into y's index
-    // when y is scanned next: both slots are fetched ahead.
-    PrefetchSlot(*index, y->cursor->hash);
-    PrefetchSlot(x == &fileA ? indexB : indexA, y->cursor->hash);
-    ExtendIndex(index, x, lastLine);
-    for (int32_t at = FirstEntry(*index, y->cursor->hash); at >= 0;) {
-      const IndexEntry& entry = index->entries[at];
-      int64_t line = index->firstLine + at;
-      if (line > lastLine) {
-        break;
-      }
-      if (SameText(entry.node, y->cursor)) {
-        x->cursor = entry.node;
-        x->cursorLine = line;
-        CheckMatch(x, y);
-        if (runState.linesEqual) {
-          return;
+    int64_t pairs = PairsOfCheck();
+    int64_t from = x->headLine;
+    // The chain being walked: its window length and the entry last seen.
+    int walkedK = -1;
+    int32_t walkedSlot = -1;
+    int64_t walkedShift = 0;
+    int32_t lastSeen = -1;
+    for (;;) {
+      HoldNewLines(xs, x);
+      HoldNewLines(ys, y);
+      int64_t bx = xs->firstLine + static_cast<int64_t>(xs->nodes.size());
+      int64_t yOffset = y->cursorLine - ys->firstLine;
+      int64_t ly = static_cast<int64_t>(ys->nodes.size()) - yOffset;
+      bool xLive = !(x->endOfInput && runState.endReached);
+      bool yLive = !(y->endOfInput && runState.endReached);
+      int64_t t0 = yLive ? std::min(pairs, ly) : pairs;
+      int64_t found = -1;
+      int64_t farEnd = std::min(lastLine, bx - t0);
+      if (t0 <= ly && from <= farEnd) {
+        // The window of t0 lines is its first and its last 2^k lines:
+        // the positions are walked along the shorter of the two chains.
+        int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
+        int64_t length = int64_t{1} << k;
+        int64_t shift = t0 - length;
+        ExtendChains(xs, k, farEnd + shift);
+        const WindowChains& chains = xs->chains[k];
+        uint64_t head = WindowHash(*ys, yOffset, length);
+        uint64_t end = WindowHash(*ys, yOffset + shift, length);
+        int32_t headSlot =
+            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(head));
+        int32_t endSlot =
+            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(end));
+        if (headSlot >= 0 && chains.slots[headSlot].first >= 0 &&
+            chains.slots[endSlot].first >= 0) {
+          if (ChainLength(chains, endSlot) < ChainLength(chains, headSlot)) {
+            headSlot = endSlot;
+          } else {
+            shift = 0;
+          }
+          if (k != walkedK || headSlot != walkedSlot || shift != walkedShift) {
+            walkedK = k;
+            walkedSlot = headSlot;
+            walkedShift = shift;
+            lastSeen = -1;
+          }
+          uint64_t wanted = WindowHash(*ys, yOffset, t0);
+          int32_t entry =
+              lastSeen < 0
+                  ? chains.slots[headSlot].first
+                  : chains.entries[static_cast<std::size_t>(lastSeen)].next;
+          while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
+            lastSeen = entry;
+            int64_t line = xs->firstLine + entry - shift;
+            if (line >= from && WindowHash(*xs, entry - shift, t0) == wanted) {
+              found = line;
+              break;
+            }
+            entry = chains.entries[static_cast<std::size_t>(entry)].next;
+          }
         }
       }
-      at = index->entries[at].next;
+      if (found < 0) {
+        int64_t near = std::max({from, farEnd + 1, bx - ly});
+        if (xLive) {
+          for (int64_t line = near; line <= lastLine; ++line) {
+            int64_t offset = line - xs->firstLine;
+            if (xs->nodes[static_cast<std::size_t>(offset)]->hash ==
+                    y->cursor->hash &&
+                WindowHash(*xs, offset, bx - line) ==
+                    WindowHash(*ys, yOffset, bx - line)) {
+              found = line;
+              break;
+            }
+          }
+        } else if (x->endOfInput && y->endOfInput && near == bx - ly &&
+                   near <= lastLine &&
+                   WindowHash(*xs, near - xs->firstLine, ly) ==
+                       WindowHash(*ys, yOffset, ly)) {
+          found = near;
+        }
+      }
+      if (found < 0) {
+        break;
+      }
+      x->cursor = xs->nodes[static_cast<std::size_t>(found - xs->firstLine)];
+      x->cursorLine = found;
+      CheckMatch(x, y);
+      if (runState.linesEqual) {
+        return;
+      }
+      from = found + 1;
     }
   }
   if (endInRange) {
@@ -326,8 +425,8 @@ void ExtendAndScan(FileState* x, FileState* y) {
 
 void SearchMatch() {
   if (useIndexedSearch) {
-    ClearIndex(&indexA);
-    ClearIndex(&indexB);
+    ClearSearchLines(&searchLines[0]);
+    ClearSearchLines(&searchLines[1]);
   }
   bool extendB = true;
   do {
@@ -358,8 +457,15 @@ void DiffFiles() {
 }
 
 void ResetMatchSearch() {
-  ClearIndex(&indexA);
-  ClearIndex(&indexB);
+  for (SearchLines& lines : searchLines) {
+    lines = SearchLines();
+  }
+  windowPowers = std::vector<uint64_t>{1};
+  windowHashMask = ~uint64_t{0};
+}
+
+void SetWeakWindowHashes(bool weak) {
+  windowHashMask = weak ? uint64_t{7} : ~uint64_t{0};
 }
 
 }  // namespace duotext

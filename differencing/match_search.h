@@ -5,10 +5,11 @@
 
 namespace duotext {
 
-// Chooses how ExtendAndScan finds the positions of the scanned file that
-// equal the new one: true (the default) looks them up in an index of the
-// buffered lines by hash; false tries every position in turn. Both give
-// the same report, the same reads and the same flags.
+// Chooses how ExtendAndScan finds the positions of the scanned file where
+// a check can succeed, read a line or set endReached: true (the default)
+// looks them up by hashes of stretches of lines, so that a search takes
+// time near-linear in the lines it holds; false tries every position in
+// turn. Both give the same report, the same reads and the same flags.
 extern bool useIndexedSearch;
 
 // Chooses whether the walk in step may pass over stretches that both
@@ -48,8 +49,15 @@ void ExtendAndScan(FileState* x, FileState* y);
 // then reports the difference.
 void SearchMatch();
 
-// For tests: forgets the search index.
+// For tests: forgets everything the search keeps between scans and
+// between searches (the held lines of both files, their window chains,
+// the powers of the window hash and its test mask), as at program start.
 void ResetMatchSearch();
+
+// For tests: when "weak", keeps only three bits of every window hash, so
+// that unequal stretches of lines collide all the time; a collision must
+// then cost time only. Undone by ResetMatchSearch.
+void SetWeakWindowHashes(bool weak);
 
 }  // namespace duotext
 

@@ -179,6 +179,143 @@ TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
   }
 }
 
+// A pair made of runs of equal lines, some longer and some shorter than
+// the criterion, over two or three texts, so that a search meets many
+// equal positions whose runs end just before, at or after the criterion
+// and at the files' ends: "b" is "a" with a few runs grown, shrunk or
+// replaced, or cut short, or lengthened at its end. Criteria from the
+// smallest to the largest, read buffers small and large, and window
+// hashes that collide all the time in a part of the runs.
+Pair RunsPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0, 1, 2, 3, 4, 6, 9, 32767};
+  static const char* const kTexts[] = {"", "}", "x"};
+  static const std::size_t kBuffers[] = {1, 3, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  int16_t criterion = kCriteria[below(10)];
+  int longest = criterion > 1 && criterion < 12 ? 2 * criterion : 8;
+  int alphabet = 2 + below(2);
+  std::vector<std::pair<int, int>> runs;  // text, length
+  int count = 1 + below(12);
+  for (int i = 0; i < count; ++i) {
+    runs.push_back({below(alphabet), 1 + below(longest)});
+  }
+  std::vector<std::pair<int, int>> other = runs;
+  int edits = below(4);
+  for (int i = 0; i < edits; ++i) {
+    std::size_t at = static_cast<std::size_t>(below(other.size()));
+    switch (below(3)) {
+      case 0:
+        other[at].second = 1 + below(longest);
+        break;
+      case 1:
+        other[at].first = below(alphabet);
+        break;
+      default:
+        other.insert(other.begin() + at, {below(alphabet), 1 + below(3)});
+        break;
+    }
+  }
+  if (below(4) == 0) {
+    other.resize(1 + below(other.size()));
+  } else if (below(4) == 0) {
+    other.push_back({below(alphabet), 1 + below(longest)});
+  }
+  auto render = [](const std::vector<std::pair<int, int>>& lines) {
+    std::string text;
+    for (auto [line, length] : lines) {
+      for (int k = 0; k < length; ++k) {
+        text += kTexts[line];
+        text += "\n";
+      }
+    }
+    return text;
+  };
+  Pair pair;
+  pair.a = render(runs);
+  pair.b = render(other);
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  pair.switches.matchCriterion = criterion;
+  pair.switches.inputBufferBytes = kBuffers[below(4)];
+  pair.switches.weakWindowHashes = below(3) == 0;
+  return pair;
+}
+
+std::string DescribeRuns(const Pair& pair) {
+  return std::string(pair.switches.weakWindowHashes ? "weak hashes, " : "") +
+         "buffer " + std::to_string(pair.switches.inputBufferBytes) + ", " +
+         Describe(pair);
+}
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnRunsOfEqualLines) {
+  std::mt19937 random(65536);
+  for (int i = 0; i < 6000; ++i) {
+    Pair pair = RunsPair(&random);
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    ASSERT_TRUE(SameRun(every, indexed)) << DescribeRuns(pair);
+  }
+}
+
+TEST(SearchDifferentialTest, SameStopOnRunsOfEqualLines) {
+  std::mt19937 random(32767);
+  int stopped = 0;
+  for (int i = 0; i < 600; ++i) {
+    Pair pair = RunsPair(&random);
+    pair.switches.inputBufferBytes = 4096;
+    pair.switches.heapCapacity =
+        146 * std::uniform_int_distribution<int>(2, 40)(random) +
+        std::uniform_int_distribution<int>(0, 146)(random);
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, true);
+    ASSERT_EQ(every.status, indexed.status) << DescribeRuns(pair);
+    ASSERT_EQ(every.report, indexed.report) << DescribeRuns(pair);
+    stopped += every.status == 2;
+  }
+  EXPECT_GT(stopped, 50);
+}
+
+// Long files of a few repeated lines, where a search holds thousands of
+// equal positions, with the criteria of real use and the largest.
+TEST(SearchDifferentialTest, SameReportsOnLongRepeatedFiles) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    int16_t criterion;
+  } kCases[] = {
+      {"alternating", {"a", "b"}, {"a", "c"}, 6},
+      {"paragraphs", {"", "old"}, {"", "new"}, 2},
+      {"blocks",
+       {"u", "s", "s", "s", "s", "s", "s", "s"},
+       {"v", "s", "s", "s", "s", "s", "s", "s"},
+       9},
+      {"blocks, largest criterion",
+       {"u", "s", "s", "s"},
+       {"s", "s", "v"},
+       32767},
+      {"braces", {"", "}", "", "{", "x", "", "}"}, {"", "}", "{", "", "y"}, 5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string a;
+    std::string b;
+    for (int i = 0; i < 3000; ++i) {
+      a += c.a[static_cast<std::size_t>(i) % c.a.size()] + "\n";
+      b += c.b[static_cast<std::size_t>(i) % c.b.size()] + "\n";
+    }
+    CompareSwitches switches;
+    switches.matchCriterion = c.criterion;
+    switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(a, b, switches);
+    switches.indexedSearch = true;
+    EXPECT_TRUE(SameRun(every, CompareTexts(a, b, switches)));
+  }
+}
+
 // Lines for pairs that agree over long stretches: long lines (two of
 // them equal once cut), trailing blanks, a bare CR and a bare LF (text in
 // one line-end mode, a line end in the other).

@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (provider.ConsumeBool()) {
     fast.inputBufferBytes = provider.ConsumeIntegralInRange<size_t>(1, 5000);
   }
+  // Window hashes that collide all the time must cost time only.
+  fast.weakWindowHashes = provider.ConsumeBool();
   duotext::CompareSwitches slow = fast;
   slow.indexedSearch = false;
   slow.skipEqualStretches = false;

@@ -1,5 +1,7 @@
 #include "help/help_viewer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/text_input.h"
 #include "support/country.h"
 #include "support/files.h"
 #include "support/screen_text.h"
@@ -25,7 +28,6 @@ namespace {
 
 constexpr char kPageBreak[] = ".PA";
 constexpr char kIntensitySwitch = 2;
-constexpr char kEndOfText = 26;
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;
 constexpr int kPageBack = 73;     // PgUp
@@ -65,6 +67,14 @@ std::string FileNamePart(std::string_view path) {
   EndLine();
   CloseConsole();
   std::exit(errorNumber);
+}
+
+[[noreturn]] void HelpBufferTooSmall() {
+  WriteText("Internal HELP buffer too small (" + std::to_string(kHelpLines) +
+            " lines)");
+  EndLine();
+  CloseConsole();
+  std::exit(2);
 }
 
 // Writes "line" with the intensity switches acted on. On a terminal
@@ -113,13 +123,17 @@ bool Acts(int code) {
          code == kPageForward || code == kForwardKey;
 }
 
-// Waits for a key that acts and returns the code to act on. Extended keys
-// that do not act are dropped like other keys; the end of input is Esc.
+// Waits for a key that acts and returns the code to act on, or kKeyRedraw
+// when the page is to be drawn again. Extended keys that do not act are
+// dropped like other keys; the end of input is Esc.
 int ReadActingKey() {
   while (true) {
     int key = ReadKey();
     if (key == kKeyEndOfInput) {
       return kEsc;
+    }
+    if (key == kKeyRedraw) {
+      return kKeyRedraw;
     }
     int code = static_cast<unsigned char>(UpperChar(static_cast<char>(key)));
     if (code == kEsc || code == kForwardKey || code == kBackKey) {
@@ -131,6 +145,9 @@ int ReadActingKey() {
     int extended = ReadKey();
     if (extended == kKeyEndOfInput) {
       return kEsc;
+    }
+    if (extended == kKeyRedraw) {
+      return kKeyRedraw;
     }
     code = static_cast<unsigned char>(UpperChar(static_cast<char>(extended)));
     if (Acts(code)) {
@@ -176,43 +193,32 @@ bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
 }
 
 void LoadHelpFile(HelpBuffer* buffer) {
-  FILE* file = std::fopen(helpFilePath.c_str(), "rb");
-  if (file == nullptr) {
+  // Opened here, so that the empty name is no standard input.
+  int fd = open(helpFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     HelpReadError(errno);
   }
-  // A line ends at CR, with one LF right after it; a Ctrl-Z ends the text.
-  int index = 1;
-  int c = std::getc(file);
-  while (c != EOF && c != kEndOfText) {
-    std::string line;
-    while (c != EOF && c != kEndOfText && c != '\r') {
-      if (line.size() < kHelpLineWidth) {
-        line += static_cast<char>(c);
-      }
-      c = std::getc(file);
-    }
-    if (c == '\r') {
-      c = std::getc(file);
-      if (c == '\n') {
-        c = std::getc(file);
-      }
-    }
-    buffer->slots[index] = std::move(line);
-    ++index;
-    if (c != EOF && c != kEndOfText && index > kHelpLines) {
-      WriteText("Internal HELP buffer too small (" +
-                std::to_string(kHelpLines) + " lines)");
-      EndLine();
-      CloseConsole();
-      std::exit(2);
-    }
-  }
-  if (std::ferror(file)) {
-    int errorNumber = errno != 0 ? errno : EIO;
-    std::fclose(file);
+  // Lines divide as in a compared input; a Ctrl-Z ends the text.
+  TextInput input;
+  input.stop = [](int errorNumber, std::string_view) {
     HelpReadError(errorNumber);
+  };
+  // A file that never ends (a link to /dev/zero) is refused as too long.
+  input.readLimit = kHelpFileBytes;
+  input.tooLong = HelpBufferTooSmall;
+  BindInputFd(&input, fd, helpFilePath);
+  OpenInput(&input);
+  char text[kHelpLineWidth];
+  int index = 1;
+  while (!InputAtEnd(&input)) {
+    if (index > kHelpLines) {
+      HelpBufferTooSmall();
+    }
+    int length = ReadInputLine(&input, text, kHelpLineWidth);
+    buffer->slots[index] = std::string(text, length);
+    ++index;
   }
-  std::fclose(file);
+  CloseInput(&input);
   buffer->slots[0] = std::to_string(index);
 }
 
@@ -244,6 +250,7 @@ void PageHelp(const HelpBuffer& buffer) {
   int currentLine = 1;
   TextColor15();
   while (currentLine < endLine) {
+    const int pageStart = currentLine;
     int pageAnchor = std::max(currentLine - 1, 1);
     ClearScreen();
     bool highlighted = false;
@@ -274,6 +281,10 @@ void PageHelp(const HelpBuffer& buffer) {
       case kEsc:
         currentLine = endLine;
         EndLine();
+        break;
+      case kKeyRedraw:
+        // The same page, on a screen that may have changed its size.
+        currentLine = pageStart;
         break;
     }
   }

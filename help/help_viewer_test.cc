@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,9 +215,14 @@ TEST(PageHelpTest, LinesAsShown) {
       {"tab, backspace and bell reach the screen, other controls are shown",
        "a\x1b[2Jb\x07\tc\x7f\bd\x9b\xc2\x85",
        "\f     a^[[2Jb\x07\tc^?\bd\\x9b\\x85\n" FOOTER "\n"},
-      {"CR ends a line, LF after it is skipped, a bare LF is text",
-       "a\rb\r\nc\nd\r\r\ne",
-       "\f     a\n     b\n     c^Jd\n     \n     e\n" FOOTER "\n"},
+      {"CR ends a line and LF after it is skipped", "a\rb\r\nc\rd\r\r\ne",
+       "\f     a\n     b\n     c\n     d\n     \n     e\n" FOOTER "\n"},
+      {"LF ends a line", "a\nb\n\nc\n",
+       "\f     a\n     b\n     \n     c\n" FOOTER "\n"},
+      // One bare LF makes LF ends: a CR before an LF is dropped, any
+      // other CR is text.
+      {"mixed line ends", "a\r\nb\nc\rd\r\ne",
+       "\f     a\n     b\n     c^Md\n     e\n" FOOTER "\n"},
       {"Ctrl-Z ends the text", "a\r\n\x1a.PA\r\nhidden",
        "\f     a\n" FOOTER "\n"},
   };
@@ -226,35 +232,68 @@ TEST(PageHelpTest, LinesAsShown) {
   }
 }
 
-std::string NumberedLines(int count, const std::string& after) {
+// "count" numbered lines joined by "end", then "after".
+std::string NumberedLines(int count, const std::string& end,
+                          const std::string& after) {
   std::string text;
   for (int i = 1; i <= count; ++i) {
-    text += "line " + std::to_string(i) + (i < count ? "\r\n" : "");
+    text += "line " + std::to_string(i) + (i < count ? end : "");
   }
   return text + after;
 }
 
+const char* const kHelpLineEnds[] = {"\r\n", "\n"};
+
 TEST(LoadHelpFileTest, AcceptsTwoHundredLines) {
-  static const char* const kEndings[] = {"", "\r\n", "\r\n\x1a more"};
-  for (const char* ending : kEndings) {
-    TempDir dir;
-    helpFilePath = dir.Write("duotext.HLP", NumberedLines(200, ending));
-    auto buffer = std::make_unique<HelpBuffer>();
-    LoadHelpFile(buffer.get());
-    EXPECT_EQ("201", buffer->slots[0]);
-    EXPECT_EQ("line 200", buffer->slots[200]);
+  for (std::string end : kHelpLineEnds) {
+    for (const std::string& after : {std::string(), end, end + "\x1a more"}) {
+      TempDir dir;
+      helpFilePath = dir.Write("duotext.HLP", NumberedLines(200, end, after));
+      auto buffer = std::make_unique<HelpBuffer>();
+      LoadHelpFile(buffer.get());
+      EXPECT_EQ("201", buffer->slots[0]) << "line end " << end.size();
+      EXPECT_EQ("line 199", buffer->slots[199]) << "line end " << end.size();
+      EXPECT_EQ("line 200", buffer->slots[200]) << "line end " << end.size();
+    }
   }
 }
 
 TEST(LoadHelpFileTest, RefusesTheTwoHundredAndFirstLine) {
+  for (std::string end : kHelpLineEnds) {
+    TempDir dir;
+    helpFilePath = dir.Write("duotext.HLP", NumberedLines(201, end, end));
+    auto plain = MakePlainConsole(STDERR_FILENO);
+    ConsoleBackend* previous = SetConsoleBackend(plain.get());
+    auto buffer = std::make_unique<HelpBuffer>();
+    EXPECT_EXIT(LoadHelpFile(buffer.get()), testing::ExitedWithCode(2),
+                "^Internal HELP buffer too small \\(200 lines\\)\n$")
+        << "line end " << end.size();
+    SetConsoleBackend(previous);
+  }
+}
+
+// A help file that cannot be read stops with the error number, named on
+// the console.
+TEST(LoadHelpFileTest, ReadFailuresStopWithTheErrorNumber) {
   TempDir dir;
-  helpFilePath = dir.Write("duotext.HLP", NumberedLines(201, "\r\n"));
-  auto plain = MakePlainConsole(STDERR_FILENO);
-  ConsoleBackend* previous = SetConsoleBackend(plain.get());
-  auto buffer = std::make_unique<HelpBuffer>();
-  EXPECT_EXIT(LoadHelpFile(buffer.get()), testing::ExitedWithCode(2),
-              "^Internal HELP buffer too small \\(200 lines\\)\n$");
-  SetConsoleBackend(previous);
+  const struct {
+    std::string path;
+    int status;
+    std::string message;
+  } kCases[] = {
+      {dir.path() + "/missing.HLP", ENOENT, "No such file or directory"},
+      {dir.path(), EISDIR, "Is a directory"},
+  };
+  for (const auto& c : kCases) {
+    helpFilePath = c.path;
+    auto plain = MakePlainConsole(STDERR_FILENO);
+    ConsoleBackend* previous = SetConsoleBackend(plain.get());
+    auto buffer = std::make_unique<HelpBuffer>();
+    EXPECT_EXIT(LoadHelpFile(buffer.get()), testing::ExitedWithCode(c.status),
+                "^ I/O error " + std::to_string(c.status) + ": " + c.message +
+                    ": " + c.path + "\n$");
+    SetConsoleBackend(previous);
+  }
 }
 
 struct FindCase {

@@ -254,4 +254,83 @@ void UseWidestScan(bool widest) {
   scanRoutine = ChooseScan();
 }
 
+namespace {
+
+// The length of the line at "lf" when it is one text with an LF end there
+// and a CR LF end at "crlf", -1 when it is not, -2 when the bytes up to
+// either end run past the sizes given.
+std::ptrdiff_t LfAgainstCrLfLine(const char* lf, std::size_t lfSize,
+                                 const char* crlf, std::size_t crlfSize) {
+  std::size_t at = 0;
+#if DUOTEXT_EQUAL_LINES_X86
+  // Sixteen bytes at a time: the LF ends, and before the first of them
+  // the bytes that differ or that may not be in the text (CR, Ctrl-Z).
+  const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
+  const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
+  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+  for (; at + 16 <= lfSize && at + 16 <= crlfSize; at += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lf + at));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crlf + at));
+    unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed)));
+    unsigned bad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(x, carriageReturn), _mm_cmpeq_epi8(x, ctrlZ)))) |
+        (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) &
+         0xFFFFu);
+    if (ends != 0) {
+      unsigned before = (ends & (0u - ends)) - 1;
+      if ((bad & before) != 0) {
+        return -1;
+      }
+      at += static_cast<std::size_t>(__builtin_ctz(ends));
+      break;
+    }
+    if (bad != 0) {
+      return -1;
+    }
+  }
+#endif
+  for (; at < lfSize && lf[at] != kLineFeed; ++at) {
+    if (at >= crlfSize || lf[at] != crlf[at] || lf[at] == kCarriageReturn ||
+        lf[at] == kCtrlZ) {
+      return at >= crlfSize ? -2 : -1;
+    }
+  }
+  if (at >= lfSize || at + 2 > crlfSize) {
+    return -2;
+  }
+  if (crlf[at] != kCarriageReturn || crlf[at + 1] != kLineFeed) {
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(at);
+}
+
+}  // namespace
+
+EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
+                                  const char* crlf, std::size_t crlfSize,
+                                  int width) {
+  EqualLines lines;
+  std::size_t at = 0;  // in "lf"; crlf is "lines.count" bytes further
+  for (;;) {
+    std::size_t other = at + static_cast<std::size_t>(lines.count);
+    if (other > crlfSize) {
+      break;
+    }
+    std::ptrdiff_t length =
+        LfAgainstCrLfLine(lf + at, lfSize - at, crlf + other, crlfSize - other);
+    if (length < 0) {
+      break;
+    }
+    if (length >= width) {
+      lines.longLine = true;
+    }
+    ++lines.count;
+    at += static_cast<std::size_t>(length) + 1;
+  }
+  lines.bytes = at;
+  return lines;
+}
+
 }  // namespace duotext

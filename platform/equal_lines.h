@@ -27,6 +27,17 @@ struct EqualLines {
 EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
                           bool lfLineEnds, int width);
 
+// The same for an input read with LF ends ("lf", "lfSize" bytes) against
+// one read with CR ends ("crlf", "crlfSize" bytes): counts the lines at
+// their starts that are one text "L" + LF in the first and L + CR LF in
+// the second, so that both readers give L and no more. L holds no CR,
+// no LF and no Ctrl-Z; the LF after the CR must lie within "crlfSize".
+// "bytes" is what the lines take in "lf"; in "crlf" they take one byte
+// more each.
+EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
+                                  const char* crlf, std::size_t crlfSize,
+                                  int width);
+
 // For tests: true (the default) scans with the widest vectors the
 // processor has, false with the narrower ones every x86-64 processor has.
 void UseWidestScan(bool widest);

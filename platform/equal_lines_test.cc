@@ -16,6 +16,50 @@ EqualLines Find(const std::string& a, const std::string& b, bool lf) {
   return FindEqualLines(a.data(), b.data(), a.size(), lf, kWidth);
 }
 
+TEST(FindLfAgainstCrLfLinesTest, Cases) {
+  const std::string x139(139, 'x');
+  const std::string x140(140, 'x');
+  const struct {
+    const char* name;
+    std::string lf;
+    std::string crlf;
+    int64_t count;
+    std::size_t bytes;
+    bool longLine;
+  } kCases[] = {
+      {"the same text", "a\nbc\n\n", "a\r\nbc\r\n\r\n", 3, 6, false},
+      {"differ inside line 2", "a\nbx\n", "a\r\nby\r\n", 1, 2, false},
+      {"an LF end where a CR LF is due", "a\nb\n", "a\r\nb\n", 1, 2, false},
+      {"a CR alone where a CR LF is due", "a\nb\n", "a\r\nb\rc", 1, 2, false},
+      {"the LF after the last CR not yet read", "a\nb\n", "a\r\nb\r", 1, 2,
+       false},
+      {"a CR inside the line", "a\rb\n", "a\rb\r\n", 0, 0, false},
+      {"a CR LF in the LF input", "a\r\n", "a\r\r\n", 0, 0, false},
+      {"a Ctrl-Z inside the line", "a\nb\x1a\n", "a\r\nb\x1a\r\n", 1, 2, false},
+      {"last line without its end", "a\nb", "a\r\nb", 1, 2, false},
+      {"139 characters", x139 + "\n", x139 + "\r\n", 1, 140, false},
+      {"140 characters", "a\n" + x140 + "\n", "a\r\n" + x140 + "\r\n", 2, 143,
+       true},
+      {"differ in the 30th byte", "a\n" + x139 + "\n",
+       "a\r\n" + std::string(29, 'x') + "y" + std::string(109, 'x') + "\r\n", 1,
+       2, false},
+      {"a CR in the 30th byte", std::string(29, 'x') + "\r" + x139 + "\n",
+       std::string(29, 'x') + "\r" + x139 + "\r\n", 0, 0, false},
+      {"a long line's end cut off", "a\n" + x140 + "\n", "a\r\n" + x140 + "\r",
+       1, 2, false},
+      {"140 characters, then a difference", x140 + "\nx\n", x140 + "\r\ny\r\n",
+       1, 141, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EqualLines lines = FindLfAgainstCrLfLines(
+        c.lf.data(), c.lf.size(), c.crlf.data(), c.crlf.size(), kWidth);
+    EXPECT_EQ(c.count, lines.count);
+    EXPECT_EQ(c.bytes, lines.bytes);
+    EXPECT_EQ(c.longLine, lines.longLine);
+  }
+}
+
 TEST(FindEqualLinesTest, Cases) {
   const std::string x139(139, 'x');
   const std::string x140(140, 'x');

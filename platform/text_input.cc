@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/io_stop.h"
 
@@ -34,6 +35,10 @@ std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
   for (;;) {
     ssize_t n = read(input->fd, data, size);
     if (n >= 0) {
+      input->bytesRead += static_cast<std::size_t>(n);
+      if (input->bytesRead > input->readLimit) {
+        input->tooLong();
+      }
       return static_cast<std::size_t>(n);
     }
     if (errno != EINTR) {
@@ -101,13 +106,26 @@ bool HoldsBareLineFeed(const char* data, std::size_t length) {
   }
 }
 
-// The first CR or LF in [from, limit), or null.
+// The first CR or LF in [from, limit), or null. Searched piece by piece,
+// so that the second search of a piece finds it in the cache.
 const char* FindEitherLineEnd(const char* from, const char* limit) {
-  const char* lf =
-      static_cast<const char*>(std::memchr(from, kLineFeed, limit - from));
-  const char* cr = static_cast<const char*>(
-      std::memchr(from, kCarriageReturn, (lf != nullptr ? lf : limit) - from));
-  return cr != nullptr ? cr : lf;
+  constexpr std::size_t kPieceBytes = 16 * 1024;
+  while (from < limit) {
+    const char* pieceEnd =
+        from + std::min<std::size_t>(kPieceBytes, limit - from);
+    const char* lf =
+        static_cast<const char*>(std::memchr(from, kLineFeed, pieceEnd - from));
+    const char* cr = static_cast<const char*>(std::memchr(
+        from, kCarriageReturn, (lf != nullptr ? lf : pieceEnd) - from));
+    if (cr != nullptr) {
+      return cr;
+    }
+    if (lf != nullptr) {
+      return lf;
+    }
+    from = pieceEnd;
+  }
+  return nullptr;
 }
 
 // Reads the first kLineEndProbeBytes bytes (fewer at the end or at a
@@ -188,6 +206,16 @@ bool SameStream(const TextInput& a, const TextInput& b) {
          (S_ISCHR(statusA.st_mode) && isatty(a.fd));
 }
 
+constexpr std::align_val_t kReadBufferAlignment{64};
+
+void AlignedReadBufferDelete::operator()(char* bytes) const {
+  operator delete[](bytes, kReadBufferAlignment);
+}
+
+ReadBuffer AlignedReadBuffer(std::size_t bytes) {
+  return ReadBuffer(new (kReadBufferAlignment) char[bytes]);
+}
+
 void OpenInput(TextInput* input) {
   if (input->fd < 0) {
     OpenInputStream(input);
@@ -201,9 +229,10 @@ void OpenInput(TextInput* input) {
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     Stop(input, EISDIR);
   }
-  input->buffer.reset(new char[input->bufferBytes]);
-  input->probe.reset(new char[kLineEndProbeBytes]);
+  input->buffer = AlignedReadBuffer(input->bufferBytes);
+  input->probe = AlignedReadBuffer(kLineEndProbeBytes);
   input->exhausted = false;
+  input->bytesRead = 0;
   input->next = input->limit = input->clearTo = nullptr;
   ProbeLineEnds(input);
 }
@@ -274,9 +303,21 @@ int ReadInputLine(TextInput* input, char* text, int maxLength) {
 }
 
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
-  if (a->lfLineEnds != b->lfLineEnds || a->lineEndsUndecided ||
-      b->lineEndsUndecided) {
+  if (a->lineEndsUndecided || b->lineEndsUndecided) {
     return EqualLines();
+  }
+  if (a->lfLineEnds != b->lfLineEnds) {
+    // A copy with LF ends against one with CR LF ends of the same text.
+    TextInput* lf = a->lfLineEnds ? a : b;
+    TextInput* crlf = a->lfLineEnds ? b : a;
+    EqualLines lines = FindLfAgainstCrLfLines(
+        lf->next, static_cast<std::size_t>(lf->limit - lf->next), crlf->next,
+        static_cast<std::size_t>(crlf->limit - crlf->next), width);
+    lf->next += lines.bytes;
+    crlf->next += lines.bytes + static_cast<std::size_t>(lines.count);
+    lf->clearTo = std::max(lf->clearTo, lf->next);
+    crlf->clearTo = std::max(crlf->clearTo, crlf->next);
+    return lines;
   }
   std::size_t available = static_cast<std::size_t>(
       std::min(a->limit - a->next, b->limit - b->next));

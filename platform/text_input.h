@@ -2,6 +2,7 @@
 #define DUOTEXT_PLATFORM_TEXT_INPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,19 @@ constexpr std::size_t kDefaultInputBufferBytes = 128 * 1024;
 // Ends the program for a failed open or read of an input: the error
 // number and the input's name for the diagnostic. Never returns.
 using InputErrorStop = void (*)(int errorNumber, std::string_view name);
+
+// Gives back a buffer of AlignedReadBuffer.
+struct AlignedReadBufferDelete {
+  void operator()(char* bytes) const;
+};
+using ReadBuffer = std::unique_ptr<char[], AlignedReadBufferDelete>;
+
+// A buffer of "bytes" bytes for "read" to fill, starting on a 64-byte
+// boundary, untouched. The kernel copies into such a buffer in whole
+// cache lines: at the 16-byte offset that plain new char[] gives, reading
+// files of a GiB took about three times as long, and the scanners that
+// sweep the buffer 32 bytes at a time would split every other load.
+ReadBuffer AlignedReadBuffer(std::size_t bytes);
 
 // A buffered text input bound to a name. When the first
 // kLineEndProbeBytes bytes (or fewer, up to a Ctrl-Z) hold a bare line
@@ -41,11 +55,17 @@ struct TextInput {
   // end that closes it decides "lfLineEnds".
   bool lineEndsUndecided = false;
   InputErrorStop stop = IoErrorStop;
+  // The most bytes "fd" may give from its start; once more have come,
+  // "tooLong" ends the program. For an input with no business being
+  // endless.
+  std::uint64_t readLimit = UINT64_MAX;
+  void (*tooLong)() = nullptr;
+  std::uint64_t bytesRead = 0;
   // No further byte comes from "fd": its end, or a Ctrl-Z, was met.
   bool exhausted = false;
   std::size_t bufferBytes = kDefaultInputBufferBytes;
-  std::unique_ptr<char[]> buffer;
-  std::unique_ptr<char[]> probe;
+  ReadBuffer buffer;
+  ReadBuffer probe;
   std::size_t probeUsed = 0;
   std::size_t probeLength = 0;
   // The bytes read and not yet consumed. A Ctrl-Z among them is found as
@@ -103,8 +123,10 @@ int ReadInputLine(TextInput* input, char* text, int maxLength);
 // either input goes on exactly where line-by-line reading would. Returns how
 // many lines were passed, the bytes they took and whether one of them had
 // "width" or more compared characters (a CR before an LF end is no character of
-// the line). Reads nothing and passes nothing when the line ends differ or
-// are not decided yet.
+// the line). When one input has LF ends and the other CR ends, passes the
+// lines that are one text with an LF in the first and a CR LF in the
+// second ("bytes" is then what they took in the LF input). Reads nothing
+// and passes nothing while either input's line ends are not decided.
 // REQUIRES: both inputs stand at the start of a line.
 EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
 

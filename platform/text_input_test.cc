@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,21 @@ TEST(TextInputTest, LineFormat) {
       EXPECT_EQ(c.lines, ReadAll(c.bytes, bufferBytes))
           << c.name << ", buffer of " << bufferBytes;
     }
+  }
+}
+
+// The kernel copies into the read buffers and the scanners sweep them in
+// whole cache lines only when they start on a 64-byte boundary.
+TEST(TextInputTest, ReadBuffersStartOnCacheLines) {
+  for (std::size_t bytes : {1, 17, 4096, 131072}) {
+    SCOPED_TRACE(bytes);
+    TextInput input;
+    BindInputFd(&input, MemoryFile("some text\n"), "test.txt");
+    SetInputBufferSize(&input, bytes);
+    OpenInput(&input);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(input.buffer.get()) % 64);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(input.probe.get()) % 64);
+    CloseInput(&input);
   }
 }
 

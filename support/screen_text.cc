@@ -66,6 +66,8 @@ size_t Utf8SequenceLength(std::string_view text, unsigned* codePoint) {
 
 bool IsC1(unsigned code) { return code >= 0x80 && code <= 0x9F; }
 
+bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
+
 // The next character of "walk", which has one. "grouped" asks for a C1
 // control written in UTF-8 to be one character under the C locale too, as
 // it is when shown in its visible form.
@@ -183,6 +185,43 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept) {
 
 std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
                       bool visibleControls, int startColumn) {
+  if (set != CharacterSet::Bytes || visibleControls) {
+    return CaretLineByCharacters(a, b, set, visibleControls, startColumn);
+  }
+  // In the C locale into a file every byte is a character of one column,
+  // but a tab: the walk by characters comes down to this.
+  size_t longest = std::max(a.size(), b.size());
+  size_t common = std::min(a.size(), b.size());
+  if (a.find('\t') == std::string_view::npos &&
+      b.find('\t') == std::string_view::npos) {
+    std::string line(longest, '^');
+    for (size_t i = 0; i < common; ++i) {
+      if (a[i] == b[i]) {
+        line[i] = ' ';
+      }
+    }
+    return line;
+  }
+  std::string line;
+  line.reserve(longest);
+  int column = startColumn;
+  for (size_t i = 0; i < longest; ++i) {
+    bool same = i < common && a[i] == b[i];
+    bool tab = (i < a.size() && a[i] == '\t') || (i < b.size() && b[i] == '\t');
+    int width = tab ? kTabWidth - column % kTabWidth : 1;
+    if (same && tab) {
+      line += '\t';
+    } else {
+      line.append(static_cast<size_t>(width), same ? ' ' : '^');
+    }
+    column += width;
+  }
+  return line;
+}
+
+std::string CaretLineByCharacters(std::string_view a, std::string_view b,
+                                  CharacterSet set, bool visibleControls,
+                                  int startColumn) {
   // Where the two lines differ in width before a place, the caret line has
   // taken the wider character's width at each differing character, so it
   // never stands left of either line. A tab both lines hold at the same
@@ -193,6 +232,7 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
   // cells the lines themselves part, and the caret line follows the one
   // that is further right.
   std::string line;
+  line.reserve(std::max(a.size(), b.size()));
   CharWalk walkA{a};
   CharWalk walkB{b};
   int column = startColumn;
@@ -207,6 +247,15 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
     size_t startB = walkB.position;
     bool inA = startA < a.size();
     bool inB = startB < b.size();
+    // Printable ASCII is one column in every character set; most lines
+    // are made of it.
+    if ((!inA || Printable(a[startA])) && (!inB || Printable(b[startB]))) {
+      line += inA && inB && a[startA] == b[startB] ? ' ' : '^';
+      walkA.position += inA;
+      walkB.position += inB;
+      ++column;
+      continue;
+    }
     ScreenChar charA =
         inA ? NextChar(&walkA, set, visibleControls) : ScreenChar{};
     ScreenChar charB =

@@ -47,6 +47,12 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept);
 std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
                       bool visibleControls, int startColumn);
 
+// The caret line of CaretLine, found by walking both lines character by
+// character under every character set: CaretLine's reference.
+std::string CaretLineByCharacters(std::string_view a, std::string_view b,
+                                  CharacterSet set, bool visibleControls,
+                                  int startColumn);
+
 }  // namespace duotext
 
 #endif  // DUOTEXT_SUPPORT_SCREEN_TEXT_H_

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cwchar>
+#include <random>
 #include <string>
 
 namespace duotext {
@@ -105,6 +107,10 @@ TEST(ScreenTextTest, CaretLine) {
       // Before the tab the lines differ in width but meet in one tab cell:
       // the tab stays, and the column after it lines up again.
       {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\tx", "a\ty", "^^\t^"},
+      // Reached in different tab cells, the tab still stays: the caret
+      // line goes on under the line further right (file a's here).
+      {CharacterSet::MultiByte, false,
+       "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\tx", "abc\tx", "^^^^^^\t "},
       // The C locale counts UTF-8 by bytes, as ever.
       {CharacterSet::Bytes, false,
        "\xc3\xbc"
@@ -167,6 +173,82 @@ TEST(ScreenTextTest, CaretLine) {
     }
     EXPECT_EQ(c.expected, CaretLine(c.a, c.b, c.set, c.visible, 11))
         << c.a << " / " << c.b;
+  }
+}
+
+// The C locale's byte walk against the walk by characters, on lines made
+// of the bytes where they could part: tabs, controls, UTF-8 pieces.
+TEST(ScreenTextTest, ByteCaretLineMatchesTheWalkByCharacters) {
+  static const char kBytes[] = {'a',    'b',    ' ',    '\t',   '\x1b', '\x7f',
+                                '\xc3', '\xbc', '\xc2', '\x9b', '\xff'};
+  std::mt19937 random(11);
+  auto line = [&] {
+    std::string text(random() % 20, ' ');
+    for (char& c : text) {
+      c = kBytes[random() % sizeof kBytes];
+    }
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string a = line();
+    std::string b = random() % 4 == 0 ? a : line();
+    if (!b.empty() && random() % 2 == 0) {
+      b[random() % b.size()] = kBytes[random() % sizeof kBytes];
+    }
+    int start = static_cast<int>(random() % 16);
+    ASSERT_EQ(CaretLineByCharacters(a, b, CharacterSet::Bytes, false, start),
+              CaretLine(a, b, CharacterSet::Bytes, false, start))
+        << a << " / " << b << " from " << start;
+  }
+}
+
+// Whatever bytes a line holds, what VisibleText makes of it holds no
+// control character a terminal would act on: no C0 but the tab, no DEL,
+// no C1 (a byte 0x80-0x9F only inside valid UTF-8 that is no C1 code, and
+// none at all under a single-byte set).
+TEST(ScreenTextTest, VisibleTextNeverDrivesTheTerminal) {
+  CtypeLocale locale("C.UTF-8");
+  if (!locale.found()) {
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  static const char kBytes[] = {'a',    '\t',   '\x1b', '\x07', '\x7f',
+                                '\x80', '\x9b', '\xbf', '\xc2', '\xc3',
+                                '\xe2', '\xed', '\xf0', '\xf4', '\xff'};
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) {
+      c = kBytes[random() % sizeof kBytes];
+    }
+    for (CharacterSet set : {CharacterSet::Bytes, CharacterSet::SingleByte,
+                             CharacterSet::MultiByte}) {
+      std::string shown = VisibleText(text, set, kKeepTab);
+      size_t i = 0;
+      while (i < shown.size()) {
+        unsigned char c = static_cast<unsigned char>(shown[i]);
+        ASSERT_TRUE(c == '\t' || (c >= 0x20 && c != 0x7F))
+            << "byte " << i << " of " << shown;
+        unsigned codePoint = 0;
+        size_t length = 1;
+        if (c >= 0x80 && set != CharacterSet::SingleByte) {
+          wchar_t wide = 0;
+          std::mbstate_t state{};
+          size_t n =
+              std::mbrtowc(&wide, shown.data() + i, shown.size() - i, &state);
+          if (n != static_cast<size_t>(-1) && n != static_cast<size_t>(-2)) {
+            length = n;
+            codePoint = static_cast<unsigned>(wide);
+          } else {
+            codePoint = c;
+          }
+        } else {
+          codePoint = c;
+        }
+        ASSERT_FALSE(codePoint >= 0x80 && codePoint <= 0x9F)
+            << "C1 at byte " << i << " of " << shown;
+        i += length;
+      }
+    }
   }
 }
 

@@ -71,6 +71,7 @@ class TerminalTest : public ::testing::Test {
 };
 
 const char kUtf8[] = "de_DE.UTF-8";
+const char kLatin1[] = "de_DE.ISO-8859-1";
 
 // One marked pair, lines 1 of both files, each the last of its file.
 std::string MarkedPair(const std::string& a, const std::string& b,
@@ -86,6 +87,7 @@ TEST_F(TerminalTest, CaretLinesAndControlCharacters) {
   const Setting pipeUtf8 = {kUtf8, {"TERM=xterm"}, false};
   const Setting terminalC = {"C", {"TERM=xterm", "NO_COLOR=1"}, true};
   const Setting terminalUtf8 = {kUtf8, {"TERM=xterm", "NO_COLOR=1"}, true};
+  const Setting terminalLatin1 = {kLatin1, {"TERM=xterm", "NO_COLOR=1"}, true};
   const std::string greeting =
       "Gr\xc3\xbc\xc3\x9f"
       "e aus M\xc3\xbcnchen: ";
@@ -136,10 +138,16 @@ TEST_F(TerminalTest, CaretLinesAndControlCharacters) {
        MarkedPair("\xc3\xbc\\x9b31m", "\xc3\xbc\\x9b31m", " ^^^^   ")},
       {"valid UTF-8 untouched on a terminal", terminalUtf8, kanji, kanjiB,
        MarkedPair(kanji, kanjiB, "  ^^ ")},
+      // Latin-1: every byte 0x80-0x9F is a C1 code, the letters pass.
+      {"C1 on a Latin-1 terminal", terminalLatin1,
+       "\xfc\x9b"
+       "x",
+       "\xfcx", MarkedPair("\xfc\\x9bx", "\xfcx", " ^^^^^")},
   };
-  bool utf8 = LocaleExists(kUtf8);
+  std::string missing;
   for (const auto& c : kCases) {
-    if (c.setting.locale == kUtf8 && !utf8) {
+    if (!LocaleExists(c.setting.locale)) {
+      missing += " " + c.setting.locale;
       continue;
     }
     WriteFileWithStamp(dir_ + "/a.txt", c.a + "\n");
@@ -150,8 +158,8 @@ TEST_F(TerminalTest, CaretLinesAndControlCharacters) {
         << c.what << "\n"
         << DescribeMismatch(c.expected, Blocks(run.out));
   }
-  if (!utf8) {
-    GTEST_SKIP() << "no " << kUtf8 << " locale: its cases were left out";
+  if (!missing.empty()) {
+    GTEST_SKIP() << "cases left out for want of a locale:" << missing;
   }
 }
 

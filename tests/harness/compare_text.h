@@ -20,6 +20,8 @@ struct CompareSwitches {
   int64_t heapCapacity = kDefaultHeapCapacity;
   std::size_t inputBufferBytes = kDefaultInputBufferBytes;
   bool indexedSearch = true;
+  // Window hashes of three bits, so that they collide all the time.
+  bool weakWindowHashes = false;
   bool skipEqualStretches = true;
 };
 

@@ -113,10 +113,32 @@ int StartProgram(const ProgramCall& call) {
         (setsid() < 0 || ioctl(call.terminal, TIOCSCTTY, 0) != 0)) {
       _exit(120);
     }
+    if (call.terminal >= 0 && call.foregroundGroup) {
+      pid_t program = fork();
+      if (program != 0) {
+        // The session's leader: waits for the program and passes its end
+        // on.
+        int status = 0;
+        pid_t waited = -1;
+        while (program > 0 && (waited = waitpid(program, &status, 0)) < 0 &&
+               errno == EINTR) {
+        }
+        _exit(waited < 0          ? 124
+              : WIFEXITED(status) ? WEXITSTATUS(status)
+                                  : 128 + WTERMSIG(status));
+      }
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(call.terminal, getpid());
+      signal(SIGTTOU, SIG_DFL);
+    }
     if (!Bind(in, 0) || !Bind(out, 1) || !Bind(err, 2) ||
-        chdir(call.directory.c_str()) != 0) {
+        chdir(call.directory.c_str()) != 0 ||
+        (call.removeDirectory && rmdir(call.directory.c_str()) != 0)) {
       _exit(121);
     }
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     signal(SIGPIPE, call.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (call.addressSpace != RLIM_INFINITY) {
       struct rlimit limit = {call.addressSpace, call.addressSpace};

@@ -32,6 +32,9 @@ struct ProgramCall {
   std::string program = DUOTEXT_BINARY;
   std::vector<std::string> words;
   std::string directory = ".";
+  // Remove "directory" once the child stands in it, so that it runs in a
+  // directory that no longer exists.
+  bool removeDirectory = false;
   std::vector<std::string> environment;
   bool cleanEnvironment = false;  // "environment" alone, no base
   // Standard input: "in" when it is an open descriptor, none when it is
@@ -55,6 +58,13 @@ struct ProgramCall {
   // its own with that terminal as its controlling terminal (its
   // /dev/tty); the standard streams are still chosen above.
   int terminal = -1;
+  // With "terminal": the child stays the session's leader, as a shell
+  // would, and runs the program in a process group of its own that is the
+  // terminal's foreground group, so that a stop signal stops the program
+  // alone. The leader ends with the program's status (128 + the signal
+  // when one ended it); the terminal's foreground group names the
+  // program's process.
+  bool foregroundGroup = false;
   // The child's address space (RLIMIT_AS), in bytes.
   rlim_t addressSpace = RLIM_INFINITY;
   // A run still going after this long is ended by SIGALRM, so that a hang
@@ -63,8 +73,9 @@ struct ProgramCall {
 };
 
 // Starts the program as "call" says and returns the child's process id
-// (-1 when no child could be started). Safe to call from several threads
-// at once: the descriptors it opens are closed in every other child.
+// (-1 when no child could be started). No run writes a core file. Safe to call
+// from several threads at once: the descriptors it opens are closed in every
+// other child.
 int StartProgram(const ProgramCall& call);
 
 // Waits for the child "child" of StartProgram; "out" and "err" are left
