@@ -13,6 +13,8 @@ and the peak resident memory, and duotext's ratio to each peer.
 repeated lines follow in a table of their own, each at 40k and 160k lines,
 with the growth of each tool's time from one size to the next
 (--skip-families leaves them out).
+--only quiet runs just the rows of /QUIET; for those the ratio column is
+/QUIET's time over the full report's.
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
@@ -67,7 +69,9 @@ def measure(argv, scratch):
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
-    if argv[0].endswith("duotext") and code != 0:
+    # /QUIET answers "differ" with 1.
+    allowed = (0, 1) if "/QUIET" in argv else (0,)
+    if argv[0].endswith("duotext") and code not in allowed:
         sys.exit("duotext failed (%d): %s" % (code, " ".join(argv)))
     peak = usage.ru_maxrss
     if timed:
@@ -131,6 +135,48 @@ def run_families(args, duotext, generator, scratch):
             sys.stdout.flush()
 
 
+def quiet_rows(args, duotext, generator, scratch):
+    """/QUIET against the full report on an identical 1 GiB pair (goal:
+    within 1.1 times), and on a 1 GiB pair whose first line differs (goal:
+    under 10 ms, since nothing past that line is read)."""
+    size = max(10, int((1 << 30) * args.scale))
+    stem = os.path.join(args.work, "identical-%d-0" % size)
+    a, b = stem + ".a", stem + ".b"
+    if not (os.path.exists(a) and os.path.exists(b)):
+        subprocess.run([generator, "identical", str(size), "1", a, b], check=True)
+    first = stem + ".first-line-differs"
+    if not os.path.exists(first):
+        with open(b, "rb") as source, open(first, "wb") as target:
+            head = bytearray(source.read(1 << 20))
+            head[0] = ord("x") if head[0] != ord("x") else ord("y")
+            target.write(head)
+            while True:
+                block = source.read(1 << 24)
+                if not block:
+                    break
+                target.write(block)
+    rows = [
+        ("identical 1 GiB (LF)", "duotext", [duotext, a, b]),
+        ("identical 1 GiB (LF)", "duotext /QUIET", [duotext, a, b, "/QUIET"]),
+        ("1 GiB, first line differs", "duotext /QUIET", [duotext, a, first, "/QUIET"]),
+    ]
+    for argv in (row[2] for row in rows):  # warm-up
+        measure(argv, scratch)
+    times = [[] for _ in rows]
+    peaks = [0 for _ in rows]
+    for _ in range(args.runs):
+        for i, (_, _, argv) in enumerate(rows):
+            seconds, peak = measure(argv, scratch)
+            times[i].append(seconds)
+            peaks[i] = max(peaks[i], peak)
+    median = [statistics.median(t) for t in times]
+    for i, (name, tool, _) in enumerate(rows):
+        ratio = "%.2f" % (median[i] / median[0]) if i == 1 else ""
+        print("| %s | %s | %.4f | %.1f | %s |" % (name, tool, median[i],
+                                                  peaks[i] / 1024.0, ratio))
+    sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -168,6 +214,8 @@ def main():
         sys.stdout.flush()
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
+    if not args.only or args.only == "quiet":
+        quiet_rows(args, duotext, generator, scratch)
 
 
 if __name__ == "__main__":

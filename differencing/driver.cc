@@ -302,13 +302,6 @@ int RunProgram() {
   }
   SetHeapFromEnvironment();
 
-  if (quiet) {
-    BindInput(&inputA, fileAName);
-    BindInput(&inputB, fileBName);
-    OpenBothFiles();
-    return FilesDiffer() ? kDifferStatus : 0;
-  }
-
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
   std::string runStampText = FormatStamp(runStamp).substr(0, 20);
@@ -325,6 +318,9 @@ int RunProgram() {
     ParameterError("One stream cannot be both files: " + fileBName);
   }
   OpenBothFiles();
+  if (quiet) {
+    return FilesDiffer() ? kDifferStatus : 0;
+  }
 
   WriteHeader(runStampText);
   if (fileA.endOfInput) {

@@ -1,0 +1,210 @@
+// The program under git: duotext-git as git's external diff program, and
+// duotext itself as the tool of git difftool, in a repository of the
+// test's own.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/e2e/program_runner.h"
+
+namespace duotext {
+namespace {
+
+// The folder of the built program, where duotext-git stands beside it.
+std::string BuildDirectory() {
+  std::string program = DUOTEXT_BINARY;
+  return program.substr(0, program.rfind('/'));
+}
+
+class GitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDirectory();
+    home_ = dir_ + "/home";
+    repo_ = dir_ + "/repo";
+    ASSERT_EQ(0, mkdir(home_.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(repo_.c_str(), 0755));
+    ASSERT_EQ(0, Git({"init", "-q"}).status) << "git must be installed";
+    const char* const kCommitted[][2] = {
+        {"f.txt", "one\ntwo\nthree\n"},
+        {"gone.txt", "x\n"},
+        // Names the program would take for standard input, for the help
+        // and for options, were they passed as they stand.
+        {"-", "dash\n"},
+        {"--help", "help\n"},
+        {"my notes.txt", "a\nb\n"},
+        {"same.txt", "kept\n"},
+        {"long.txt", "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n"},
+    };
+    for (const auto& file : kCommitted) {
+      WriteFileWithStamp(repo_ + "/" + file[0], file[1]);
+    }
+    ASSERT_EQ(0, Git({"add", "."}).status);
+    ASSERT_EQ(0, Git({"commit", "-q", "-m", "start"}).status);
+    // Written now, not with the committed files' stamp, which would hide
+    // a change of the same size from git.
+    const char* const kChanged[][2] = {
+        {"f.txt", "one\nTWO\nthree\n"}, {"-", "DASH\n"},
+        {"--help", "HELP\n"},           {"my notes.txt", "a\nB\n"},
+        {"added.txt", "new\n"},
+    };
+    ASSERT_EQ(0, Git({"mv", "long.txt", "moved.txt"}).status);
+    for (const auto& file : kChanged) {
+      std::ofstream(repo_ + "/" + file[0], std::ios::binary) << file[1];
+    }
+    std::ofstream(repo_ + "/moved.txt", std::ios::binary)
+        << "l1\nl2\nl3\nl4\nL5\nl6\nl7\nl8\n";
+    ASSERT_EQ(0, Git({"add", "moved.txt"}).status);
+    ASSERT_EQ(0, unlink((repo_ + "/gone.txt").c_str()));
+    ASSERT_EQ(0, Git({"add", "-N", "added.txt"}).status);
+  }
+  void TearDown() override {
+    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
+  }
+
+  // Runs git in the repository with the built programs first on the PATH
+  // and no configuration but the repository's own.
+  ProgramRun Git(std::vector<std::string> words,
+                 const std::string& options = "") {
+    ProgramCall call;
+    call.program = "/usr/bin/env";
+    call.words = {"git", "-c", "user.name=duotext", "-c",
+                  "user.email=duotext@localhost"};
+    call.words.insert(call.words.end(), words.begin(), words.end());
+    call.directory = repo_;
+    call.cleanEnvironment = true;
+    call.environment = {"PATH=" + BuildDirectory() + ":/usr/bin:/bin",
+                        "HOME=" + home_,
+                        "GIT_CONFIG_NOSYSTEM=1",
+                        "LC_ALL=C",
+                        "TZ=UTC",
+                        "DUOTEXT_GIT_OPTIONS=" + options};
+    return RunBuiltProgram(call);
+  }
+
+  std::string dir_;
+  std::string home_;
+  std::string repo_;
+};
+
+TEST_F(GitTest, ExternalDiffComparesEachChangedFile) {
+  const std::vector<std::string> kDiff = {"-c", "diff.external=duotext-git",
+                                          "diff"};
+  const struct {
+    const char* what;
+    std::vector<std::string> args;  // after "diff"
+    std::string options;
+    int status;
+    std::vector<std::string> shown;
+    const char* err = "";  // what standard error starts with
+  } kCases[] = {
+      {"a changed file",
+       {"--", "f.txt"},
+       "",
+       0,
+       {"  Fileb =  <dir>/f.txt   (",
+        " mismatch:    filea, Line 2   not equal to   \n", "   a    2  two\n",
+        "   b    2  TWO\n"}},
+      {"options from the environment",
+       {"--", "f.txt"},
+       "/M\t/L:2 /STATUS:OFF",
+       0,
+       {" Match criterion = 2 lines.\n", "   a    2  two\n   b    2  TWO\n"}},
+      {"an added and a deleted file",
+       {"--", "added.txt", "gone.txt"},
+       "",
+       0,
+       {"  Filea =  /dev/null   (", "  Fileb =  <dir>/added.txt   (",
+        " Filea is Empty\n", "  Fileb =  /dev/null   (", " Fileb is Empty\n"}},
+      {"names that look like requests or hold blanks",
+       {"--", "-", "--help", "my notes.txt"},
+       "",
+       0,
+       {"  Fileb =  <dir>/-   (", "   b    1  DASH\n",
+        "  Fileb =  <dir>/--help   (", "   b    1  HELP\n",
+        "  Fileb =  <dir>/my notes.txt   (", "   b    2  B\n"}},
+      // git passes two more arguments for a renamed file.
+      {"a renamed file",
+       {"-M", "--cached", "--", "long.txt", "moved.txt"},
+       "",
+       0,
+       {"  Fileb =  <dir>/moved.txt   (", "   a    5  l5\n",
+        "   b    5  L5\n"}},
+      {"the quiet answer says nothing and lets git go on",
+       {"--", "f.txt", "gone.txt"},
+       "/QUIET",
+       0,
+       {}},
+      // Words of the options are never run, expanded or globbed: "*" and
+      // "$(touch" are words too many.
+      {"shell syntax in the options",
+       {"--", "f.txt"},
+       "/M * $(touch pwned)",
+       128,
+       {},
+       "Parameters: Too many parameters\n"},
+      {"a refused option stops git",
+       {"--", "f.txt"},
+       "/Z",
+       128,
+       {},
+       "Parameters:  Option not found:  /Z\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> words = kDiff;
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    ProgramRun run = Git(words, c.options);
+    std::string out = MaskReport(run.out, repo_);
+    EXPECT_EQ(c.status, run.status) << c.what << "\n" << run.err;
+    for (const std::string& piece : c.shown) {
+      EXPECT_NE(std::string::npos, out.find(piece))
+          << c.what << ": " << piece << "\n"
+          << out;
+    }
+    if (c.shown.empty()) {
+      EXPECT_EQ("", run.out) << c.what;
+    }
+    EXPECT_TRUE(run.err.starts_with(c.err)) << c.what << "\n" << run.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ("", run.err) << c.what;
+    }
+  }
+  struct stat info;
+  EXPECT_NE(0, stat((repo_ + "/pwned").c_str(), &info));
+}
+
+TEST_F(GitTest, DifftoolRunsTheProgramOnEachChangedFile) {
+  // git difftool hands the tool the old file and the new one; with
+  // --trust-exit-code a tool's status other than 0 makes it fail.
+  const struct {
+    const char* tool;
+    bool fails;
+    const char* shown;  // empty: no output at all
+  } kCases[] = {
+      {"duotext", false, "   a    2  two\n\n   b    2  TWO\n"},
+      {"duotext /M /L:2", false, " Match criterion = 2 lines.\n"},
+      {"duotext /QUIET", true, ""},
+      {"duotext /S", true, "  Fileb =  <dir>/f.txt   ("},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Git(
+        {"difftool", "-y", "--trust-exit-code", "-x", c.tool, "--", "f.txt"});
+    std::string out = MaskReport(run.out, repo_);
+    EXPECT_EQ(c.fails, run.status != 0) << c.tool << "\n" << run.err;
+    if (*c.shown == '\0') {
+      EXPECT_EQ("", run.out) << c.tool;
+    } else {
+      EXPECT_NE(std::string::npos, out.find(c.shown)) << c.tool << "\n" << out;
+    }
+  }
+  // An unchanged file is not handed to the tool.
+  ProgramRun run = Git({"difftool", "-y", "-x", "duotext", "--", "same.txt"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.out);
+}
+
+}  // namespace
+}  // namespace duotext
