@@ -232,15 +232,19 @@ std::string DescribeFile(const TextInput& input) {
   std::string label;
   if (input.name.empty()) {
     label = kStandardInputLabel;
+  } else if (input.name.front() == '/') {
+    // An absolute name needs no working directory.
+    label = FullPath(input.name, "");
   } else {
     std::vector<char> directory(4096);
-    while (getcwd(directory.data(), directory.size()) == nullptr) {
-      if (errno != ERANGE) {
-        IoErrorStop(errno, ".");
-      }
+    bool found;
+    while (!(found = getcwd(directory.data(), directory.size()) != nullptr) &&
+           errno == ERANGE) {
       directory.resize(directory.size() * 2);
     }
-    label = FullPath(input.name, directory.data());
+    // A working directory that was removed (or cannot be named) has no
+    // path: the name that opened the file is shown as typed.
+    label = found ? FullPath(input.name, directory.data()) : input.name;
   }
   return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
 }

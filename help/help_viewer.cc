@@ -69,6 +69,14 @@ std::string FileNamePart(std::string_view path) {
   std::exit(errorNumber);
 }
 
+[[noreturn]] void HelpBufferTooSmall() {
+  WriteText("Internal HELP buffer too small (" + std::to_string(kHelpLines) +
+            " lines)");
+  EndLine();
+  CloseConsole();
+  std::exit(2);
+}
+
 // Writes "line" with the intensity switches acted on. On a terminal
 // ("onTerminal") tab, backspace and bell reach it as they stand and every
 // other control character is shown in a visible form: the help file comes
@@ -115,13 +123,17 @@ bool Acts(int code) {
          code == kPageForward || code == kForwardKey;
 }
 
-// Waits for a key that acts and returns the code to act on. Extended keys
-// that do not act are dropped like other keys; the end of input is Esc.
+// Waits for a key that acts and returns the code to act on, or kKeyRedraw
+// when the page is to be drawn again. Extended keys that do not act are
+// dropped like other keys; the end of input is Esc.
 int ReadActingKey() {
   while (true) {
     int key = ReadKey();
     if (key == kKeyEndOfInput) {
       return kEsc;
+    }
+    if (key == kKeyRedraw) {
+      return kKeyRedraw;
     }
     int code = static_cast<unsigned char>(UpperChar(static_cast<char>(key)));
     if (code == kEsc || code == kForwardKey || code == kBackKey) {
@@ -133,6 +145,9 @@ int ReadActingKey() {
     int extended = ReadKey();
     if (extended == kKeyEndOfInput) {
       return kEsc;
+    }
+    if (extended == kKeyRedraw) {
+      return kKeyRedraw;
     }
     code = static_cast<unsigned char>(UpperChar(static_cast<char>(extended)));
     if (Acts(code)) {
@@ -188,17 +203,16 @@ void LoadHelpFile(HelpBuffer* buffer) {
   input.stop = [](int errorNumber, std::string_view) {
     HelpReadError(errorNumber);
   };
+  // A file that never ends (a link to /dev/zero) is refused as too long.
+  input.readLimit = kHelpFileBytes;
+  input.tooLong = HelpBufferTooSmall;
   BindInputFd(&input, fd, helpFilePath);
   OpenInput(&input);
   char text[kHelpLineWidth];
   int index = 1;
   while (!InputAtEnd(&input)) {
     if (index > kHelpLines) {
-      WriteText("Internal HELP buffer too small (" +
-                std::to_string(kHelpLines) + " lines)");
-      EndLine();
-      CloseConsole();
-      std::exit(2);
+      HelpBufferTooSmall();
     }
     int length = ReadInputLine(&input, text, kHelpLineWidth);
     buffer->slots[index] = std::string(text, length);
@@ -236,6 +250,7 @@ void PageHelp(const HelpBuffer& buffer) {
   int currentLine = 1;
   TextColor15();
   while (currentLine < endLine) {
+    const int pageStart = currentLine;
     int pageAnchor = std::max(currentLine - 1, 1);
     ClearScreen();
     bool highlighted = false;
@@ -266,6 +281,10 @@ void PageHelp(const HelpBuffer& buffer) {
       case kEsc:
         currentLine = endLine;
         EndLine();
+        break;
+      case kKeyRedraw:
+        // The same page, on a screen that may have changed its size.
+        currentLine = pageStart;
         break;
     }
   }

@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_HELP_HELP_VIEWER_H_
 #define DUOTEXT_HELP_HELP_VIEWER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace duotext {
 // that are kept.
 constexpr int kHelpLines = 200;
 constexpr int kHelpLineWidth = 80;
+// The most bytes read from a help file: a file that runs on past them
+// counts as one with too many lines.
+constexpr std::size_t kHelpFileBytes = std::size_t{1} << 20;
 
 // The help file's name, derived by ShowHelp (or FindHelpFile).
 extern std::string helpFilePath;
@@ -26,7 +30,8 @@ struct HelpBuffer {
 // Finds the help file, pages through it on the console (or writes it as
 // plain text when there is no terminal), or says that there is none.
 // Returns when the user leaves the help; ends the program with status 2
-// when the help file has more than kHelpLines lines.
+// when the help file has more than kHelpLines lines or kHelpFileBytes
+// bytes.
 void ShowHelp();
 
 // Derives "helpFilePath" from the value of HELPDIR ("helpDir", empty when
@@ -40,7 +45,8 @@ bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
                   std::string_view dataDir);
 
 // Reads the file named by "helpFilePath" into "buffer". Ends the program
-// with status 2 when it has more than kHelpLines lines, and with the error
+// with status 2 when it has more than kHelpLines lines or more than
+// kHelpFileBytes bytes, and with the error
 // number when it cannot be read.
 void LoadHelpFile(HelpBuffer* buffer);
 

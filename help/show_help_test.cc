@@ -115,6 +115,8 @@ pid_t StartOnTerminal(const HelpDir& dir, bool killedByTerm, int* master) {
     signal(SIGTERM, SIG_IGN);
     pid_t viewer = fork();
     if (viewer == 0) {
+      // A signal ignored from the start would stay ignored.
+      signal(SIGTERM, SIG_DFL);
       ShowHelp();
       _exit(0);
     }
@@ -194,6 +196,8 @@ PlainRun RunWithoutTerminal(const std::string& helpDir) {
     ADD_FAILURE() << "no pipe";
     return run;
   }
+  // What this process has buffered must not reach the child's output.
+  std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
     dup2(error[1], STDERR_FILENO);

@@ -23,7 +23,12 @@ constexpr int kEscapeWaitMs = 50;
 
 constexpr int kDefaultRows = 25;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process (SIGKILL cannot be
+// caught), besides the real-time ones, which end it too.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 // The mode of the terminal in raw mode, kept where the exit and signal
 // handlers reach it. Only one terminal is raw at a time.
@@ -31,10 +36,19 @@ struct RawModeRecord {
   int fd = -1;
   int outputFd = -1;
   termios saved{};
-  struct sigaction previous[4];
+  termios raw{};
+  struct sigaction previous[NSIG];
+  bool handled[NSIG] = {};
 };
 RawModeRecord rawMode;
+// The terminal is in raw mode now.
 volatile sig_atomic_t rawModeActive = 0;
+// Between EnterRawMode and LeaveRawMode: raw mode is wanted, even while a
+// stop has given the terminal its own mode back.
+volatile sig_atomic_t rawModeWanted = 0;
+// The screen is to be drawn again: it was resized, or the program went on
+// after a stop.
+volatile sig_atomic_t redrawWanted = 0;
 bool exitHandlerInstalled = false;
 
 void RestoreTerminalMode();
@@ -79,6 +93,60 @@ void RestoreOnSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+void StopOnSignal(int signalNumber);
+
+void Handle(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait for a key ends, so that the screen can be drawn
+  // again.
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Gives the terminal back its mode and stops, as the signal would have
+// without us; raw mode comes back on SIGCONT.
+void StopOnSignal(int signalNumber) {
+  int savedErrno = errno;
+  RestoreTerminalMode();
+  signal(signalNumber, SIG_DFL);
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  sigaddset(&stopping, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+  raise(signalNumber);
+  // Continued.
+  Handle(signalNumber, StopOnSignal);
+  errno = savedErrno;
+}
+
+// After a stop, whoever had the terminal meanwhile may have changed its
+// mode: raw mode is set again and the screen drawn anew.
+void ResumeOnSignal(int) {
+  int savedErrno = errno;
+  if (rawModeWanted) {
+    rawModeActive = tcsetattr(rawMode.fd, TCSANOW, &rawMode.raw) == 0;
+  }
+  redrawWanted = 1;
+  errno = savedErrno;
+}
+
+void RedrawOnSignal(int) { redrawWanted = 1; }
+
+// The signals the viewer handles while the terminal is raw.
+template <typename Visit>
+void ForEachHandledSignal(Visit visit) {
+  for (int signalNumber : kEndingSignals) {
+    visit(signalNumber, RestoreOnSignal);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    visit(signalNumber, RestoreOnSignal);
+  }
+  visit(SIGTSTP, StopOnSignal);
+  visit(SIGCONT, ResumeOnSignal);
+  visit(SIGWINCH, RedrawOnSignal);
+}
+
 bool EnterRawMode(int fd, int outputFd) {
   termios mode;
   if (tcgetattr(fd, &mode) != 0) {
@@ -91,18 +159,24 @@ bool EnterRawMode(int fd, int outputFd) {
     std::atexit(RestoreOnExit);
     exitHandlerInstalled = true;
   }
-  struct sigaction action {};
-  action.sa_handler = RestoreOnSignal;
-  sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &action, &rawMode.previous[i]);
-  }
-  // Keys arrive one by one, unechoed, Enter as CR; Ctrl-C still
-  // interrupts, and output keeps its line-end translation.
+  // Keys arrive one by one, unechoed, Enter as CR; Ctrl-C and Ctrl-Z
+  // still signal, and output keeps its line-end translation.
   mode.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
+  rawMode.raw = mode;
+  redrawWanted = 0;
+  rawModeWanted = 1;
+  // A signal the program was started with ignored stays ignored.
+  ForEachHandledSignal([](int signalNumber, void (*handler)(int)) {
+    struct sigaction& previous = rawMode.previous[signalNumber];
+    sigaction(signalNumber, nullptr, &previous);
+    rawMode.handled[signalNumber] = previous.sa_handler != SIG_IGN;
+    if (rawMode.handled[signalNumber]) {
+      Handle(signalNumber, handler);
+    }
+  });
   rawModeActive = 1;
   if (tcsetattr(fd, TCSANOW, &mode) != 0) {
     rawModeActive = 0;
@@ -111,10 +185,14 @@ bool EnterRawMode(int fd, int outputFd) {
 }
 
 void LeaveRawMode() {
+  rawModeWanted = 0;
   RestoreTerminalMode();
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &rawMode.previous[i], nullptr);
-  }
+  ForEachHandledSignal([](int signalNumber, void (*)(int)) {
+    if (rawMode.handled[signalNumber]) {
+      sigaction(signalNumber, &rawMode.previous[signalNumber], nullptr);
+      rawMode.handled[signalNumber] = false;
+    }
+  });
 }
 
 // The extended code of the key whose sequence ends in "final" after
@@ -229,7 +307,14 @@ class TerminalConsole : public ConsoleBackend {
         pending_.pop_front();
         return code;
       }
+      if (redrawWanted) {
+        redrawWanted = 0;
+        return kKeyRedraw;
+      }
       int byte = ReadByte(-1);
+      if (byte == kInterrupted) {
+        continue;
+      }
       if (byte < 0) {
         return kKeyEndOfInput;
       }
@@ -246,9 +331,12 @@ class TerminalConsole : public ConsoleBackend {
 
  private:
   static constexpr int kTimedOut = -2;
+  static constexpr int kInterrupted = -3;
 
   // One byte of input; -1 at the end of input or on failure, kTimedOut
-  // when "timeoutMs" (when not negative) passes first.
+  // when "timeoutMs" (when not negative) passes first. A wait without a
+  // timeout returns kInterrupted when a signal asks for the screen to be
+  // drawn again; within a key's sequence the signal waits for the key.
   int ReadByte(int timeoutMs) {
     while (true) {
       if (timeoutMs >= 0) {
@@ -270,6 +358,9 @@ class TerminalConsole : public ConsoleBackend {
         return byte;
       }
       if (got < 0 && errno == EINTR) {
+        if (timeoutMs < 0 && redrawWanted) {
+          return kInterrupted;
+        }
         continue;
       }
       return -1;

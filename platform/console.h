@@ -9,6 +9,9 @@ namespace duotext {
 // What ReadKey returns when the keyboard's input has ended (or failed):
 // there is no key to wait for any more.
 constexpr int kKeyEndOfInput = -1;
+// What ReadKey returns when the screen must be drawn again: the terminal
+// was resized, or the program went on after a stop.
+constexpr int kKeyRedraw = -2;
 
 // A text screen with a keyboard. The help viewer draws through the free
 // functions below, which act on the console in use; tests put a scripted
@@ -38,7 +41,8 @@ class ConsoleBackend {
   virtual void EndLine() = 0;
   // Waits for one key and returns its code; an extended key (PgUp, the
   // arrows, ...) returns 0 and, on the next call, its extended code.
-  // Returns kKeyEndOfInput when the input has ended.
+  // Returns kKeyEndOfInput when the input has ended, kKeyRedraw when the
+  // screen must be drawn again.
   virtual int ReadKey() = 0;
 };
 

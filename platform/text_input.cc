@@ -35,6 +35,10 @@ std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
   for (;;) {
     ssize_t n = read(input->fd, data, size);
     if (n >= 0) {
+      input->bytesRead += static_cast<std::size_t>(n);
+      if (input->bytesRead > input->readLimit) {
+        input->tooLong();
+      }
       return static_cast<std::size_t>(n);
     }
     if (errno != EINTR) {
@@ -228,6 +232,7 @@ void OpenInput(TextInput* input) {
   input->buffer = AlignedReadBuffer(input->bufferBytes);
   input->probe = AlignedReadBuffer(kLineEndProbeBytes);
   input->exhausted = false;
+  input->bytesRead = 0;
   input->next = input->limit = input->clearTo = nullptr;
   ProbeLineEnds(input);
 }

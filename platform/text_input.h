@@ -2,6 +2,7 @@
 #define DUOTEXT_PLATFORM_TEXT_INPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,12 @@ struct TextInput {
   // end that closes it decides "lfLineEnds".
   bool lineEndsUndecided = false;
   InputErrorStop stop = IoErrorStop;
+  // The most bytes "fd" may give from its start; once more have come,
+  // "tooLong" ends the program. For an input with no business being
+  // endless.
+  std::uint64_t readLimit = UINT64_MAX;
+  void (*tooLong)() = nullptr;
+  std::uint64_t bytesRead = 0;
   // No further byte comes from "fd": its end, or a Ctrl-Z, was met.
   bool exhausted = false;
   std::size_t bufferBytes = kDefaultInputBufferBytes;

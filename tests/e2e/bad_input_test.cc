@@ -98,6 +98,7 @@ struct Launch {
   int err = -1;  // -1: /dev/null, kClosed: none
   bool ignoreSigpipe = false;
   rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS in bytes
+  bool removeDirectory = false;         // run in "directory" removed
 };
 
 struct Finish {
@@ -117,7 +118,8 @@ pid_t StartProgram(const Launch& launch) {
         dup2(wanted[fd] >= 0 ? wanted[fd] : null, fd);
       }
     }
-    if (chdir(launch.directory.c_str()) != 0) {
+    if (chdir(launch.directory.c_str()) != 0 ||
+        (launch.removeDirectory && rmdir(launch.directory.c_str()) != 0)) {
       _exit(120);
     }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
@@ -418,7 +420,11 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
     } else {
       in = open(Path("a.txt").c_str(), O_RDONLY | O_CLOEXEC);
     }
-    pid_t writer = StartWriter(Path("fifo"), 0, "p\r\nq\r\n");
+    // The FIFO's writer stays until the run is over: one that left after
+    // its lines would leave the second open waiting for another.
+    int fifoWriter = open(Path("fifo").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_LE(0, fifoWriter);
+    ASSERT_EQ(2, write(fifoWriter, "p\n", 2));
     int err = open(Path("errors").c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     Launch launch;
@@ -428,7 +434,7 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
     launch.err = err;
     Finish finish;
     std::string out = RunToFile(launch, Path("report"), &finish);
-    StopWriter(writer);
+    close(fifoWriter);
     close(err);
     close(in);
     if (master >= 0) {
@@ -764,10 +770,11 @@ TEST_F(BadInputTest, MemoryCapSweep) {
       ++completed;
       continue;
     }
-    size_t lastLine = report.rfind(kEol, report.size() - 3);
-    lastLine = lastLine == std::string::npos
-                   ? 0
-                   : lastLine + std::string_view(kEol).size();
+    const size_t eol = std::strlen(kEol);
+    size_t lastLine = report.size() < 2 * eol
+                          ? std::string::npos
+                          : report.rfind(kEol, report.size() - 2 * eol);
+    lastLine = lastLine == std::string::npos ? 0 : lastLine + eol;
     std::string stop = report.substr(lastLine);
     if (finish.status == 2) {
       EXPECT_EQ(heapStop, stop) << what;
@@ -782,6 +789,37 @@ TEST_F(BadInputTest, MemoryCapSweep) {
   }
   EXPECT_LT(0, started) << "no cap let the program start";
   EXPECT_LT(0, completed) << "no cap was enough for the whole comparison";
+}
+
+// A working directory removed under the run: an absolute name needs none,
+// and a relative name that still opens is shown as typed.
+TEST_F(BadInputTest, RemovedWorkingDirectory) {
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } kCases[] = {
+      {{Path("a.txt"), Path("a.txt")},
+       Header("<dir>/a.txt", "<dir>/a.txt") + Lines({" No Differences."})},
+      {{"../a.txt", Path("one.txt")},
+       Header("../a.txt", "<dir>/one.txt") +
+           Lines({"           ********************************************",
+                  " mismatch:    filea, Lines 1 thru 2 (before eof)   not "
+                  "equal to   ",
+                  " fileb, Line 1 (before eof):", "", "   a    1  p",
+                  "   a    2  q", " *** eof ***", "", "   b    1  x",
+                  " *** eof ***", ""})},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(0, mkdir(Path("gone").c_str(), 0755));
+    Launch launch;
+    launch.words = c.words;
+    launch.directory = Path("gone");
+    launch.removeDirectory = true;
+    Finish finish;
+    std::string report = RunToFile(launch, Path("report"), &finish);
+    EXPECT_EQ(0, finish.status) << c.words[0];
+    EXPECT_EQ(c.out, Masked(report, dir_)) << c.words[0];
+  }
 }
 
 // With no environment at all (env -i): no PATH, locale, zone or HELPDIR,
@@ -823,12 +861,17 @@ TEST_F(BadInputTest, HelpFiles) {
   }
   const std::string noHelp =
       "No help available for command duotext. Press <RETURN>\n";
+  const std::string tooLong = "Internal HELP buffer too small (200 lines)\n";
+  // One line of 1 MiB with its line end, and one byte more.
+  const std::string mebibyteLine = std::string((1 << 20) - 2, 'x') + kCrLf;
+  const std::string shownLine = "     " + std::string(80, 'x') + "\n";
   const struct {
     const char* what;
     std::string helpDir;
     std::string file;  // written as help/duotext.HLP; empty: none
     std::string err;
     int status;
+    std::string linkTo = "";  // help/duotext.HLP links there instead
   } kCases[] = {
       {"a help file", "help/", "one\r\ntwo\r\n.PA\r\nthree\r\n",
        "     one\n     two\n     three\n", 0},
@@ -841,14 +884,16 @@ TEST_F(BadInputTest, HelpFiles) {
        "d\n",
        0},
       {"200 lines", "help/", lines200, shown200, 0},
-      {"201 lines", "help/", lines200 + "one too many\r\n",
-       "Internal HELP buffer too small (200 lines)\n", 2},
+      {"201 lines", "help/", lines200 + "one too many\r\n", tooLong, 2},
+      {"1 MiB", "help/", mebibyteLine, shownLine, 0},
+      {"1 MiB and a byte", "help/", "y" + mebibyteLine, tooLong, 2},
+      // It never ends.
+      {"a link to /dev/zero", "help/", "", tooLong, 2, "/dev/zero"},
       // A help file saved with LF ends pages and counts its lines alike.
       {"an LF help file", "help/", "one\ntwo\r\n.PA\nthree\n",
        "     one\n     two\n     three\n", 0},
       {"200 LF lines", "help/", lfLines200, shown200, 0},
-      {"201 LF lines", "help/", lfLines200 + "one too many\n",
-       "Internal HELP buffer too small (200 lines)\n", 2},
+      {"201 LF lines", "help/", lfLines200 + "one too many\n", tooLong, 2},
       {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 0},
       // The name of the help file there is a directory.
       {"a directory as the help file", "folder/", "", noHelp, 0},
@@ -860,6 +905,9 @@ TEST_F(BadInputTest, HelpFiles) {
     unlink(Path("help/duotext.HLP").c_str());
     if (!c.file.empty()) {
       WriteFileWithStamp(Path("help/duotext.HLP"), c.file);
+    }
+    if (!c.linkTo.empty()) {
+      ASSERT_EQ(0, symlink(c.linkTo.c_str(), Path("help/duotext.HLP").c_str()));
     }
     ProgramRun run = Run({}, {"HELPDIR=" + c.helpDir});
     EXPECT_EQ("", run.out) << c.what;
@@ -892,85 +940,214 @@ TEST_F(BadInputTest, HelpToFailingStandardError) {
   EXPECT_EQ(32, WaitProgram(child).status) << "closed pipe";
 }
 
-// The help viewer waits for a key on a terminal in raw mode; a signal then
-// ends the program, and the terminal gets its mode back.
+// The built program's help on a new pseudo-terminal of 25 rows, which is
+// its controlling terminal, standard input, output and error. The program
+// runs in the foreground in a process group of its own under a session
+// leader that waits for it, as under a shell, so that a stop signal stops
+// it.
+class HelpOnTerminal {
+ public:
+  explicit HelpOnTerminal(const std::string& helpDir) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Resize(25);
+    tcgetattr(slave_, &before_);
+    std::string helpVariable = "HELPDIR=" + helpDir;
+    leader_ = fork();
+    if (leader_ == 0) {
+      if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) {
+        _exit(120);
+      }
+      pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(slave_, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        // Signals that dump core write none here.
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+        dup2(slave_, 2);
+        std::string binary = DUOTEXT_BINARY;
+        char* argv[] = {binary.data(), nullptr};
+        std::string path = "PATH=/usr/bin:/bin";
+        std::string term = "TERM=xterm";
+        char* envp[] = {path.data(), term.data(), helpVariable.data(), nullptr};
+        execve(argv[0], argv, envp);
+        _exit(122);
+      }
+      int status = 0;
+      waitpid(program, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+  ~HelpOnTerminal() {
+    if (leader_ > 0 && !finished_) {
+      kill(leader_, SIGKILL);
+      waitpid(leader_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads the screen until "text" has shown "count" times in all.
+  bool WaitFor(const std::string& text, int count = 1) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Occurrences(text) < count) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      struct pollfd ready = {master_, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 1) {
+        char chunk[4096];
+        ssize_t n = read(master_, chunk, sizeof chunk);
+        if (n <= 0) {
+          return false;
+        }
+        screen_.append(chunk, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+
+  // The program's process: the terminal's foreground group is its own.
+  pid_t Program() const { return tcgetpgrp(master_); }
+  void Resize(int rows) {
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    ioctl(slave_, TIOCSWINSZ, &size);
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(static_cast<ssize_t>(keys.size()),
+              write(master_, keys.data(), keys.size()));
+  }
+  bool Raw() const {
+    struct termios now;
+    return tcgetattr(slave_, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
+  // The terminal's mode is what it was before the program started.
+  bool ModeRestored() const {
+    struct termios now;
+    return tcgetattr(slave_, &now) == 0 && now.c_iflag == before_.c_iflag &&
+           now.c_oflag == before_.c_oflag && now.c_cflag == before_.c_cflag &&
+           now.c_lflag == before_.c_lflag &&
+           now.c_cc[VMIN] == before_.c_cc[VMIN] &&
+           now.c_cc[VTIME] == before_.c_cc[VTIME];
+  }
+  // Waits for the program; its exit status, or 128 + the signal that ended
+  // it.
+  int Status() {
+    finished_ = true;
+    return WaitProgram(leader_).status;
+  }
+  const std::string& Screen() const { return screen_; }
+
+ private:
+  int Occurrences(const std::string& text) const {
+    int found = 0;
+    for (size_t at = screen_.find(text); at != std::string::npos;
+         at = screen_.find(text, at + 1)) {
+      ++found;
+    }
+    return found;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t leader_ = -1;
+  bool finished_ = false;
+  struct termios before_ {};
+  std::string screen_;
+};
+
+// Whether "pid" is stopped, waiting up to a minute for it to be.
+bool Stopped(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string stat = fd < 0 ? "" : ReadAll(fd);
+    close(fd);
+    // The state follows the parenthesised command name.
+    size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() &&
+        stat[close + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+const char kFooterEnd[] = "to exit Help file.";
+
+// The help viewer waits for a key on a terminal in raw mode; a signal
+// whose default action ends the program then ends it, and the terminal
+// gets its mode back.
 TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
   ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
   // A title-setting sequence in the help file must reach the screen as
   // text, not drive the terminal.
   WriteFileWithStamp(Path("help/duotext.HLP"),
                      "first page\x1b]0;title\x07\r\n");
-  std::string helpDir = "HELPDIR=" + Path("help/");
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    std::string name = strsignal(signalNumber);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_LE(0, master);
-    ASSERT_EQ(0, grantpt(master));
-    ASSERT_EQ(0, unlockpt(master));
-    std::string slaveName = ptsname(master);
-    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_LE(0, slave);
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(0, ioctl(slave, TIOCSWINSZ, &size));
-    struct termios before;
-    ASSERT_EQ(0, tcgetattr(slave, &before));
-    pid_t child = fork();
-    if (child == 0) {
-      // The terminal becomes the program's controlling terminal, its
-      // /dev/tty, and its standard input, output and error.
-      close(master);
-      if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) {
-        _exit(120);
-      }
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      std::vector<std::string> words = {DUOTEXT_BINARY};
-      char* argv[] = {words[0].data(), nullptr};
-      std::string path = "PATH=/usr/bin:/bin";
-      std::string term = "TERM=xterm";
-      char* envp[] = {path.data(), term.data(), helpDir.data(), nullptr};
-      execve(argv[0], argv, envp);
-      _exit(122);
-    }
-    // Read the screen until the footer shows that the viewer waits.
-    std::string screen;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (screen.find("to exit Help file.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      struct pollfd ready = {master, POLLIN, 0};
-      if (poll(&ready, 1, 100) == 1) {
-        char chunk[4096];
-        ssize_t n = read(master, chunk, sizeof chunk);
-        if (n <= 0) {
-          break;
-        }
-        screen.append(chunk, static_cast<size_t>(n));
-      }
-    }
-    EXPECT_NE(std::string::npos, screen.find("first page^[]0;title\x07"))
+  for (int signalNumber :
+       {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,
+        SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,  SIGPIPE,
+        SIGIO,   SIGPWR,  SIGSYS,  SIGABRT,   SIGSEGV,  SIGBUS,
+        SIGILL,  SIGFPE,  SIGTRAP, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
+    std::string name =
+        std::to_string(signalNumber) + " " + strsignal(signalNumber);
+    HelpOnTerminal terminal(Path("help/"));
+    ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << name << terminal.Screen();
+    EXPECT_NE(std::string::npos,
+              terminal.Screen().find("first page^[]0;title\x07"))
         << name;
-    EXPECT_EQ(std::string::npos, screen.find("\x1b]0;")) << name;
-    struct termios waiting;
-    ASSERT_EQ(0, tcgetattr(slave, &waiting));
-    EXPECT_EQ(0u, waiting.c_lflag & (ICANON | ECHO)) << name << ": not raw";
-
-    kill(child, signalNumber);
-    Finish finish = WaitProgram(child);
-    EXPECT_EQ(128 + signalNumber, finish.status) << name;
-    struct termios after;
-    ASSERT_EQ(0, tcgetattr(slave, &after));
-    EXPECT_EQ(before.c_iflag, after.c_iflag) << name;
-    EXPECT_EQ(before.c_oflag, after.c_oflag) << name;
-    EXPECT_EQ(before.c_cflag, after.c_cflag) << name;
-    EXPECT_EQ(before.c_lflag, after.c_lflag) << name;
-    EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]) << name;
-    EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]) << name;
-    close(master);
-    close(slave);
+    EXPECT_EQ(std::string::npos, terminal.Screen().find("\x1b]0;")) << name;
+    EXPECT_TRUE(terminal.Raw()) << name << ": not raw";
+    kill(terminal.Program(), signalNumber);
+    EXPECT_EQ(128 + signalNumber, terminal.Status()) << name;
+    EXPECT_TRUE(terminal.ModeRestored()) << name;
   }
+}
+
+// Stopped (Ctrl-Z), the viewer leaves the terminal in its own mode; going
+// on, it is raw again and draws its page anew. A new size of the terminal
+// redraws the page with the footer on the new last row.
+TEST_F(BadInputTest, StopAndResizeWhileTheHelpWaits) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
+  HelpOnTerminal terminal(Path("help/"));
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
+  EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[25;3H"));
+  pid_t program = terminal.Program();
+
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(Stopped(program));
+  EXPECT_TRUE(terminal.ModeRestored()) << "stopped";
+  size_t mark = terminal.Screen().size();
+  kill(program, SIGCONT);
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 2)) << terminal.Screen();
+  EXPECT_NE(std::string::npos, terminal.Screen().find("first page", mark));
+  EXPECT_TRUE(terminal.Raw()) << "continued";
+
+  mark = terminal.Screen().size();
+  terminal.Resize(40);
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 3)) << terminal.Screen();
+  EXPECT_NE(std::string::npos, terminal.Screen().find("first page", mark));
+  EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[40;3H", mark))
+      << terminal.Screen().substr(mark);
+  EXPECT_TRUE(terminal.Raw()) << "resized";
+
+  terminal.Type("\x1b");
+  EXPECT_EQ(0, terminal.Status());
+  EXPECT_TRUE(terminal.ModeRestored()) << "left";
 }
 
 }  // namespace
