@@ -462,8 +462,9 @@ TEST(ModelReportTest, WideLineNumbers) {
 
 TEST(ModelHeaderTest, Lines) {
   EXPECT_EQ(
-      Report({" DUOTEXT  (v.1.5)           At: 03/07/91 09:05:03", "",
-              "  Filea =  /w/a.txt   (01/02/03 04:05:06)",
+      Report({" DUOTEXT  (v." DUOTEXT_VERSION
+              ")           At: 03/07/91 09:05:03",
+              "", "  Filea =  /w/a.txt   (01/02/03 04:05:06)",
               "  Fileb =  (standard input)   (12/31/99 23:59:59)",
               " Match criterion = -3 lines.", ""}),
       ModelHeader("03/07/91 09:05:03",
