@@ -947,7 +947,8 @@ TEST_F(BadInputTest, HelpToFailingStandardError) {
 // it.
 class HelpOnTerminal {
  public:
-  explicit HelpOnTerminal(const std::string& helpDir) {
+  // The program starts with "ignoredSignal" ignored, when it is not 0.
+  explicit HelpOnTerminal(const std::string& helpDir, int ignoredSignal = 0) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       ADD_FAILURE() << "no pseudo-terminal";
@@ -971,6 +972,9 @@ class HelpOnTerminal {
         // Signals that dump core write none here.
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
+        if (ignoredSignal != 0) {
+          signal(ignoredSignal, SIG_IGN);
+        }
         dup2(slave_, 0);
         dup2(slave_, 1);
         dup2(slave_, 2);
@@ -1115,6 +1119,19 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
     EXPECT_EQ(128 + signalNumber, terminal.Status()) << name;
     EXPECT_TRUE(terminal.ModeRestored()) << name;
   }
+}
+
+// A signal the program was started with ignored (as under nohup) stays
+// ignored while the help waits.
+TEST_F(BadInputTest, IgnoredSignalWhileTheHelpWaits) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
+  HelpOnTerminal terminal(Path("help/"), SIGHUP);
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
+  kill(terminal.Program(), SIGHUP);
+  terminal.Type("\x1b");
+  EXPECT_EQ(0, terminal.Status());
+  EXPECT_TRUE(terminal.ModeRestored());
 }
 
 // Stopped (Ctrl-Z), the viewer leaves the terminal in its own mode; going
