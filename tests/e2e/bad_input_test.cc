@@ -972,8 +972,11 @@ class HelpOnTerminal {
         // Signals that dump core write none here.
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        if (ignoredSignal != 0) {
-          signal(ignoredSignal, SIG_IGN);
+        // Every signal as a shell's foreground job has it, whatever this
+        // test was started with (a job started in the background ignores
+        // SIGINT and SIGQUIT).
+        for (int number = 1; number < NSIG; ++number) {
+          signal(number, number == ignoredSignal ? SIG_IGN : SIG_DFL);
         }
         dup2(slave_, 0);
         dup2(slave_, 1);
@@ -1021,6 +1024,8 @@ class HelpOnTerminal {
   }
 
   // The program's process: the terminal's foreground group is its own.
+  // A caller tests it before it signals it: 0 or -1 would stand for whole
+  // groups of processes.
   pid_t Program() const { return tcgetpgrp(master_); }
   void Resize(int rows) {
     struct winsize size {};
@@ -1115,7 +1120,9 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
         << name;
     EXPECT_EQ(std::string::npos, terminal.Screen().find("\x1b]0;")) << name;
     EXPECT_TRUE(terminal.Raw()) << name << ": not raw";
-    kill(terminal.Program(), signalNumber);
+    pid_t program = terminal.Program();
+    ASSERT_LT(1, program) << name;
+    kill(program, signalNumber);
     EXPECT_EQ(128 + signalNumber, terminal.Status()) << name;
     EXPECT_TRUE(terminal.ModeRestored()) << name;
   }
@@ -1128,7 +1135,9 @@ TEST_F(BadInputTest, IgnoredSignalWhileTheHelpWaits) {
   WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
   HelpOnTerminal terminal(Path("help/"), SIGHUP);
   ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
-  kill(terminal.Program(), SIGHUP);
+  pid_t program = terminal.Program();
+  ASSERT_LT(1, program);
+  kill(program, SIGHUP);
   terminal.Type("\x1b");
   EXPECT_EQ(0, terminal.Status());
   EXPECT_TRUE(terminal.ModeRestored());
@@ -1144,6 +1153,7 @@ TEST_F(BadInputTest, StopAndResizeWhileTheHelpWaits) {
   ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
   EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[25;3H"));
   pid_t program = terminal.Program();
+  ASSERT_LT(1, program);
 
   kill(program, SIGTSTP);
   ASSERT_TRUE(Stopped(program));
