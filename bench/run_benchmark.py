@@ -140,40 +140,30 @@ def quiet_rows(args, duotext, generator, scratch):
     within 1.1 times), and on a 1 GiB pair whose first line differs (goal:
     under 10 ms, since nothing past that line is read)."""
     size = max(10, int((1 << 30) * args.scale))
-    stem = os.path.join(args.work, "identical-%d-0" % size)
-    a, b = stem + ".a", stem + ".b"
-    if not (os.path.exists(a) and os.path.exists(b)):
-        subprocess.run([generator, "identical", str(size), "1", a, b], check=True)
-    first = stem + ".first-line-differs"
+    a, b = make_pair(generator, args.work, "identical", size)
+    first = b + ".first-line-differs"
     if not os.path.exists(first):
         with open(b, "rb") as source, open(first, "wb") as target:
             head = bytearray(source.read(1 << 20))
             head[0] = ord("x") if head[0] != ord("x") else ord("y")
             target.write(head)
-            while True:
-                block = source.read(1 << 24)
-                if not block:
-                    break
+            for block in iter(lambda: source.read(1 << 24), b""):
                 target.write(block)
-    rows = [
-        ("identical 1 GiB (LF)", "duotext", [duotext, a, b]),
-        ("identical 1 GiB (LF)", "duotext /QUIET", [duotext, a, b, "/QUIET"]),
-        ("1 GiB, first line differs", "duotext /QUIET", [duotext, a, first, "/QUIET"]),
-    ]
-    for argv in (row[2] for row in rows):  # warm-up
-        measure(argv, scratch)
-    times = [[] for _ in rows]
-    peaks = [0 for _ in rows]
-    for _ in range(args.runs):
-        for i, (_, _, argv) in enumerate(rows):
-            seconds, peak = measure(argv, scratch)
-            times[i].append(seconds)
-            peaks[i] = max(peaks[i], peak)
-    median = [statistics.median(t) for t in times]
-    for i, (name, tool, _) in enumerate(rows):
-        ratio = "%.2f" % (median[i] / median[0]) if i == 1 else ""
-        print("| %s | %s | %.4f | %.1f | %s |" % (name, tool, median[i],
-                                                  peaks[i] / 1024.0, ratio))
+    rows = {
+        ("identical 1 GiB (LF)", "duotext"): [duotext, a, b],
+        ("identical 1 GiB (LF)", "duotext /QUIET"): [duotext, a, b, "/QUIET"],
+        ("1 GiB, first line differs", "duotext /QUIET"): [duotext, a, first, "/QUIET"],
+    }
+    median, peaks = time_tools(rows, args.runs, scratch)
+    full = median[("identical 1 GiB (LF)", "duotext")]
+    print()
+    print("| /QUIET | tool | median s | peak MiB | / full report |")
+    print("|---|---|---|---|---|")
+    for (name, tool), seconds in median.items():
+        ratio = "%.2f" % (seconds / full) if name.startswith("identical") and \
+            tool != "duotext" else ""
+        print("| %s | %s | %.4f | %.1f | %s |" % (
+            name, tool, seconds, peaks[(name, tool)] / 1024.0, ratio))
     sys.stdout.flush()
 
 

@@ -28,7 +28,7 @@ namespace duotext {
 namespace {
 
 constexpr int64_t kLargestHeap = 2147483647;
-constexpr std::string_view kVersion = "1.5";
+constexpr std::string_view kVersion = DUOTEXT_VERSION;
 constexpr std::string_view kStandardInputLabel = "(standard input)";
 constexpr std::string_view kOneStandardInput =
     "Standard input can be only one of the two files";

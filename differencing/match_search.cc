@@ -28,17 +28,23 @@ namespace {
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 struct WindowChains {
+  // A chain by its first position; chains whose hashes agree in their
+  // high 32 bits are one chain.
   struct Slot {
-    uint64_t hash;
+    uint32_t tag;
     int32_t first;  // -1 for a free slot
+  };
+  // Position firstLine + i: the following position of its chain (or -1)
+  // and, for the first of a chain, the chain's last position and length.
+  struct Entry {
+    int32_t next;
     int32_t last;
     int32_t count;
   };
   std::vector<Slot> slots;
   std::size_t usedSlots = 0;
-  // next[i]: the following position of the same hash as position
-  // firstLine + i, or -1. Its size is the number of positions chained.
-  std::vector<int32_t> next;
+  // One for every position chained so far.
+  std::vector<Entry> entries;
 };
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
@@ -106,11 +112,11 @@ void ClearChains(WindowChains* chains) {
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
     chains->slots = std::vector<WindowChains::Slot>();
-    chains->next = std::vector<int32_t>();
+    chains->entries = std::vector<WindowChains::Entry>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
-              WindowChains::Slot{0, -1, -1, 0});
-    chains->next.clear();
+              WindowChains::Slot{0, -1});
+    chains->entries.clear();
   }
   chains->usedSlots = 0;
 }
@@ -127,10 +133,13 @@ void ClearSearchLines(SearchLines* lines) {
   }
 }
 
-int32_t SlotOf(const WindowChains& chains, uint64_t hash) {
+uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
-  uint32_t at = static_cast<uint32_t>((hash * kWindowBase) >> 32) & mask;
-  while (chains.slots[at].first >= 0 && chains.slots[at].hash != hash) {
+  uint32_t at =
+      static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
+  while (chains.slots[at].first >= 0 && chains.slots[at].tag != tag) {
     at = (at + 1) & mask;
   }
   return static_cast<int32_t>(at);
@@ -140,10 +149,10 @@ void GrowChainSlots(WindowChains* chains) {
   std::vector<WindowChains::Slot> old;
   old.swap(chains->slots);
   chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
-                       WindowChains::Slot{0, -1, -1, 0});
+                       WindowChains::Slot{0, -1});
   for (const WindowChains::Slot& slot : old) {
     if (slot.first >= 0) {
-      chains->slots[SlotOf(*chains, slot.hash)] = slot;
+      chains->slots[SlotOf(*chains, slot.tag)] = slot;
     }
   }
 }
@@ -156,23 +165,33 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
   int64_t end =
       std::min(lastLine - lines->firstLine + 1,
                static_cast<int64_t>(lines->nodes.size()) - length + 1);
-  for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
+  for (int64_t at = static_cast<int64_t>(chains.entries.size()); at < end;
+       ++at) {
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
-    uint64_t hash = WindowHash(*lines, at, length);
+    uint32_t tag = TagOf(WindowHash(*lines, at, length));
     int32_t entry = static_cast<int32_t>(at);
-    chains.next.push_back(-1);
-    WindowChains::Slot& slot = chains.slots[SlotOf(chains, hash)];
+    chains.entries.push_back({-1, entry, 1});
+    WindowChains::Slot& slot = chains.slots[SlotOf(chains, tag)];
     if (slot.first < 0) {
-      slot = WindowChains::Slot{hash, entry, entry, 1};
+      slot = WindowChains::Slot{tag, entry};
       ++chains.usedSlots;
     } else {
-      chains.next[static_cast<std::size_t>(slot.last)] = entry;
-      slot.last = entry;
-      ++slot.count;
+      WindowChains::Entry& first =
+          chains.entries[static_cast<std::size_t>(slot.first)];
+      chains.entries[static_cast<std::size_t>(first.last)].next = entry;
+      first.last = entry;
+      ++first.count;
     }
   }
+}
+
+int32_t ChainLength(const WindowChains& chains, int32_t slot) {
+  return chains
+      .entries[static_cast<std::size_t>(
+          chains.slots[static_cast<std::size_t>(slot)].first)]
+      .count;
 }
 
 // The number of position pairs a check compares: the 16-bit counter
@@ -263,11 +282,13 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         const WindowChains& chains = xs->chains[k];
         uint64_t head = WindowHash(*ys, yOffset, length);
         uint64_t end = WindowHash(*ys, yOffset + shift, length);
-        int32_t headSlot = chains.slots.empty() ? -1 : SlotOf(chains, head);
-        int32_t endSlot = chains.slots.empty() ? -1 : SlotOf(chains, end);
+        int32_t headSlot =
+            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(head));
+        int32_t endSlot =
+            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(end));
         if (headSlot >= 0 && chains.slots[headSlot].first >= 0 &&
             chains.slots[endSlot].first >= 0) {
-          if (chains.slots[endSlot].count < chains.slots[headSlot].count) {
+          if (ChainLength(chains, endSlot) < ChainLength(chains, headSlot)) {
             headSlot = endSlot;
           } else {
             shift = 0;
@@ -279,9 +300,10 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
             lastSeen = -1;
           }
           uint64_t wanted = WindowHash(*ys, yOffset, t0);
-          int32_t entry = lastSeen < 0
-                              ? chains.slots[headSlot].first
-                              : chains.next[static_cast<std::size_t>(lastSeen)];
+          int32_t entry =
+              lastSeen < 0
+                  ? chains.slots[headSlot].first
+                  : chains.entries[static_cast<std::size_t>(lastSeen)].next;
           while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
             lastSeen = entry;
             int64_t line = xs->firstLine + entry - shift;
@@ -289,7 +311,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
               found = line;
               break;
             }
-            entry = chains.next[static_cast<std::size_t>(entry)];
+            entry = chains.entries[static_cast<std::size_t>(entry)].next;
           }
         }
       }

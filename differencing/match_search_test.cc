@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/compare_text.h"
 #include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/report.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "tests/harness/compare_text.h"
 
 namespace duotext {
 namespace {
@@ -30,65 +30,6 @@ const std::vector<std::string> kGroceriesA = {
 const std::vector<std::string> kGroceriesB = {
     "Apples", "Bread",  "Buttermilk", "Cheddar", "Eggs", "Flour",
     "Honey",  "Grapes", "Milk",       "Oats",    "Rye",  "Salt"};
-
-TEST(DiffFilesTest, GroceriesMarked) {
-  CompareSwitches switches;
-  switches.matchCriterion = 2;
-  switches.markDifferences = true;
-  CompareOutcome outcome =
-      CompareTexts(Lines(kGroceriesA), Lines(kGroceriesB), switches);
-  EXPECT_EQ(
-      "           ********************************************\n"
-      " mismatch:    filea, Lines 3 thru 4   not equal to   \n"
-      " fileb, Lines 3 thru 4:\n"
-      "\n"
-      "   a    3  Butter\n"
-      "   b    3  Buttermilk\n"
-      "                 ^^^^\n"
-      "\n"
-      "   a    4  Cheese\n"
-      "   b    4  Cheddar\n"
-      "              ^^^^\n"
-      "\n"
-      "           ********************************************\n"
-      " extra text:  on fileb,  between lines 6 and 7 of filea\n"
-      "\n"
-      "   b    7  Honey\n"
-      "\n"
-      "           ********************************************\n"
-      " mismatch:    filea, Line 10 (before eof)   not equal to   \n"
-      " fileb, Lines 11 thru 12 (before eof):\n"
-      "\n"
-      "   a   10  Rice\n"
-      " *** eof ***\n"
-      "\n"
-      "   b   11  Rye\n"
-      "   b   12  Salt\n"
-      " *** eof ***\n"
-      "\n",
-      outcome.report);
-  EXPECT_FALSE(outcome.noDifferences);
-}
-
-TEST(DiffFilesTest, GroceriesUnmarkedListsSidesApart) {
-  CompareSwitches switches;
-  switches.matchCriterion = 2;
-  CompareOutcome outcome =
-      CompareTexts(Lines(kGroceriesA), Lines(kGroceriesB), switches);
-  std::string first =
-      "           ********************************************\n"
-      " mismatch:    filea, Lines 3 thru 4   not equal to   \n"
-      " fileb, Lines 3 thru 4:\n"
-      "\n"
-      "   a    3  Butter\n"
-      "   a    4  Cheese\n"
-      "\n"
-      "   b    3  Buttermilk\n"
-      "   b    4  Cheddar\n"
-      "\n"
-      "           ********************************************\n";
-  EXPECT_EQ(first, outcome.report.substr(0, first.size()));
-}
 
 // Opens the two texts as file a and file b, as the driver does.
 void OpenPair(const std::string& a, const std::string& b, int criterion,
@@ -300,6 +241,23 @@ TEST(DiffFilesTest, WholeComparisons) {
            "   a    3  x1\n   b    3  y1\n           ^ \n\n"
            "   a    4  k\n   b    4  k\n            \n\n"
            "   a    5  z\n   b    5  w\n           ^\n\n"},
+      {"groceries, marked: caret lines, extra text and both ends", kGroceriesA,
+       kGroceriesB, 2, true,
+       std::string(kStars) +
+           " mismatch:    filea, Lines 3 thru 4   not equal to   \n"
+           " fileb, Lines 3 thru 4:\n\n"
+           "   a    3  Butter\n   b    3  Buttermilk\n"
+           "                 ^^^^\n\n"
+           "   a    4  Cheese\n   b    4  Cheddar\n"
+           "              ^^^^\n\n" +
+           kStars +
+           " extra text:  on fileb,  between lines 6 and 7 of filea\n\n"
+           "   b    7  Honey\n\n" +
+           kStars +
+           " mismatch:    filea, Line 10 (before eof)   not equal to   \n"
+           " fileb, Lines 11 thru 12 (before eof):\n\n"
+           "   a   10  Rice\n *** eof ***\n\n"
+           "   b   11  Rye\n   b   12  Salt\n *** eof ***\n\n"},
       {"marked blocks of different sizes are listed apart",
        {"p", "x", "q", "r"},
        {"p", "y", "z", "q", "r"},

@@ -40,7 +40,8 @@ void WriteListedLine(char letter, int64_t number, const LineNode* node) {
   ReportNumberRight(number, 5);
   ReportText("  ");
   std::string_view text(node->text, node->length);
-  if (runState.showControls) {
+  if (runState.showControls &&
+      HoldsControls(text, runState.characterSet, kKeepTab)) {
     // A compared file must not drive the terminal the report is shown on.
     ReportText(VisibleText(text, runState.characterSet, kKeepTab));
   } else {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "differencing/program_tables.h"
@@ -147,13 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   duotext::ProgramTables tables;
   OptionEntry* parameters = tables.parameterTable;
   OptionEntry* options = tables.optionTable;
+  constexpr int16_t kOptionCount =
+      std::extent_v<decltype(duotext::ProgramTables::optionTable)>;
   duotext::SetCommandWords(
       SplitWords(std::string_view(reinterpret_cast<const char*>(data), size)));
   duotext::fileOpenMode = 2;
   InCaseFolder inCaseFolder;
   parsing = true;
   try {
-    duotext::ParseCommandLine(parameters, 2, options, 7);
+    duotext::ParseCommandLine(parameters, 2, options, kOptionCount);
   } catch (const ProgramEnd& end) {
     Check(end.status == 2, "a refused command line ends with status 2");
     duotext::fileOpenMode = 2;
@@ -174,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     Check(lines.number == 6 && lines.text.empty(), "LINES keeps its default");
   }
-  for (int i = 1; i < 4; ++i) {
+  // Every option after LINES is a switch.
+  for (int i = 1; i < kOptionCount; ++i) {
     Check(options[i].text == "ON" || options[i].text == "OFF",
           "a switch is ON or OFF");
     Check(options[i].valid || options[i].text == "OFF",

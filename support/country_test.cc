@@ -180,21 +180,17 @@ TEST(CountryFromFormatsTest, FormatsGiveOrderSeparatorsAndClock) {
   }
 }
 
-TEST(InitCountrySettingsTest, CLocale) {
-  countrySettings = {2, '-', '.', 0};
-  InitUnderLocale("C");
-  EXPECT_EQ(0, countrySettings.dateOrder);
-  EXPECT_EQ('/', countrySettings.dateSeparator);
-  EXPECT_EQ(':', countrySettings.timeSeparator);
-  EXPECT_NE(0, countrySettings.clock24);
-}
-
-TEST(InitCountrySettingsTest, UnknownLocaleKeepsCConventions) {
-  InitUnderLocale("xx_NOWHERE.UTF-8");
-  EXPECT_EQ(0, countrySettings.dateOrder);
-  EXPECT_EQ('/', countrySettings.dateSeparator);
-  EXPECT_EQ(':', countrySettings.timeSeparator);
-  EXPECT_NE(0, countrySettings.clock24);
+TEST(InitCountrySettingsTest, CAndUnknownLocalesGiveCConventions) {
+  // A locale the system lacks falls back to C's conventions too. Settings
+  // of another country beforehand show that each one is read afresh.
+  for (const char* name : {"C", "xx_NOWHERE.UTF-8"}) {
+    countrySettings = {2, '-', '.', 0};
+    InitUnderLocale(name);
+    EXPECT_EQ(0, countrySettings.dateOrder) << name;
+    EXPECT_EQ('/', countrySettings.dateSeparator) << name;
+    EXPECT_EQ(':', countrySettings.timeSeparator) << name;
+    EXPECT_NE(0, countrySettings.clock24) << name;
+  }
 }
 
 TEST(InitCountrySettingsTest, DayMonthYearLocale) {

@@ -107,6 +107,10 @@ TEST(ScreenTextTest, CaretLine) {
       // Before the tab the lines differ in width but meet in one tab cell:
       // the tab stays, and the column after it lines up again.
       {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\tx", "a\ty", "^^\t^"},
+      // Reached in different tab cells, the tab still stays: the caret
+      // line goes on under the line further right (file a's here).
+      {CharacterSet::MultiByte, false,
+       "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\tx", "abc\tx", "^^^^^^\t "},
       // The C locale counts UTF-8 by bytes, as ever.
       {CharacterSet::Bytes, false,
        "\xc3\xbc"

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "tests/differential/case_generator.h"
-#include "tests/differential/program_runner.h"
+#include "tests/harness/program_runner.h"
 #include "tests/model/model.h"
 
 namespace duotext {
 namespace {
 
 const char kProgram[] = DUOTEXT_BINARY;
-const char kTitle[] = " DUOTEXT  (v.1.5)           At: ";
+const char kTitle[] = " DUOTEXT  (v." DUOTEXT_VERSION ")           At: ";
 const char kStampMask[] = "MM/DD/YY hh:mm:ss";
 constexpr uint64_t kDefaultCases = 3000;
 constexpr int kFailuresShown = 5;
@@ -60,73 +60,6 @@ std::string MaskRunStamp(const std::string& out) {
     }
   }
   return prefix + kStampMask + out.substr(start + 17);
-}
-
-std::string Escaped(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c == '\\') {
-      shown += "\\\\";
-    } else if (c >= 32 && c < 127) {
-      shown += static_cast<char>(c);
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", c);
-      shown += hex;
-    }
-  }
-  return shown;
-}
-
-std::vector<std::string> SplitReport(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(pos) + "  <no line end>");
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return lines;
-}
-
-// A line diff of the two reports: "-" only in the model, "+" only in the
-// program's output.
-std::string LineDiff(const std::string& expected, const std::string& actual) {
-  std::vector<std::string> e = SplitReport(expected);
-  std::vector<std::string> a = SplitReport(actual);
-  std::vector<std::vector<int>> lcs(e.size() + 1,
-                                    std::vector<int>(a.size() + 1, 0));
-  for (size_t i = e.size(); i-- > 0;) {
-    for (size_t j = a.size(); j-- > 0;) {
-      lcs[i][j] = e[i] == a[j] ? lcs[i + 1][j + 1] + 1
-                               : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-    }
-  }
-  std::string diff;
-  size_t i = 0;
-  size_t j = 0;
-  while (i < e.size() || j < a.size()) {
-    if (i < e.size() && j < a.size() && e[i] == a[j]) {
-      diff += "    |" + Escaped(e[i++]) + "|\n";
-      j++;
-    } else if (j < a.size() &&
-               (i == e.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
-      diff += "  + |" + Escaped(a[j++]) + "|\n";
-    } else {
-      diff += "  - |" + Escaped(e[i++]) + "|\n";
-    }
-  }
-  return diff;
 }
 
 std::string Quoted(const std::string& word) {
@@ -213,11 +146,11 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
     quietExpected = ModelFindsDifference(model.report) ? 1 : 0;
   }
   bool quietPassed =
-      model.exitStatus != 0 || (quiet.out.empty() && quiet.err.empty() &&
-                                quiet.exitStatus == quietExpected);
+      model.exitStatus != 0 ||
+      (quiet.out.empty() && quiet.err.empty() && quiet.status == quietExpected);
 
   Outcome outcome;
-  outcome.passed = actual == expected && run.exitStatus == model.exitStatus &&
+  outcome.passed = actual == expected && run.status == model.exitStatus &&
                    run.err.empty() && quietPassed;
   if (!outcome.passed || verbose) {
     std::ostringstream s;
@@ -229,18 +162,18 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       << c.options.xray << ", heap " << c.options.heapCapacity << "\n"
       << "  file a: " << Escaped(c.bytesA.substr(0, 2000)) << "\n"
       << "  file b: " << Escaped(c.bytesB.substr(0, 2000)) << "\n"
-      << "  exit status: program " << run.exitStatus << ", model "
+      << "  exit status: program " << run.status << ", model "
       << model.exitStatus << "\n";
     if (!run.err.empty()) {
       s << "  standard error: " << Escaped(run.err) << "\n";
     }
     if (!quietPassed) {
-      s << "  with /QUIET: status " << quiet.exitStatus << " (expected "
+      s << "  with /QUIET: status " << quiet.status << " (expected "
         << quietExpected << "), output " << Escaped(quiet.out)
         << ", standard error " << Escaped(quiet.err) << "\n";
     }
     s << "  report (- model only, + program only):\n"
-      << LineDiff(expected, actual);
+      << DescribeMismatch(expected, actual);
     outcome.details = s.str();
   }
   if (outcome.passed) {
@@ -267,29 +200,11 @@ class DifferentialTest : public ::testing::Test {
     }
   }
 
-  // True when the program writes a report at all; until the driver is
-  // built it prints nothing and ends quietly with status 0. A program
-  // that crashes or complains is not skipped: its cases fail visibly.
-  bool ProgramReports() {
-    std::string dir = base_ + "/probe";
-    std::filesystem::create_directories(dir);
-    WriteFile(dir + "/a.txt", "p\r\n", 0);
-    ProgramRun run = RunProgram(kProgram, {"a.txt", "a.txt"},
-                                {"LC_ALL=C", "TZ=UTC"}, dir, "/dev/null");
-    std::filesystem::remove_all(dir);
-    return !run.out.empty() || run.exitStatus != 0 || !run.err.empty();
-  }
-
   std::string base_;
   bool keep_ = false;
 };
 
 TEST_F(DifferentialTest, ProgramMatchesModel) {
-  if (!ProgramReports()) {
-    GTEST_SKIP() << kProgram
-                 << " writes no report yet; the comparison with the model "
-                    "runs once the driver is in place";
-  }
   const char* one = getenv("DIFF_SEED");
   if (one != nullptr) {
     Outcome o = RunCase(std::strtoull(one, nullptr, 10), base_, true);

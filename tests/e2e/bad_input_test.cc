@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,7 +28,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/e2e/program_runner.h"
+#include "tests/harness/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -50,8 +49,9 @@ std::string Masked(const std::string& report, const std::string& directory) {
 // The six header lines as Masked shows them.
 std::string Header(const std::string& labelA, const std::string& labelB,
                    int criterion = 6) {
-  return std::string(" DUOTEXT  (v.1.5)           At: <stamp>") + kEol + kEol +
-         "  Filea =  " + labelA + "   (<stamp>)" + kEol +
+  return std::string(" DUOTEXT  (v." DUOTEXT_VERSION
+                     ")           At: <stamp>") +
+         kEol + kEol + "  Filea =  " + labelA + "   (<stamp>)" + kEol +
          "  Fileb =  " + labelB + "   (<stamp>)" + kEol +
          " Match criterion = " + std::to_string(criterion) + " lines." + kEol +
          kEol;
@@ -86,86 +86,6 @@ void WriteSparse(const std::string& path, const std::string& head, int64_t size,
 }
 
 bool LargeTestsWanted() { return getenv("DUOTEXT_LARGE_TESTS") != nullptr; }
-
-constexpr int kClosed = -2;
-
-// One run of the built program with its descriptors chosen by the test.
-struct Launch {
-  std::vector<std::string> words;
-  std::string directory = ".";
-  int in = -1;   // -1: /dev/null, kClosed: none
-  int out = -1;  // -1: /dev/null, kClosed: none
-  int err = -1;  // -1: /dev/null, kClosed: none
-  bool ignoreSigpipe = false;
-  rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS in bytes
-  bool removeDirectory = false;         // run in "directory" removed
-};
-
-struct Finish {
-  int status = -1;  // exit status, or 128 + signal number
-  long peakKiB = 0;
-};
-
-pid_t StartProgram(const Launch& launch) {
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int wanted[] = {launch.in, launch.out, launch.err};
-    for (int fd = 0; fd <= 2; ++fd) {
-      if (wanted[fd] == kClosed) {
-        close(fd);
-      } else {
-        dup2(wanted[fd] >= 0 ? wanted[fd] : null, fd);
-      }
-    }
-    if (chdir(launch.directory.c_str()) != 0 ||
-        (launch.removeDirectory && rmdir(launch.directory.c_str()) != 0)) {
-      _exit(120);
-    }
-    signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    if (launch.addressSpace != RLIM_INFINITY) {
-      struct rlimit limit = {launch.addressSpace, launch.addressSpace};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) {
-        _exit(121);
-      }
-    }
-    std::vector<std::string> words = {DUOTEXT_BINARY};
-    words.insert(words.end(), launch.words.begin(), launch.words.end());
-    std::vector<char*> argv;
-    for (auto& w : words) {
-      argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    char path[] = "PATH=/usr/bin:/bin";
-    char locale[] = "LC_ALL=C";
-    char zone[] = "TZ=UTC";
-    char* envp[] = {path, locale, zone, nullptr};
-    execve(argv[0], argv.data(), envp);
-    _exit(122);
-  }
-  return child;
-}
-
-// Waits for "child", killing it when it runs past two minutes: a hang
-// shows as SIGKILL's status.
-Finish WaitProgram(pid_t child) {
-  Finish finish;
-  int status = 0;
-  struct rusage usage {};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (wait4(child, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      wait4(child, &status, 0, &usage);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  finish.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  finish.peakKiB = usage.ru_maxrss;
-  return finish;
-}
 
 std::string ReadAll(int fd) {
   std::string text;
@@ -220,8 +140,8 @@ void StopWriter(pid_t writer) {
 }
 
 // Runs "launch" with its report in "reportPath" and returns the report.
-std::string RunToFile(Launch launch, const std::string& reportPath,
-                      Finish* finish) {
+std::string RunToFile(ProgramCall launch, const std::string& reportPath,
+                      ProgramRun* finish) {
   int out =
       open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   launch.out = out;
@@ -427,12 +347,12 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
     ASSERT_EQ(2, write(fifoWriter, "p\n", 2));
     int err = open(Path("errors").c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Launch launch;
+    ProgramCall launch;
     launch.words = c.words;
     launch.directory = dir_;
     launch.in = in;
     launch.err = err;
-    Finish finish;
+    ProgramRun finish;
     std::string out = RunToFile(launch, Path("report"), &finish);
     close(fifoWriter);
     close(err);
@@ -455,11 +375,11 @@ TEST_F(BadInputTest, OneLineOfOneGibibyte) {
   WriteSparse(Path("big-b"), "x", kGiB, "b");
   int out = open(Path("report").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_LE(0, out);
-  Launch launch;
+  ProgramCall launch;
   launch.words = {"big-a", "big-b"};
   launch.directory = dir_;
   launch.out = out;
-  Finish finish = WaitProgram(StartProgram(launch));
+  ProgramRun finish = WaitProgram(StartProgram(launch));
   close(out);
   int in = open(Path("report").c_str(), O_RDONLY);
   std::string report = ReadAll(in);
@@ -599,13 +519,13 @@ TEST_F(BadInputTest, ClosedStandardDescriptors) {
     int out = open(Path("report").c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_LE(0, out);
-    Launch launch;
+    ProgramCall launch;
     launch.words = c.words;
     launch.directory = dir_;
     launch.in = c.closeIn ? kClosed : -1;
     launch.out = out;
     launch.err = c.closeErr ? kClosed : -1;
-    Finish finish = WaitProgram(StartProgram(launch));
+    ProgramRun finish = WaitProgram(StartProgram(launch));
     close(out);
     int in = open(Path("report").c_str(), O_RDONLY);
     std::string report = ReadAll(in);
@@ -641,7 +561,7 @@ TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
     int errors[2];
     ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
     ASSERT_EQ(0, pipe2(errors, O_CLOEXEC));
-    Launch launch;
+    ProgramCall launch;
     launch.words = {"many-a", "many-b"};
     launch.directory = dir_;
     launch.out = report[1];
@@ -656,10 +576,10 @@ TEST_F(BadInputTest, ReaderClosesThePipeEarly) {
       first += byte;
     }
     close(report[0]);
-    Finish finish = WaitProgram(child);
+    ProgramRun finish = WaitProgram(child);
     std::string err = ReadAll(errors[0]);
     close(errors[0]);
-    EXPECT_EQ(0u, first.find(" DUOTEXT  (v.1.5)")) << first;
+    EXPECT_EQ(0u, first.find(" DUOTEXT  (v." DUOTEXT_VERSION ")")) << first;
     EXPECT_EQ(c.status, finish.status)
         << "SIGPIPE ignored: " << c.ignoreSigpipe;
     EXPECT_EQ(c.err, err) << "SIGPIPE ignored: " << c.ignoreSigpipe;
@@ -734,10 +654,10 @@ TEST_F(BadInputTest, MemoryCapSweep) {
   }
   WriteFileWithStamp(Path("capped-a"), a);
   WriteFileWithStamp(Path("capped-b"), b);
-  Launch launch;
+  ProgramCall launch;
   launch.words = {"capped-a", "capped-b"};
   launch.directory = dir_;
-  Finish finish;
+  ProgramRun finish;
   const std::string whole =
       Masked(RunToFile(launch, Path("report"), &finish), dir_);
   ASSERT_EQ(0, finish.status);
@@ -811,11 +731,11 @@ TEST_F(BadInputTest, RemovedWorkingDirectory) {
   };
   for (const auto& c : kCases) {
     ASSERT_EQ(0, mkdir(Path("gone").c_str(), 0755));
-    Launch launch;
+    ProgramCall launch;
     launch.words = c.words;
     launch.directory = Path("gone");
     launch.removeDirectory = true;
-    Finish finish;
+    ProgramRun finish;
     std::string report = RunToFile(launch, Path("report"), &finish);
     EXPECT_EQ(0, finish.status) << c.words[0];
     EXPECT_EQ(c.out, Masked(report, dir_)) << c.words[0];
@@ -921,7 +841,7 @@ TEST_F(BadInputTest, HelpFiles) {
 TEST_F(BadInputTest, HelpToFailingStandardError) {
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_LE(0, full);
-  Launch launch;
+  ProgramCall launch;
   launch.directory = dir_;
   launch.err = full;
   EXPECT_EQ(28, WaitProgram(StartProgram(launch)).status) << "/dev/full";
@@ -957,42 +877,15 @@ class HelpOnTerminal {
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     Resize(25);
     tcgetattr(slave_, &before_);
-    std::string helpVariable = "HELPDIR=" + helpDir;
-    leader_ = fork();
-    if (leader_ == 0) {
-      if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) {
-        _exit(120);
-      }
-      pid_t program = fork();
-      if (program == 0) {
-        setpgid(0, 0);
-        signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(slave_, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        // Signals that dump core write none here.
-        struct rlimit noCore = {0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        // Every signal as a shell's foreground job has it, whatever this
-        // test was started with (a job started in the background ignores
-        // SIGINT and SIGQUIT).
-        for (int number = 1; number < NSIG; ++number) {
-          signal(number, number == ignoredSignal ? SIG_IGN : SIG_DFL);
-        }
-        dup2(slave_, 0);
-        dup2(slave_, 1);
-        dup2(slave_, 2);
-        std::string binary = DUOTEXT_BINARY;
-        char* argv[] = {binary.data(), nullptr};
-        std::string path = "PATH=/usr/bin:/bin";
-        std::string term = "TERM=xterm";
-        char* envp[] = {path.data(), term.data(), helpVariable.data(), nullptr};
-        execve(argv[0], argv, envp);
-        _exit(122);
-      }
-      int status = 0;
-      waitpid(program, &status, 0);
-      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
+    ProgramCall call;
+    call.terminal = slave_;
+    call.in = call.out = call.err = slave_;
+    call.foregroundGroup = true;
+    call.ignoredSignal = ignoredSignal;
+    call.cleanEnvironment = true;
+    call.environment = {"PATH=/usr/bin:/bin", "TERM=xterm",
+                        "HELPDIR=" + helpDir};
+    leader_ = StartProgram(call);
   }
   ~HelpOnTerminal() {
     if (leader_ > 0 && !finished_) {

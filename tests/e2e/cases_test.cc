@@ -1,7 +1,8 @@
 // Runs every case under tests/cases: each folder holds the words of the
 // command line ("args", one word a line), the input files, and what the
 // program must give: "stdout" (the report, with the run's stamp shown as
-// <stamp> and the case's folder as <dir>), "stderr" and "status" when they
+// <stamp>, the case's folder as <dir> and the program's version as
+// <version>), "stderr" and "status" when they
 // are not empty and 0. "env" adds environment strings, "stdin" is fed to
 // standard input. "<dir>" in a word stands for the case's folder.
 #include <dirent.h>
@@ -11,7 +12,7 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "tests/e2e/program_runner.h"
+#include "tests/harness/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -80,6 +81,10 @@ TEST_P(CaseTest, GivesExpectedOutput) {
   ProgramRun run = RunBuiltProgram(call);
   std::string out = MaskReport(run.out, work);
   std::string expectedOut = ReadCaseFile(source + "/stdout");
+  for (size_t p = expectedOut.find("<version>"); p != std::string::npos;
+       p = expectedOut.find("<version>", p)) {
+    expectedOut.replace(p, 9, DUOTEXT_VERSION);
+  }
   std::string expectedErr = ReadCaseFile(source + "/stderr");
   EXPECT_EQ(expectedOut, out) << DescribeMismatch(expectedOut, out);
   EXPECT_EQ(expectedErr, MaskReport(run.err, work))

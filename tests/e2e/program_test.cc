@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "tests/e2e/program_runner.h"
+#include "tests/harness/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(ProgramTest, InstalledTreeFindsItsHelpWhereverItIs) {
 TEST_F(ProgramTest, VersionOnStandardOutput) {
   ProgramRun run = Run({"--version"});
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("duotext 1.5\n", run.out);
+  EXPECT_EQ("duotext " DUOTEXT_VERSION "\n", run.out);
   EXPECT_EQ("", run.err);
 }
 

@@ -506,7 +506,8 @@ ModelResult RunModel(std::string_view a, std::string_view b,
 std::string ModelHeader(std::string_view runStamp, std::string_view labelA,
                         std::string_view labelB, int criterion) {
   std::string header;
-  header += " DUOTEXT  (v.1.5)           At: " + std::string(runStamp) + kEol;
+  header += std::string(" DUOTEXT  (v.") + DUOTEXT_VERSION +
+            ")           At: " + std::string(runStamp) + kEol;
   header += kEol;
   header += "  Filea =  " + std::string(labelA) + kEol;
   header += "  Fileb =  " + std::string(labelB) + kEol;

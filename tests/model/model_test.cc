@@ -318,24 +318,28 @@ TEST(ModelReportTest, LongLines) {
   });
 }
 
-TEST(ModelLineFormatTest, DivisionIntoLines) {
-  std::string unixHead;
-  while (unixHead.size() < 4096) {
-    unixHead += "p\n";
+// "line" + "end" as often as it takes to reach "size" bytes, and the lines
+// read from it, followed by "more".
+struct Head {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+Head LinesUpTo(size_t size, const std::string& end,
+               std::vector<std::string> more) {
+  Head head;
+  while (head.bytes.size() < size) {
+    head.bytes += "p" + end;
+    head.lines.push_back("p");
   }
-  std::vector<std::string> unixLines(unixHead.size() / 2, "p");
-  std::vector<std::string> lateCr = unixLines;
-  lateCr.push_back("x\ry");
-  lateCr.push_back("z\r");
+  head.lines.insert(head.lines.end(), more.begin(), more.end());
+  return head;
+}
+
+TEST(ModelLineFormatTest, DivisionIntoLines) {
+  const Head lfHead = LinesUpTo(4096, "\n", {"x\ry", "z\r"});
   // CR LF lines up to byte 4095, so that an LF right after them lies
   // past the first 4096 bytes.
-  std::string crlfHead;
-  while (crlfHead.size() < 4095) {
-    crlfHead += "p\r\n";
-  }
-  std::vector<std::string> crlfLines(crlfHead.size() / 3, "p");
-  std::vector<std::string> lateLf = crlfLines;
-  lateLf.push_back("x\ny");
+  const Head crlfHead = LinesUpTo(4095, "\r\n", {"x\ny"});
   const std::string longLine(5000, 'f');
   const std::string cut(140, 'f');
   const struct {
@@ -360,8 +364,8 @@ TEST(ModelLineFormatTest, DivisionIntoLines) {
       // The window for the line-end test stops at the Ctrl-Z.
       {"a\rb\x1a\n", {"a", "b"}},
       // Past the first 4096 bytes neither a CR nor a bare LF decides.
-      {unixHead + "x\ry\r\nz\r\r\n", lateCr},
-      {crlfHead + "x\ny\r\n", lateLf},
+      {lfHead.bytes + "x\ry\r\nz\r\r\n", lfHead.lines},
+      {crlfHead.bytes + "x\ny\r\n", crlfHead.lines},
       // Without a line end in the first 4096 bytes the first one decides.
       {longLine + "\na\rb\n", {cut, "a\rb"}},
       {longLine + "\r\na\nb\r", {cut, "a\nb"}},
@@ -458,8 +462,9 @@ TEST(ModelReportTest, WideLineNumbers) {
 
 TEST(ModelHeaderTest, Lines) {
   EXPECT_EQ(
-      Report({" DUOTEXT  (v.1.5)           At: 03/07/91 09:05:03", "",
-              "  Filea =  /w/a.txt   (01/02/03 04:05:06)",
+      Report({" DUOTEXT  (v." DUOTEXT_VERSION
+              ")           At: 03/07/91 09:05:03",
+              "", "  Filea =  /w/a.txt   (01/02/03 04:05:06)",
               "  Fileb =  (standard input)   (12/31/99 23:59:59)",
               " Match criterion = -3 lines.", ""}),
       ModelHeader("03/07/91 09:05:03",

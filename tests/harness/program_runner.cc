@@ -1,0 +1,382 @@
+#include "tests/harness/program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace duotext {
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of "text", without their line feeds; a last line without one
+// is marked.
+std::vector<std::string> SplitReport(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(pos) + "  <no line end>");
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Opens "path" close-on-exec, so that no other child inherits it.
+int OpenForChild(const std::string& path, bool write) {
+  return open(
+      path.c_str(),
+      write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC,
+      0644);
+}
+
+// In the child: puts "fd" (an open descriptor or kClosed) on "target".
+bool Bind(int fd, int target) {
+  if (fd == kClosed) {
+    close(target);
+    return true;
+  }
+  return dup2(fd, target) == target;
+}
+
+}  // namespace
+
+int StartProgram(const ProgramCall& call) {
+  // Everything the child needs is prepared before fork: between fork and
+  // exec only async-signal-safe calls are made, as other threads may hold
+  // locks the child would wait for.
+  std::vector<std::string> argvStrings = {call.program};
+  argvStrings.insert(argvStrings.end(), call.words.begin(), call.words.end());
+  std::vector<std::string> envStrings;
+  if (!call.cleanEnvironment) {
+    envStrings = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TZ=UTC"};
+  }
+  envStrings.insert(envStrings.end(), call.environment.begin(),
+                    call.environment.end());
+  std::vector<char*> argv = Pointers(argvStrings);
+  std::vector<char*> envp = Pointers(envStrings);
+
+  std::vector<int> opened;
+  auto choose = [&](int given, const std::string& path, bool write) {
+    if (given >= 0 || given == kClosed) {
+      return given;
+    }
+    int fd = OpenForChild(path.empty() ? "/dev/null" : path, write);
+    opened.push_back(fd);
+    return fd;
+  };
+  int in = choose(call.in, call.stdinPath, false);
+  int out =
+      choose(call.closeStdout ? kClosed : call.out, call.stdoutPath, true);
+  int err = choose(call.err, "", true);
+  pid_t child = -1;
+  if (std::find(opened.begin(), opened.end(), -1) == opened.end()) {
+    child = fork();
+  }
+  if (child == 0) {
+    if (call.terminal >= 0 &&
+        (setsid() < 0 || ioctl(call.terminal, TIOCSCTTY, 0) != 0)) {
+      _exit(120);
+    }
+    if (call.terminal >= 0 && call.foregroundGroup) {
+      pid_t program = fork();
+      if (program != 0) {
+        // The session's leader: waits for the program and passes its end
+        // on.
+        int status = 0;
+        pid_t waited = -1;
+        while (program > 0 && (waited = waitpid(program, &status, 0)) < 0 &&
+               errno == EINTR) {
+        }
+        _exit(waited < 0          ? 124
+              : WIFEXITED(status) ? WEXITSTATUS(status)
+                                  : 128 + WTERMSIG(status));
+      }
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(call.terminal, getpid());
+      signal(SIGTTOU, SIG_DFL);
+    }
+    if (!Bind(in, 0) || !Bind(out, 1) || !Bind(err, 2) ||
+        chdir(call.directory.c_str()) != 0 ||
+        (call.removeDirectory && rmdir(call.directory.c_str()) != 0)) {
+      _exit(121);
+    }
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (int number = 1; number < NSIG; ++number) {
+      bool ignored = number == call.ignoredSignal ||
+                     (number == SIGPIPE && call.ignoreSigpipe);
+      signal(number, ignored ? SIG_IGN : SIG_DFL);
+    }
+    if (call.addressSpace != RLIM_INFINITY) {
+      struct rlimit limit = {call.addressSpace, call.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(123);
+      }
+    }
+    alarm(call.timeoutSeconds);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(122);
+  }
+  for (int fd : opened) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  return child;
+}
+
+ProgramRun WaitProgram(int child) {
+  ProgramRun run;
+  if (child < 0) {
+    return run;
+  }
+  int status = 0;
+  struct rusage usage {};
+  pid_t waited;
+  do {
+    waited = wait4(child, &status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) {
+    return run;
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakKiB = usage.ru_maxrss;
+  return run;
+}
+
+ProgramRun RunBuiltProgram(const ProgramCall& call) {
+  std::string scratch = MakeTempDirectory();
+  ProgramCall captured = call;
+  bool captureOut = call.out == -1 && call.stdoutPath.empty() &&
+                    !call.closeStdout && call.terminal < 0;
+  bool captureErr = call.err == -1 && call.terminal < 0;
+  std::string outPath = scratch + "/stdout";
+  std::string errPath = scratch + "/stderr";
+  if (captureOut) {
+    captured.stdoutPath = outPath;
+  }
+  int errFd = -1;
+  if (captureErr) {
+    errFd = OpenForChild(errPath, true);
+    captured.err = errFd < 0 ? kClosed : errFd;
+  }
+  ProgramRun run = WaitProgram(StartProgram(captured));
+  if (errFd >= 0) {
+    close(errFd);
+  }
+  if (captureOut) {
+    run.out = ReadWhole(outPath);
+  }
+  if (captureErr) {
+    run.err = ReadWhole(errPath);
+  }
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  rmdir(scratch.c_str());
+  return run;
+}
+
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         const std::string& prompt, const std::string& keys) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  std::string slaveName = ptsname(master);
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  struct termios mode;
+  if (slave < 0 || ioctl(slave, TIOCSWINSZ, &size) != 0 ||
+      tcgetattr(slave, &mode) != 0) {
+    throw std::runtime_error("pseudo-terminal not set up");
+  }
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &mode);
+  std::string scratch = MakeTempDirectory();
+  std::string errPath = scratch + "/stderr";
+  ProgramCall onTerminal = call;
+  onTerminal.terminal = slave;
+  onTerminal.out = slave;
+  onTerminal.closeStdout = false;
+  int errFd = -1;
+  if (errorToo) {
+    onTerminal.err = slave;
+  } else {
+    errFd = OpenForChild(errPath, true);
+    onTerminal.err = errFd < 0 ? kClosed : errFd;
+  }
+  int child = StartProgram(onTerminal);
+  close(slave);
+  if (errFd >= 0) {
+    close(errFd);
+  }
+  std::string screen;
+  bool typed = keys.empty();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (child > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (!typed && screen.find(prompt) != std::string::npos) {
+      typed = write(master, keys.data(), keys.size()) ==
+              static_cast<ssize_t>(keys.size());
+    }
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 100) != 1) {
+      continue;
+    }
+    char chunk[4096];
+    ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) {
+      break;  // every descriptor of the terminal is closed
+    }
+    screen.append(chunk, static_cast<size_t>(n));
+  }
+  ProgramRun run = WaitProgram(child);
+  close(master);
+  run.out = std::move(screen);
+  if (!errorToo) {
+    run.err = ReadWhole(errPath);
+  }
+  unlink(errPath.c_str());
+  rmdir(scratch.c_str());
+  return run;
+}
+
+ProgramRun RunProgram(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& env,
+                      const std::string& dir, const std::string& stdinPath) {
+  ProgramCall call;
+  call.program = program;
+  call.words = args;
+  call.environment = env;
+  call.cleanEnvironment = true;
+  call.directory = dir;
+  call.stdinPath = stdinPath;
+  return RunBuiltProgram(call);
+}
+
+std::string MaskReport(std::string report, const std::string& directory) {
+  size_t lineEnd = report.find('\n');
+  size_t at = report.find("At: ");
+  if (at != std::string::npos && lineEnd != std::string::npos && at < lineEnd) {
+    report.replace(at + 4, lineEnd - at - 4, "<stamp>");
+  }
+  if (!directory.empty()) {
+    for (size_t p = report.find(directory); p != std::string::npos;
+         p = report.find(directory, p)) {
+      report.replace(p, directory.size(), "<dir>");
+    }
+  }
+  return report;
+}
+
+std::string Escaped(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 32 && c < 127) {
+      shown += static_cast<char>(c);
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+std::string DescribeMismatch(const std::string& expected,
+                             const std::string& actual) {
+  std::vector<std::string> e = SplitReport(expected);
+  std::vector<std::string> a = SplitReport(actual);
+  std::vector<std::vector<int>> lcs(e.size() + 1,
+                                    std::vector<int>(a.size() + 1, 0));
+  for (size_t i = e.size(); i-- > 0;) {
+    for (size_t j = a.size(); j-- > 0;) {
+      lcs[i][j] = e[i] == a[j] ? lcs[i + 1][j + 1] + 1
+                               : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    }
+  }
+  std::string diff;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < e.size() || j < a.size()) {
+    if (i < e.size() && j < a.size() && e[i] == a[j]) {
+      diff += "    |" + Escaped(e[i++]) + "|\n";
+      j++;
+    } else if (j < a.size() &&
+               (i == e.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      diff += "  + |" + Escaped(a[j++]) + "|\n";
+    } else {
+      diff += "  - |" + Escaped(e[i++]) + "|\n";
+    }
+  }
+  return diff;
+}
+
+std::string MakeTempDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/duotext-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  return pattern;
+}
+
+void WriteFileWithStamp(const std::string& path, const std::string& bytes) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // 1991-03-07 09:05:03 UTC.
+  struct timespec times[2] = {{668336703, 0}, {668336703, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+}  // namespace duotext
