@@ -202,10 +202,10 @@ def main():
             print("| %s | %s | %.3f | %.1f | %s |" % (
                 name, tool, median[tool], peaks[tool] / 1024.0, ratio))
         sys.stdout.flush()
-    if not args.skip_families:
-        run_families(args, duotext, generator, scratch)
     if not args.only or args.only == "quiet":
         quiet_rows(args, duotext, generator, scratch)
+    if not args.skip_families:
+        run_families(args, duotext, generator, scratch)
 
 
 if __name__ == "__main__":

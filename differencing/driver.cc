@@ -11,11 +11,11 @@
 
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
-#include "differencing/program_tables.h"
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
 #include "options/command_line.h"
 #include "options/option_table.h"
+#include "options/program_tables.h"
 #include "platform/console.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
@@ -37,8 +37,6 @@ constexpr int kDifferStatus = 1;
 constexpr int kTroubleStatus = 2;
 
 ProgramTables tables;
-OptionEntry* const parameterTable = tables.parameterTable;
-OptionEntry* const optionTable = tables.optionTable;
 
 void ReportLine(std::string_view text) {
   ReportText(text);
@@ -270,19 +268,21 @@ int RunProgram() {
     }
     return 0;
   }
-  ParseCommandLine(parameterTable, 2, optionTable, 7);
+  ParseProgramCommandLine(&tables);
+  const OptionEntry* const options = tables.optionTable;
+  const OptionEntry* const parameters = tables.parameterTable;
 
-  const OptionEntry& lines = optionTable[0];
+  const OptionEntry& lines = options[kOptionLines];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
     ParameterError("Illegal numeric option: /" + std::string(lines.name) + ":" +
                    std::string(lines.text));
   }
   runState.matchCriterion = static_cast<int16_t>(lines.number);
-  runState.markDifferences = optionTable[1].text == "ON";
-  runState.stripTrailingBlanks = optionTable[2].text == "OFF";
-  runState.showHeapUse = optionTable[3].text == "ON";
-  const bool quiet = optionTable[5].text == "ON";
-  const bool statusTellsOutcome = quiet || optionTable[4].text == "ON";
+  runState.markDifferences = options[kOptionMark].text == "ON";
+  runState.stripTrailingBlanks = options[kOptionTrailing].text == "OFF";
+  runState.showHeapUse = options[kOptionXray].text == "ON";
+  const bool quiet = options[kOptionQuiet].text == "ON";
+  const bool statusTellsOutcome = quiet || options[kOptionStatus].text == "ON";
   if (statusTellsOutcome) {
     // 1 is kept for "the files differ": every failure gives 2.
     SetIoErrorStatus(kTroubleStatus);
@@ -293,13 +293,13 @@ int RunProgram() {
     // messages on standard error.
     SetReportFd(STDERR_FILENO);
   }
-  ChooseScreenForm(optionTable[6]);
+  ChooseScreenForm(options[kOptionColor]);
 
-  if (!parameterTable[0].valid) {
+  if (!parameters[kParameterA].valid) {
     ParameterError("No file named");
   }
-  std::string fileAName = InputName(parameterTable[0].text);
-  std::string fileBName = InputName(parameterTable[1].text);
+  std::string fileAName = InputName(parameters[kParameterA].text);
+  std::string fileBName = InputName(parameters[kParameterB].text);
   // One stream cannot feed both inputs.
   if (fileAName.empty() && fileBName.empty()) {
     ParameterError(kOneStandardInput);

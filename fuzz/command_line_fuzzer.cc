@@ -14,12 +14,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include "differencing/program_tables.h"
 #include "options/command_line.h"
 #include "options/option_table.h"
+#include "options/program_tables.h"
 #include "support/country.h"
 #include "support/files.h"
 
@@ -146,17 +145,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using duotext::OptionEntry;
   duotext::ProgramTables tables;
-  OptionEntry* parameters = tables.parameterTable;
-  OptionEntry* options = tables.optionTable;
-  constexpr int16_t kOptionCount =
-      std::extent_v<decltype(duotext::ProgramTables::optionTable)>;
+  const OptionEntry* parameters = tables.parameterTable;
+  const OptionEntry* options = tables.optionTable;
   duotext::SetCommandWords(
       SplitWords(std::string_view(reinterpret_cast<const char*>(data), size)));
   duotext::fileOpenMode = 2;
   InCaseFolder inCaseFolder;
   parsing = true;
   try {
-    duotext::ParseCommandLine(parameters, 2, options, kOptionCount);
+    duotext::ParseProgramCommandLine(&tables);
   } catch (const ProgramEnd& end) {
     Check(end.status == 2, "a refused command line ends with status 2");
     duotext::fileOpenMode = 2;
@@ -165,11 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parsing = false;
 
   Check(duotext::fileOpenMode == 2, "fileOpenMode is restored");
-  Check(FileTextAcceptable(parameters[0]), "file a names a readable file");
-  Check(FileTextAcceptable(parameters[1]), "file b names a readable file");
-  Check(parameters[0].valid || !parameters[1].valid,
+  Check(FileTextAcceptable(parameters[duotext::kParameterA]),
+        "file a names a readable file");
+  Check(FileTextAcceptable(parameters[duotext::kParameterB]),
+        "file b names a readable file");
+  Check(parameters[duotext::kParameterA].valid ||
+            !parameters[duotext::kParameterB].valid,
         "file b is filled only after file a");
-  const OptionEntry& lines = options[0];
+  const OptionEntry& lines = options[duotext::kOptionLines];
   if (lines.valid) {
     int32_t number = 0;
     Check(duotext::ConvertNumber(lines.text, &number) && number == lines.number,
@@ -178,11 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(lines.number == 6 && lines.text.empty(), "LINES keeps its default");
   }
   // Every option after LINES is a switch.
-  for (int i = 1; i < kOptionCount; ++i) {
-    Check(options[i].text == "ON" || options[i].text == "OFF",
-          "a switch is ON or OFF");
-    Check(options[i].valid || options[i].text == "OFF",
-          "an unset switch keeps OFF");
+  for (const OptionEntry& option : tables.optionTable) {
+    if (&option == &lines) {
+      continue;
+    }
+    Check(option.text == "ON" || option.text == "OFF", "a switch is ON or OFF");
+    Check(option.valid || option.text == "OFF", "an unset switch keeps OFF");
   }
   return 0;
 }

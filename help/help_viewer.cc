@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/io_stop.h"
 #include "platform/text_input.h"
 #include "support/country.h"
 #include "support/files.h"
@@ -61,20 +61,9 @@ std::string FileNamePart(std::string_view path) {
                                                      : path.substr(slash + 1));
 }
 
-[[noreturn]] void HelpReadError(int errorNumber) {
-  WriteText(" I/O error " + std::to_string(errorNumber) + ": " +
-            std::strerror(errorNumber) + ": " + helpFilePath);
-  EndLine();
-  CloseConsole();
-  std::exit(errorNumber);
-}
-
 [[noreturn]] void HelpBufferTooSmall() {
-  WriteText("Internal HELP buffer too small (" + std::to_string(kHelpLines) +
-            " lines)");
-  EndLine();
-  CloseConsole();
-  std::exit(2);
+  AbortRun("Internal HELP buffer too small (" + std::to_string(kHelpLines) +
+           " lines)");
 }
 
 // Writes "line" with the intensity switches acted on. On a terminal
@@ -193,16 +182,15 @@ bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
 }
 
 void LoadHelpFile(HelpBuffer* buffer) {
+  // The report has not begun: a stop speaks on the console.
+  SetStopLineWriter(WriteLastConsoleLine);
   // Opened here, so that the empty name is no standard input.
   int fd = open(helpFilePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    HelpReadError(errno);
+    IoErrorStop(errno, helpFilePath);
   }
   // Lines divide as in a compared input; a Ctrl-Z ends the text.
   TextInput input;
-  input.stop = [](int errorNumber, std::string_view) {
-    HelpReadError(errorNumber);
-  };
   // A file that never ends (a link to /dev/zero) is refused as too long.
   input.readLimit = kHelpFileBytes;
   input.tooLong = HelpBufferTooSmall;
@@ -219,6 +207,7 @@ void LoadHelpFile(HelpBuffer* buffer) {
     ++index;
   }
   CloseInput(&input);
+  SetStopLineWriter(nullptr);
   buffer->slots[0] = std::to_string(index);
 }
 

@@ -12,24 +12,11 @@
 #include <vector>
 
 #include "options/command_line.h"
+#include "options/program_tables.h"
 #include "support/files.h"
 
 namespace duotext {
 namespace {
-
-// The program's own tables, with their defaults.
-struct ProgramTables {
-  OptionEntry parameters[2] = {
-      {OptionKind::FileName, false, "A", 0, ""},
-      {OptionKind::FileName, false, "B", 0, ""},
-  };
-  OptionEntry options[4] = {
-      {OptionKind::Numeric, false, "LINES", 6, ""},
-      {OptionKind::OnOff, false, "MARK", 0, "OFF"},
-      {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
-      {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
-  };
-};
 
 // One entry as "NAME=text", the number in parentheses for a Numeric entry,
 // and "+" when the entry holds an accepted value.
@@ -45,6 +32,22 @@ std::string Show(const OptionEntry* entries, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
     text += (i == 0 ? "" : " ") + Show(entries[i]);
+  }
+  return text;
+}
+
+// The program's options that a parse touched: those holding an accepted
+// value, and any other that no longer holds its default.
+std::string ShowOptions(const ProgramTables& tables) {
+  const ProgramTables defaults;
+  std::string text;
+  for (size_t i = 0; i < std::size(tables.optionTable); ++i) {
+    const OptionEntry& entry = tables.optionTable[i];
+    const OptionEntry& fresh = defaults.optionTable[i];
+    if (entry.valid || entry.text != fresh.text ||
+        entry.number != fresh.number) {
+      text += (text.empty() ? "" : " ") + Show(entry);
+    }
   }
   return text;
 }
@@ -113,7 +116,7 @@ class ParseTest : public testing::Test {
   static ProgramTables Parse(std::vector<std::string> words) {
     ProgramTables tables;
     SetCommandWords(std::move(words));
-    ParseCommandLine(tables.parameters, 2, tables.options, 4);
+    ParseProgramCommandLine(&tables);
     return tables;
   }
 
@@ -124,7 +127,21 @@ class ParseTest : public testing::Test {
   std::string dir_;
 };
 
-constexpr char kDefaults[] = "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF";
+TEST(ProgramTablesTest, Defaults) {
+  const ProgramTables tables;
+  EXPECT_EQ("A= B=", Show(tables.parameterTable, 2));
+  EXPECT_EQ(
+      "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF",
+      Show(tables.optionTable, 7));
+  for (const OptionEntry& entry : tables.optionTable) {
+    EXPECT_EQ(entry.name == "LINES" ? OptionKind::Numeric : OptionKind::OnOff,
+              entry.kind)
+        << entry.name;
+  }
+}
+
+// What ShowOptions gives for a parse that touched no option.
+constexpr char kDefaults[] = "";
 
 TEST_F(ParseTest, AcceptedCommandLines) {
   const std::string abs = dir_ + "/a.txt";
@@ -137,7 +154,7 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       {{"a.txt"}, "A=a.txt+ B=", kDefaults},
       {{"a.txt", "b.txt", "/L:2", "/M"},
        "A=a.txt+ B=b.txt+",
-       "LINES=2(2)+ MARK=ON+ TRAILING=OFF XRAY=OFF"},
+       "LINES=2(2)+ MARK=ON+"},
       // Names keep their case; the empty default extension adds nothing.
       {{"Old.Txt", "noext"}, "A=Old.Txt+ B=noext+", kDefaults},
       {{"-", "b.txt"}, "A=-+ B=b.txt+", kDefaults},
@@ -146,39 +163,28 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       // Options before, between and glued to the names.
       {{"/X", "a.txt/M", "/T:off", "b.txt"},
        "A=a.txt+ B=b.txt+",
-       "LINES=(6) MARK=ON+ TRAILING=OFF+ XRAY=ON+"},
-      {{"/MARK/XRAY"}, "A= B=", "LINES=(6) MARK=ON+ TRAILING=OFF XRAY=ON+"},
+       "MARK=ON+ TRAILING=OFF+ XRAY=ON+"},
+      {{"/MARK/XRAY"}, "A= B=", "MARK=ON+ XRAY=ON+"},
+      {{"/s/Q", "a.txt/c:off"},
+       "A=a.txt+ B=",
+       "STATUS=ON+ QUIET=ON+ COLOR=OFF+"},
       // A value ends at the next slash.
-      {{"/X:ON/T"}, "A= B=", "LINES=(6) MARK=OFF TRAILING=ON+ XRAY=ON+"},
-      {{"/mark:off", "/t:On"},
-       "A= B=",
-       "LINES=(6) MARK=OFF+ TRAILING=ON+ XRAY=OFF"},
+      {{"/X:ON/T"}, "A= B=", "TRAILING=ON+ XRAY=ON+"},
+      {{"/mark:off", "/t:On"}, "A= B=", "MARK=OFF+ TRAILING=ON+"},
       // A later occurrence wins.
-      {{"/L:3", "/L:9", "/M", "/M:OFF"},
-       "A= B=",
-       "LINES=9(9)+ MARK=OFF+ TRAILING=OFF XRAY=OFF"},
+      {{"/L:3", "/L:9", "/M", "/M:OFF"}, "A= B=", "LINES=9(9)+ MARK=OFF+"},
       // Paths with slashes are file names when they name a file whole.
       {{abs, "dir/name.txt", "/M"},
        "A=" + abs + "+ B=dir/name.txt+",
-       "LINES=(6) MARK=ON+ TRAILING=OFF XRAY=OFF"},
+       "MARK=ON+"},
       // Numbers: hexadecimal, signs, leading blanks and zeros, the limits.
-      {{"/L:$1F"}, "A= B=", "LINES=$1F(31)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
-      {{"/l:-3"}, "A= B=", "LINES=-3(-3)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
-      {{"/L:  +007"},
-       "A= B=",
-       "LINES=  +007(7)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
-      {{"/L:2147483647"},
-       "A= B=",
-       "LINES=2147483647(2147483647)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
-      {{"/L:-2147483647"},
-       "A= B=",
-       "LINES=-2147483647(-2147483647)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
-      {{"/L:$FFFFFFFF"},
-       "A= B=",
-       "LINES=$FFFFFFFF(-1)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
-      {{"/L:-$80000000"},
-       "A= B=",
-       "LINES=-$80000000(-2147483648)+ MARK=OFF TRAILING=OFF XRAY=OFF"},
+      {{"/L:$1F"}, "A= B=", "LINES=$1F(31)+"},
+      {{"/l:-3"}, "A= B=", "LINES=-3(-3)+"},
+      {{"/L:  +007"}, "A= B=", "LINES=  +007(7)+"},
+      {{"/L:2147483647"}, "A= B=", "LINES=2147483647(2147483647)+"},
+      {{"/L:-2147483647"}, "A= B=", "LINES=-2147483647(-2147483647)+"},
+      {{"/L:$FFFFFFFF"}, "A= B=", "LINES=$FFFFFFFF(-1)+"},
+      {{"/L:-$80000000"}, "A= B=", "LINES=-$80000000(-2147483648)+"},
   };
   for (const auto& c : kCases) {
     std::string line;
@@ -186,8 +192,8 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       line += w + " ";
     }
     ProgramTables tables = Parse(c.words);
-    EXPECT_EQ(c.parameters, Show(tables.parameters, 2)) << line;
-    EXPECT_EQ(c.options, Show(tables.options, 4)) << line;
+    EXPECT_EQ(c.parameters, Show(tables.parameterTable, 2)) << line;
+    EXPECT_EQ(c.options, ShowOptions(tables)) << line;
   }
 }
 
@@ -231,6 +237,7 @@ TEST_F(ParseTest, RefusedCommandLines) {
       {{"/MARKMARKM"}, " Option not found:  /MARKMARKM"},
       {{"/MARK:YES"}, "Illegal ON/OFF option: /MARK:YES"},
       {{"/m:yes"}, "Illegal ON/OFF option: /MARK:yes"},
+      {{"/COLOR:auto"}, "Illegal ON/OFF option: /COLOR:auto"},
       {{"/M:ON", "/M:XX"}, "Illegal ON/OFF option: /MARK:XX"},
       {{"/LINES"}, "Illegal numeric option: /LINES:"},
       {{"/L:12x"}, "Illegal numeric option: /LINES:12x"},
@@ -262,8 +269,7 @@ TEST_F(ParseTest, OptionStringKeepsTwoHundredFiftyFiveCharacters) {
     marks += "/M";
   }
   // 252 characters of options, then "/X" fits whole.
-  EXPECT_EQ("LINES=(6) MARK=ON+ TRAILING=OFF XRAY=ON+",
-            Show(Parse({marks, "/X"}).options, 4));
+  EXPECT_EQ("MARK=ON+ XRAY=ON+", ShowOptions(Parse({marks, "/X"})));
   // 254 characters, then only the slash of "/X" fits.
   Outcome outcome = ParseInChild({marks + "/M", "/X"});
   EXPECT_EQ(2, outcome.status);
@@ -333,8 +339,9 @@ TEST_F(ParseTest, LongFileNamesAreKeptWhole) {
   std::ofstream(longPath) << "line\n";
   std::ofstream(cutPath) << "line\n";
 
-  EXPECT_EQ("A=" + longPath + "+ B=", Show(Parse({longPath}).parameters, 2));
-  EXPECT_EQ("A=" + cutPath + "+ B=", Show(Parse({cutPath}).parameters, 2));
+  EXPECT_EQ("A=" + longPath + "+ B=",
+            Show(Parse({longPath}).parameterTable, 2));
+  EXPECT_EQ("A=" + cutPath + "+ B=", Show(Parse({cutPath}).parameterTable, 2));
 }
 
 TEST_F(ParseTest, DirectoryIsRefusedAsTheFileItNames) {

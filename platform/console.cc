@@ -12,6 +12,9 @@
 #include <deque>
 #include <string>
 
+#include "platform/io_stop.h"
+#include "platform/report_output.h"
+
 namespace duotext {
 
 namespace {
@@ -22,6 +25,10 @@ namespace {
 constexpr int kEscapeWaitMs = 50;
 
 constexpr int kDefaultRows = 25;
+
+// The names a failed write of the console gives in its diagnostic.
+constexpr std::string_view kStandardErrorName = "(standard error)";
+constexpr std::string_view kConsoleName = "(console)";
 
 // Every signal whose default action ends the process (SIGKILL cannot be
 // caught), besides the real-time ones, which end it too.
@@ -53,21 +60,20 @@ bool exitHandlerInstalled = false;
 
 void RestoreTerminalMode();
 
-// Writes all of "text". When the screen cannot take it there is no one left
-// to tell, but the run must not end as if the text had been shown: the
-// terminal gets its mode back and the program ends with the error number.
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      int errorNumber = written < 0 ? errno : EIO;
-      RestoreTerminalMode();
-      std::_Exit(errorNumber);
-    }
-    text.remove_prefix(static_cast<size_t>(written));
+// Writes all of "*text" and empties it. When the screen cannot take it the
+// run must not end as if the text had been shown: the terminal gets its
+// mode back and the program stops with the error, whose diagnostic cannot
+// go to the console any more.
+void WriteToScreen(int fd, std::string* text) {
+  std::string pending;
+  pending.swap(*text);
+  int errorNumber = WriteAll(fd, pending);
+  if (errorNumber != 0) {
+    RestoreTerminalMode();
+    SetStopLineWriter(nullptr);
+    IoErrorStop(errorNumber, fd == STDOUT_FILENO   ? kStandardOutputName
+                             : fd == STDERR_FILENO ? kStandardErrorName
+                                                   : kConsoleName);
   }
 }
 
@@ -77,9 +83,8 @@ void RestoreTerminalMode() {
     return;
   }
   rawModeActive = 0;
-  static const char kReset[] = "\x1b[0m";
-  ssize_t ignored = write(rawMode.outputFd, kReset, sizeof kReset - 1);
-  (void)ignored;
+  // A terminal that takes no more text has no one left to tell.
+  WriteAll(rawMode.outputFd, "\x1b[0m");
   tcsetattr(rawMode.fd, TCSANOW, &rawMode.saved);
 }
 
@@ -407,10 +412,7 @@ class TerminalConsole : public ConsoleBackend {
     }
   }
 
-  void Flush() {
-    WriteAll(outputFd_, output_);
-    output_.clear();
-  }
+  void Flush() { WriteToScreen(outputFd_, &output_); }
 
   int inputFd_;
   int outputFd_;
@@ -442,10 +444,7 @@ class PlainConsole : public ConsoleBackend {
   }
 
  private:
-  void Flush() {
-    WriteAll(outputFd_, output_);
-    output_.clear();
-  }
+  void Flush() { WriteToScreen(outputFd_, &output_); }
 
   int outputFd_;
   std::string output_;
@@ -509,6 +508,12 @@ void CloseConsole() {
     close(ttyFd);
     ttyFd = -1;
   }
+}
+
+void WriteLastConsoleLine(std::string_view line) {
+  WriteText(line);
+  EndLine();
+  CloseConsole();
 }
 
 bool ConsoleIsTerminal() { return Current().IsTerminal(); }

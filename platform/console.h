@@ -88,6 +88,11 @@ void OpenPlainConsole(int outputFd);
 // to a backend put in place with SetConsoleBackend.
 void CloseConsole();
 
+// Writes "line" as the program's last line on the console in use and
+// closes the console: how a stop speaks while the console is the
+// program's output (SetStopLineWriter, platform/io_stop.h).
+void WriteLastConsoleLine(std::string_view line);
+
 // The operations of the console in use (opened on first use).
 bool ConsoleIsTerminal();
 int ConsoleRows();

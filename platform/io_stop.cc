@@ -46,20 +46,28 @@ class Message {
 Message message;
 
 int ioErrorStatus = 0;
+void (*stopLineWriter)(std::string_view line) = nullptr;
 
-// Writes all of "text" to "fd", giving up silently: this is the last
-// thing the program says.
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+// Writes the message as the run's last line and ends it with "status".
+[[noreturn]] void StopWithMessage(int status) {
+  if (stopLineWriter != nullptr) {
+    auto writeLine = stopLineWriter;
+    stopLineWriter = nullptr;
+    writeLine(message.Text());
+  } else if (!ReportFailed()) {
+    // A failure of this flush comes back to IoErrorStop with the report
+    // marked as failed, and its own diagnostic goes to standard error.
+    FlushReport();
+    ReportText(message.Text());
+    ReportLineEnd();
+    FlushReport();
+  } else {
+    // This is the last thing the program says: a failure here has no one
+    // left to tell.
+    message.Add("\n");
+    WriteAll(STDERR_FILENO, message.Text());
   }
+  std::exit(status);
 }
 
 // Stops the run when operator new finds no memory, as any other refused
@@ -76,24 +84,37 @@ void IoErrorStop(int errorNumber, std::string_view file) {
   message.Add(std::strerror(errorNumber));
   message.Add(": ");
   message.Add(file);
-  if (!ReportFailed()) {
-    // A failure of this flush comes back here with the report marked as
-    // failed, and its own diagnostic goes to standard error.
-    FlushReport();
-    ReportText(message.Text());
-    ReportLineEnd();
-    FlushReport();
-  } else {
-    message.Add("\n");
-    WriteAll(STDERR_FILENO, message.Text());
-  }
   if (ioErrorStatus != 0) {
-    std::exit(ioErrorStatus);
+    StopWithMessage(ioErrorStatus);
   }
   // A status is one byte; an error number that would read as success
   // still leaves with a failure.
   int status = errorNumber & 0xff;
-  std::exit(status == 0 ? 1 : status);
+  StopWithMessage(status == 0 ? 1 : status);
+}
+
+void AbortRun(std::string_view text) {
+  message = Message();
+  message.Add(text);
+  StopWithMessage(2);
+}
+
+int WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return n < 0 ? errno : EIO;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void SetStopLineWriter(void (*writeLine)(std::string_view line)) {
+  stopLineWriter = writeLine;
 }
 
 void StopWhenMemoryRunsOut() { std::set_new_handler(StopWithoutMemory); }

@@ -5,6 +5,11 @@
 
 namespace duotext {
 
+// Writes all of "text" to the file descriptor "fd", however many writes
+// that takes. Returns 0, or the error number of the write that failed (EIO
+// for one that took nothing). Safe in a signal handler.
+int WriteAll(int fd, std::string_view text);
+
 // Ends the program after a failed open, read or write of "file". Flushes
 // what the report holds, then writes " I/O error N: <system text>: file"
 // as a line of the report stream (standard output unless it was pointed
@@ -14,6 +19,17 @@ namespace duotext {
 // Takes no memory of its own, so that it can end a run that has none left.
 // REQUIRES: "errorNumber" is an errno value (never 0).
 [[noreturn]] void IoErrorStop(int errorNumber, std::string_view file);
+
+// Ends the program with exit status 2 after a failure of its own (the help
+// file too long, the heap used up): writes "message" as a line where
+// IoErrorStop writes its diagnostic.
+[[noreturn]] void AbortRun(std::string_view message);
+
+// While "writeLine" is set, every stop writes its line through it instead
+// of the report stream: the console is the program's output then. It is
+// cleared as it is called, so that a failure of its own reaches the report
+// stream. Null sends the lines back to the report stream.
+void SetStopLineWriter(void (*writeLine)(std::string_view line));
 
 // Makes every later IoErrorStop end the program with "status" instead of
 // the error number, so that a caller can tell every kind of failure by one

@@ -23,19 +23,11 @@ void WriteOut(const char* data, std::size_t size) {
     reportSink->append(data, size);
     return;
   }
-  while (size > 0) {
-    ssize_t n = write(reportFd, data, size);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      int errorNumber = n < 0 ? errno : EIO;
-      reportFailed = true;
-      reportUsed = 0;
-      IoErrorStop(errorNumber, kStandardOutputName);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+  int errorNumber = WriteAll(reportFd, std::string_view(data, size));
+  if (errorNumber != 0) {
+    reportFailed = true;
+    reportUsed = 0;
+    IoErrorStop(errorNumber, kStandardOutputName);
   }
 }
 

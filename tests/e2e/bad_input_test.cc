@@ -837,14 +837,17 @@ TEST_F(BadInputTest, HelpFiles) {
 }
 
 // Help that cannot be written has not been shown: the run must not end
-// with status 0.
+// with status 0, and the diagnostic goes where the report would have.
 TEST_F(BadInputTest, HelpToFailingStandardError) {
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_LE(0, full);
   ProgramCall launch;
   launch.directory = dir_;
   launch.err = full;
-  EXPECT_EQ(28, WaitProgram(StartProgram(launch)).status) << "/dev/full";
+  ProgramRun run = RunBuiltProgram(launch);
+  EXPECT_EQ(28, run.status) << "/dev/full";
+  EXPECT_EQ(" I/O error 28: No space left on device: (standard error)\n",
+            run.out);
   close(full);
 
   // A pipe whose reader has gone, with SIGPIPE ignored. (A reader that

@@ -1,0 +1,64 @@
+#ifndef DUOTEXT_OPTIONS_PROGRAM_TABLES_H_
+#define DUOTEXT_OPTIONS_PROGRAM_TABLES_H_
+
+#include <iterator>
+#include <type_traits>
+
+#include "options/option_table.h"
+
+namespace duotext {
+
+// Where each of the program's parameters stands in its parameter table.
+enum ParameterIndex : int16_t {
+  kParameterA = 0,  // file a
+  kParameterB = 1,  // file b
+};
+
+// Where each of the program's options stands in its option table.
+enum OptionIndex : int16_t {
+  kOptionLines = 0,
+  kOptionMark = 1,
+  kOptionTrailing = 2,
+  kOptionXray = 3,
+  kOptionStatus = 4,
+  kOptionQuiet = 5,
+  kOptionColor = 6,
+};
+
+// The program's parameters (file a and file b) and options, holding their
+// defaults until the command line is parsed into them.
+struct ProgramTables {
+  OptionEntry parameterTable[2] = {
+      {OptionKind::FileName, false, "A", 0, ""},
+      {OptionKind::FileName, false, "B", 0, ""},
+  };
+  // COLOR holds no accepted value until it is given: then the report's
+  // colour follows where it goes.
+  OptionEntry optionTable[7] = {
+      {OptionKind::Numeric, false, "LINES", 6, ""},
+      {OptionKind::OnOff, false, "MARK", 0, "OFF"},
+      {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
+      {OptionKind::OnOff, false, "XRAY", 0, "OFF"},
+      {OptionKind::OnOff, false, "STATUS", 0, "OFF"},
+      {OptionKind::OnOff, false, "QUIET", 0, "OFF"},
+      {OptionKind::OnOff, false, "COLOR", 0, "OFF"},
+  };
+};
+
+static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
+              kParameterB + 1);
+static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
+              kOptionColor + 1);
+
+// Parses the command words (options/command_line.h) into "tables", as
+// ParseCommandLine does: returns only when every word was accepted.
+inline void ParseProgramCommandLine(ProgramTables* tables) {
+  ParseCommandLine(tables->parameterTable,
+                   static_cast<int16_t>(std::size(tables->parameterTable)),
+                   tables->optionTable,
+                   static_cast<int16_t>(std::size(tables->optionTable)));
+}
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_OPTIONS_PROGRAM_TABLES_H_
