@@ -11,6 +11,7 @@
 
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
+#include "differencing/report.h"
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
 #include "options/command_line.h"
@@ -37,11 +38,6 @@ constexpr int kDifferStatus = 1;
 constexpr int kTroubleStatus = 2;
 
 ProgramTables tables;
-
-void ReportLine(std::string_view text) {
-  ReportText(text);
-  ReportLineEnd();
-}
 
 // "-" names standard input, as the empty name does.
 std::string InputName(const std::string& text) {
@@ -75,27 +71,6 @@ void WriteHeader(const std::string& runStampText) {
   ReportNumber(runState.matchCriterion);
   ReportLine(" lines.");
   ReportLineEnd();
-}
-
-void WriteSummary() {
-  if (runState.noDifferences) {
-    ReportLine(" No Differences.");
-  }
-  if (runState.longLineSeen) {
-    ReportLineEnd();
-    ReportText(" WARNING:  Some lines were longer than ");
-    ReportNumber(kComparedWidth);
-    ReportLine(" characters.");
-    ReportLine("           They were not compared past that point.");
-  }
-  if (runState.showHeapUse) {
-    int32_t remaining = static_cast<int32_t>(LargestFreeBlock());
-    ReportText(" Heap storage used: ");
-    ReportNumber(runState.heapAtStart - remaining);
-    ReportText(" bytes.   ");
-    ReportNumber(remaining);
-    ReportLine(" bytes remaining. ");
-  }
 }
 
 // Walks both open files in step up to their first difference and no
@@ -327,12 +302,7 @@ int RunProgram() {
   }
 
   WriteHeader(runStampText);
-  if (fileA.endOfInput) {
-    ReportLine(" Filea is Empty");
-  }
-  if (fileB.endOfInput) {
-    ReportLine(" Fileb is Empty");
-  }
+  ReportEmptyFiles();
   if (!runState.endReached) {
     DiffFiles();
     WriteSummary();

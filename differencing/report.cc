@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "differencing/run_state.h"
+#include "platform/record_heap.h"
 #include "platform/report_output.h"
 
 namespace duotext {
@@ -159,6 +160,36 @@ void ReportDifference() {
   } else {
     ListBlock(&fileA);
     ListBlock(&fileB);
+  }
+}
+
+void ReportEmptyFiles() {
+  if (fileA.endOfInput) {
+    ReportLine(" Filea is Empty");
+  }
+  if (fileB.endOfInput) {
+    ReportLine(" Fileb is Empty");
+  }
+}
+
+void WriteSummary() {
+  if (runState.noDifferences) {
+    ReportLine(" No Differences.");
+  }
+  if (runState.longLineSeen) {
+    ReportLineEnd();
+    ReportText(" WARNING:  Some lines were longer than ");
+    ReportNumber(kComparedWidth);
+    ReportLine(" characters.");
+    ReportLine("           They were not compared past that point.");
+  }
+  if (runState.showHeapUse) {
+    int32_t remaining = static_cast<int32_t>(LargestFreeBlock());
+    ReportText(" Heap storage used: ");
+    ReportNumber(runState.heapAtStart - remaining);
+    ReportText(" bytes.   ");
+    ReportNumber(remaining);
+    ReportLine(" bytes remaining. ");
   }
 }
 

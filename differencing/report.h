@@ -38,6 +38,15 @@ void WriteBlockRange(const FileState* file);
 // line, and the block of "x".
 void ReportExtraText(const FileState* x, const FileState* y);
 
+// The lines that stand for the comparison when a file is empty:
+// " Filea is Empty", " Fileb is Empty", or both; none when neither is.
+void ReportEmptyFiles();
+
+// The summary after the difference blocks: " No Differences." when there
+// were none, the warning when a line was longer than the compared width,
+// and with XRAY the heap storage used and remaining.
+void WriteSummary();
+
 }  // namespace duotext
 
 #endif  // DUOTEXT_DIFFERENCING_REPORT_H_

@@ -2,8 +2,8 @@
 // the indexed search and the skipping of equal stretches (the default read
 // buffer or a small one), with the step-by-step scan line by line and a
 // small read buffer, and with the independent model of the report. All
-// three must give the same report, flags and record count (the model: the
-// same report with its summary).
+// three must give the same report with its summary, and the first two the
+// same flags and record count.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -17,48 +17,11 @@
 
 namespace {
 
-constexpr char kLineEnd[] = "\n";
-
-// What the driver adds around the engine's blocks when neither input is
-// empty and the heap figures are not asked for.
-std::string WithSummary(const duotext::CompareOutcome& outcome, bool aEmpty,
-                        bool bEmpty) {
-  if (aEmpty || bEmpty) {
-    std::string lines;
-    if (aEmpty) {
-      lines += std::string(" Filea is Empty") + kLineEnd;
-    }
-    if (bEmpty) {
-      lines += std::string(" Fileb is Empty") + kLineEnd;
-    }
-    return lines;
-  }
-  std::string report = outcome.report;
-  if (outcome.noDifferences) {
-    report += std::string(" No Differences.") + kLineEnd;
-  }
-  if (outcome.longLineSeen) {
-    report += kLineEnd;
-    report += std::string(
-                  " WARNING:  Some lines were longer than 140 "
-                  "characters.") +
-              kLineEnd;
-    report +=
-        std::string("           They were not compared past that point.") +
-        kLineEnd;
-  }
-  return report;
-}
-
 [[noreturn]] void Fail(const char* what, const std::string& first,
                        const std::string& second) {
   std::fprintf(stderr, "comparison: %s\n--- one:\n%s\n--- other:\n%s\n", what,
                first.c_str(), second.c_str());
   std::abort();
-}
-
-bool Empty(const std::string& bytes) {
-  return bytes.empty() || bytes.front() == 0x1a;
 }
 
 }  // namespace
@@ -80,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Window hashes that collide all the time must cost time only.
   fast.weakWindowHashes = provider.ConsumeBool();
+  fast.showHeapUse = provider.ConsumeBool();
+  fast.withSummary = true;
   duotext::CompareSwitches slow = fast;
   slow.indexedSearch = false;
   slow.skipEqualStretches = false;
@@ -103,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.criterion = fast.matchCriterion;
   options.mark = fast.markDifferences;
   options.trailing = !fast.stripTrailingBlanks;
+  options.xray = fast.showHeapUse;
+  options.heapCapacity = fast.heapCapacity;
   duotext::ModelResult model = duotext::RunModel(a, b, options);
-  std::string report = WithSummary(one, Empty(a), Empty(b));
-  if (model.exitStatus != 0 || model.report != report) {
-    Fail("the program and the model differ", report, model.report);
+  if (model.exitStatus != 0 || model.report != one.report) {
+    Fail("the program and the model differ", one.report, model.report);
   }
   return 0;
 }

@@ -3,4 +3,4 @@
 add_library(duotext_console STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console.cc
 )
-target_link_libraries(duotext_console PUBLIC duotext_platform duotext_support)
+target_link_libraries(duotext_console PRIVATE duotext_platform)

@@ -75,6 +75,11 @@ void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }
 
 void ReportLineEnd() { ReportChar('\n'); }
 
+void ReportLine(std::string_view text) {
+  ReportText(text);
+  ReportLineEnd();
+}
+
 void FlushReport() {
   if (reportUsed == 0 || reportFailed) {
     return;

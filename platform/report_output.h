@@ -30,6 +30,9 @@ void ReportNumberRight(int64_t value, int width);
 // Ends the report line: carriage return, line feed.
 void ReportLineEnd();
 
+// Appends "text" and ends the line.
+void ReportLine(std::string_view text);
+
 // Writes out everything the buffer holds.
 void FlushReport();
 

@@ -10,6 +10,7 @@
 #include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
+#include "differencing/report.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
 
@@ -34,14 +35,21 @@ void RunComparison(std::string_view a, std::string_view b,
   runState.matchCriterion = switches.matchCriterion;
   runState.markDifferences = switches.markDifferences;
   runState.stripTrailingBlanks = switches.stripTrailingBlanks;
+  runState.showHeapUse = switches.showHeapUse;
 
   BindInputFd(&inputA, MemoryFile(a), "a.txt");
   BindInputFd(&inputB, MemoryFile(b), "b.txt");
   SetInputBufferSize(&inputA, switches.inputBufferBytes);
   SetInputBufferSize(&inputB, switches.inputBufferBytes);
   OpenBothFiles();
+  if (switches.withSummary) {
+    ReportEmptyFiles();
+  }
   if (!runState.endReached) {
     DiffFiles();
+    if (switches.withSummary) {
+      WriteSummary();
+    }
   }
   FlushReport();
 }

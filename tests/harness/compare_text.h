@@ -23,11 +23,16 @@ struct CompareSwitches {
   // Window hashes of three bits, so that they collide all the time.
   bool weakWindowHashes = false;
   bool skipEqualStretches = true;
+  // XRAY: the summary names the heap storage used.
+  bool showHeapUse = false;
+  // The report holds what the driver writes around the blocks, too: the
+  // lines for an empty file, or the summary after the comparison.
+  bool withSummary = false;
 };
 
 // What a comparison left: the exit status (0 when it ran to its end), the
-// difference blocks the engine wrote (no header, no summary) and the
-// flags the summary would read.
+// difference blocks the engine wrote (no header; the summary only when
+// asked for) and the flags the summary reads.
 struct CompareOutcome {
   int status = 0;
   std::string report;
