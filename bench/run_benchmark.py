@@ -12,7 +12,8 @@ and the peak resident memory, and duotext's ratio to each peer.
 --scale shrinks every workload (0.01 for a quick look). The families of
 repeated lines follow in a table of their own, each at 40k and 160k lines,
 with the growth of each tool's time from one size to the next
-(--skip-families leaves them out).
+(--skip-families leaves them out). Last, the start-up: 10,000 runs on one
+pair of 2 KB files, one process each (--only startup runs just that).
 --only quiet runs just the rows of /QUIET; for those the ratio column is
 /QUIET's time over the full report's.
 
@@ -111,12 +112,14 @@ def time_tools(tools, runs, scratch):
 def run_families(args, duotext, generator, scratch):
     """The repeated-line families at each size, against diff and cat, with
     how much longer the larger size takes than the smaller one."""
+    families = [family for family in REPEATED_FAMILIES
+                if not args.only or args.only in family[0] or args.only == family[1]]
+    if not families:
+        return
     print()
     print("| repeated lines | lines | tool | median s | peak MiB | duotext / tool | growth |")
     print("|---|---|---|---|---|---|---|")
-    for name, kind, options in REPEATED_FAMILIES:
-        if args.only and args.only not in name and args.only != kind:
-            continue
+    for name, kind, options in families:
         previous = {}
         for size in FAMILY_SIZES:
             size = max(10, int(size * args.scale))
@@ -167,6 +170,31 @@ def quiet_rows(args, duotext, generator, scratch):
     sys.stdout.flush()
 
 
+STARTUP_PAIRS = 10000
+
+
+def run_startup(args, duotext, generator, scratch):
+    """Many runs on one pair of 2 KB files, each run a process of its own,
+    as a script comparing many small pairs would start them: the time per
+    pair, against diff and against starting /bin/true."""
+    a, b = make_pair(generator, args.work, "edited", 2048, 100)
+    pairs = max(10, int(STARTUP_PAIRS * args.scale))
+    loop = 'i=0; while [ $i -lt %d ]; do "$0" "$1" "$2" >/dev/null; i=$((i+1)); done' % pairs
+    tools = {
+        "duotext": ["sh", "-c", loop, duotext, a, b],
+        "diff": ["sh", "-c", loop, "diff", a, b],
+        "/bin/true": ["sh", "-c", loop, "/bin/true", a, b],
+    }
+    median, _ = time_tools(tools, max(1, args.runs // 2), scratch)
+    print()
+    print("| start-up: %d pairs of 2 KB files | tool | ms a pair | duotext / tool |" % pairs)
+    print("|---|---|---|---|")
+    for tool in tools:
+        ratio = "" if tool == "duotext" else "%.2f" % (median["duotext"] / median[tool])
+        print("| | %s | %.3f | %s |" % (tool, 1000.0 * median[tool] / pairs, ratio))
+    sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -206,6 +234,8 @@ def main():
         quiet_rows(args, duotext, generator, scratch)
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
+    if not args.only or args.only == "startup":
+        run_startup(args, duotext, generator, scratch)
 
 
 if __name__ == "__main__":

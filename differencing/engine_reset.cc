@@ -14,7 +14,7 @@ void ResetEngine() {
   ResetMatchSearch();
   useIndexedSearch = true;
   skipEqualStretches = true;
-  UseWidestScan(true);
+  UseEqualLinesScan(EqualLinesScan::kWidest);
   ResetRunState();
   ResetRecordHeap();
   ResetReport();

@@ -185,6 +185,13 @@ TEST(PageHelpTest, KeysMoveBetweenPages) {
        "{'PgUp'} for previous, {'Esc'} to exit Help file.\f     next\n" FOOTER
        "\n",
        0},
+      {"a redraw draws the page it stands on again, even between the two "
+       "codes of an extended key",
+       kThreePages,
+       {'n', kKeyRedraw, 0, kKeyRedraw, 'n', kEsc},
+       "\f     a\n" FOOTER "\f     b\n" FOOTER "\f     b\n" FOOTER
+       "\f     b\n" FOOTER "\f     c\n" FOOTER "\n",
+       0},
       {"an empty file shows nothing and reads no key", "", {kEsc}, "", 1},
       {"look-alikes of the page break are text",
        ".pa\r\n .PA\r\n.PA \r\n.PAX",

@@ -1,5 +1,6 @@
 #include "platform/equal_lines.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -54,21 +55,37 @@ inline void NoteEnd(Scan* scan, std::ptrdiff_t end) {
   scan->lastEnd = end;
 }
 
+// The count and the latest end of a block scan, kept in registers by the
+// scan and stored into its Scan when it ends.
+struct Tally {
+  int64_t count;
+  std::ptrdiff_t lastEnd;
+};
+
+inline Tally TallyOf(const Scan& scan) {
+  return Tally{scan.count, scan.lastEnd};
+}
+
+inline void Store(const Tally& tally, Scan* scan) {
+  scan->count = tally.count;
+  scan->lastEnd = tally.lastEnd;
+}
+
 // Notes the line ends of one block of "blockBytes" bytes at "at", given
-// as the bit mask "ends", with the count and the latest end kept in
-// registers by the caller. A line that ends in the block of the end before
-// it is shorter than the block, and the width is larger, so only the first
-// end of a block can close a long line, and only when the latest end lies
-// far enough back; the others are just counted.
-#define DUOTEXT_NOTE_BLOCK_ENDS(at, ends, blockBytes) \
-  do {                                                \
-    if ((at) + (blockBytes)-lastEnd > scan->width) {  \
-      scan->lastEnd = lastEnd;                        \
-      CheckLine(scan, (at) + __builtin_ctz(ends));    \
-    }                                                 \
-    count += __builtin_popcount(ends);                \
-    lastEnd = (at) + 31 - __builtin_clz(ends);        \
-  } while (false)
+// as the bit mask "ends" (bit i for byte at + i, not 0). A line that ends
+// in the block of the end before it is shorter than the block, and the
+// width is larger, so only the first end of a block can close a long line,
+// and only when the latest end lies far enough back; the others are just
+// counted.
+inline void NoteBlockEnds(Scan* scan, Tally* tally, std::ptrdiff_t at,
+                          uint64_t ends, int blockBytes) {
+  if (at + blockBytes - tally->lastEnd > scan->width) {
+    scan->lastEnd = tally->lastEnd;
+    CheckLine(scan, at + __builtin_ctzll(ends));
+  }
+  tally->count += __builtin_popcountll(ends);
+  tally->lastEnd = at + 63 - __builtin_clzll(ends);
+}
 
 // One byte at a time from "at" on; returns where the ranges first differ,
 // or "size".
@@ -87,16 +104,139 @@ std::ptrdiff_t ScanBytes(Scan* scan, const char* b, std::ptrdiff_t at,
 // than a block.
 constexpr int kWidestBlock = 64;
 
+// What a block scan learns of one block: bit i for byte i of the block.
+struct BlockMasks {
+  unsigned agree;  // both ranges hold the byte, and it is no Ctrl-Z
+  unsigned ends;   // the first range holds the terminator
+};
+
+// From "at" on, one block of Blocks::kBytes bytes at a time while the
+// ranges agree on the whole block; returns where they first differ within
+// a block, or where the whole blocks end. Blocks(terminator) reads the
+// masks of a block with Read(a, b).
+template <typename Blocks>
+std::ptrdiff_t ScanBlocks(Scan* scan, const char* b, std::ptrdiff_t at,
+                          std::ptrdiff_t size) {
+  constexpr int kBytes = Blocks::kBytes;
+  constexpr unsigned kWhole = (1u << kBytes) - 1;
+  const Blocks blocks(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
+  Tally tally = TallyOf(*scan);
+  for (; at + kBytes <= size; at += kBytes) {
+    BlockMasks masks = blocks.Read(scan->text + at, b + at);
+    if (masks.agree != kWhole) {
+      int agreed = __builtin_ctz(~masks.agree);
+      masks.ends &= (1u << agreed) - 1;
+      if (masks.ends != 0) {
+        NoteBlockEnds(scan, &tally, at, masks.ends, kBytes);
+      }
+      Store(tally, scan);
+      return at + agreed;
+    }
+    if (masks.ends != 0) {
+      NoteBlockEnds(scan, &tally, at, masks.ends, kBytes);
+    }
+  }
+  Store(tally, scan);
+  return at;
+}
+
+// Eight bytes at a time in a 64-bit word, on any processor.
+class WordBlocks {
+ public:
+  static constexpr int kBytes = 8;
+
+  explicit WordBlocks(char terminator)
+      : terminators_(kLowBits * static_cast<uint8_t>(terminator)) {}
+
+  BlockMasks Read(const char* a, const char* b) const {
+    uint64_t wordA = Load(a);
+    uint64_t agree = ZeroBytes(wordA ^ Load(b)) & ~ZeroBytes(wordA ^ kCtrlZs);
+    return BlockMasks{ByteBits(agree),
+                      ByteBits(ZeroBytes(wordA ^ terminators_))};
+  }
+
+ private:
+  static constexpr uint64_t kLowBits = 0x0101010101010101;
+  static constexpr uint64_t kHighBits = 0x8080808080808080;
+  static constexpr uint64_t kCtrlZs = kLowBits * static_cast<uint8_t>(kCtrlZ);
+
+  // The word at "p", its first byte lowest.
+  static uint64_t Load(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = __builtin_bswap64(word);
+    }
+    return word;
+  }
+  // The high bit of every byte of "word" that is zero, and no other bit:
+  // no carry crosses from one byte into the next.
+  static uint64_t ZeroBytes(uint64_t word) {
+    return ~(((word & ~kHighBits) + ~kHighBits) | word | ~kHighBits);
+  }
+  // The high bits of the bytes gathered into bits 0 to 7, byte i to bit i.
+  static unsigned ByteBits(uint64_t highBits) {
+    return static_cast<unsigned>(((highBits >> 7) * 0x0102040810204080) >> 56);
+  }
+
+  uint64_t terminators_;
+};
+
+#if defined(__SSE2__)
+
+// Sixteen bytes at a time, with the vectors every x86-64 processor has.
+class Sse2Blocks {
+ public:
+  static constexpr int kBytes = 16;
+
+  explicit Sse2Blocks(char terminator)
+      : terminators_(_mm_set1_epi8(terminator)),
+        ctrlZs_(_mm_set1_epi8(kCtrlZ)) {}
+
+  BlockMasks Read(const char* a, const char* b) const {
+    __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    unsigned agree = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(
+        _mm_cmpeq_epi8(blockA, ctrlZs_), _mm_cmpeq_epi8(blockA, blockB))));
+    unsigned ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, terminators_)));
+    return BlockMasks{agree, ends};
+  }
+
+ private:
+  __m128i terminators_;
+  __m128i ctrlZs_;
+};
+
+#endif
+
+// Words, then bytes.
+std::ptrdiff_t ScanWords(Scan* scan, const char* b, std::ptrdiff_t at,
+                         std::ptrdiff_t size) {
+  at = ScanBlocks<WordBlocks>(scan, b, at, size);
+  return ScanBytes(scan, b, at, size);
+}
+
+// The narrow vectors where the target has them, then words and bytes.
+std::ptrdiff_t ScanNarrow(Scan* scan, const char* b, std::ptrdiff_t at,
+                          std::ptrdiff_t size) {
+#if defined(__SSE2__)
+  at = ScanBlocks<Sse2Blocks>(scan, b, at, size);
+#endif
+  return ScanWords(scan, b, at, size);
+}
+
 #if DUOTEXT_EQUAL_LINES_X86
 
+// Sixty-four bytes at a time with the widest vectors, then the narrow scan
+// for the rest and for the block where the ranges part.
 __attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
-    Scan* scan, const char* b, std::ptrdiff_t size) {
+    Scan* scan, const char* b, std::ptrdiff_t at, std::ptrdiff_t size) {
   const char* a = scan->text;
   const __m256i terminators =
       _mm256_set1_epi8(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
   int64_t count = scan->count;
   std::ptrdiff_t lastEnd = scan->lastEnd;
-  std::ptrdiff_t at = 0;
   const __m256i allSet = _mm256_set1_epi8(-1);
   const __m256i ctrlZs = _mm256_set1_epi8(kCtrlZ);
   // Sixty-four bytes a step while both agree, without a branch on the
@@ -134,90 +274,36 @@ __attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
     std::ptrdiff_t latest = at + 63 - __builtin_clzll(ends | 1);
     lastEnd = ends != 0 ? latest : lastEnd;
   }
-  for (; at + 32 <= size; at += 32) {
-    __m256i blockA =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
-    __m256i blockB =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
-    unsigned same = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_andnot_si256(_mm256_cmpeq_epi8(blockA, ctrlZs),
-                            _mm256_cmpeq_epi8(blockA, blockB))));
-    unsigned ends = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(blockA, terminators)));
-    if (same != 0xFFFFFFFFu) {
-      int agreed = __builtin_ctz(~same);
-      ends &= (1u << agreed) - 1;
-      if (ends != 0) {
-        DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 32);
-      }
-      scan->count = count;
-      scan->lastEnd = lastEnd;
-      return at + agreed;
-    }
-    if (ends != 0) {
-      DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 32);
-    }
-  }
   scan->count = count;
   scan->lastEnd = lastEnd;
-  return ScanBytes(scan, b, at, size);
+  return ScanNarrow(scan, b, at, size);
 }
 
 #endif
 
-std::ptrdiff_t ScanSse2(Scan* scan, const char* b, std::ptrdiff_t size) {
-  std::ptrdiff_t at = 0;
-#if defined(__SSE2__)
-  const char* a = scan->text;
-  const __m128i terminators =
-      _mm_set1_epi8(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
-  const __m128i ctrlZs = _mm_set1_epi8(kCtrlZ);
-  int64_t count = scan->count;
-  std::ptrdiff_t lastEnd = scan->lastEnd;
-  for (; at + 16 <= size; at += 16) {
-    __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-    __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(
-        _mm_cmpeq_epi8(blockA, ctrlZs), _mm_cmpeq_epi8(blockA, blockB))));
-    unsigned ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, terminators)));
-    if (same != 0xFFFFu) {
-      int agreed = __builtin_ctz(~same);
-      ends &= (1u << agreed) - 1;
-      if (ends != 0) {
-        DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 16);
-      }
-      scan->count = count;
-      scan->lastEnd = lastEnd;
-      return at + agreed;
-    }
-    if (ends != 0) {
-      DUOTEXT_NOTE_BLOCK_ENDS(at, ends, 16);
-    }
-  }
-  scan->count = count;
-  scan->lastEnd = lastEnd;
-#endif
-  return ScanBytes(scan, b, at, size);
-}
+using ScanRoutine = std::ptrdiff_t (*)(Scan*, const char*, std::ptrdiff_t,
+                                       std::ptrdiff_t);
 
-#undef DUOTEXT_NOTE_BLOCK_ENDS
-
-using ScanRoutine = std::ptrdiff_t (*)(Scan*, const char*, std::ptrdiff_t);
-
-bool widestScan = true;
+EqualLinesScan chosenScan = EqualLinesScan::kWidest;
 
 ScanRoutine ChooseScan() {
+  switch (chosenScan) {
+    case EqualLinesScan::kWords:
+      return ScanWords;
+    case EqualLinesScan::kNarrow:
+      return ScanNarrow;
+    case EqualLinesScan::kWidest:
+      break;
+  }
 #if DUOTEXT_EQUAL_LINES_X86
   // The choice is made while static data is initialised, perhaps before
   // the run-time library has asked the processor.
   __builtin_cpu_init();
-  if (widestScan && __builtin_cpu_supports("avx2") &&
-      __builtin_cpu_supports("popcnt")) {
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     return ScanAvx2;
   }
 #endif
-  return ScanSse2;
+  return ScanNarrow;
 }
 
 ScanRoutine scanRoutine = ChooseScan();
@@ -228,7 +314,7 @@ EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
                           bool lfLineEnds, int width) {
   Scan scan{a, lfLineEnds, width};
   std::ptrdiff_t end = static_cast<std::ptrdiff_t>(size);
-  std::ptrdiff_t agreed = width > kWidestBlock ? scanRoutine(&scan, b, end)
+  std::ptrdiff_t agreed = width > kWidestBlock ? scanRoutine(&scan, b, 0, end)
                                                : ScanBytes(&scan, b, 0, end);
   if (!lfLineEnds && scan.count > 0 && scan.lastEnd == agreed - 1) {
     // Whether a line feed follows this CR is not known: its line does
@@ -249,8 +335,8 @@ EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
   return lines;
 }
 
-void UseWidestScan(bool widest) {
-  widestScan = widest;
+void UseEqualLinesScan(EqualLinesScan scan) {
+  chosenScan = scan;
   scanRoutine = ChooseScan();
 }
 
@@ -262,7 +348,7 @@ namespace {
 std::ptrdiff_t LfAgainstCrLfLine(const char* lf, std::size_t lfSize,
                                  const char* crlf, std::size_t crlfSize) {
   std::size_t at = 0;
-#if DUOTEXT_EQUAL_LINES_X86
+#if defined(__SSE2__)
   // Sixteen bytes at a time: the LF ends, and before the first of them
   // the bytes that differ or that may not be in the text (CR, Ctrl-Z).
   const __m128i lineFeed = _mm_set1_epi8(kLineFeed);

@@ -38,9 +38,16 @@ EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
                                   const char* crlf, std::size_t crlfSize,
                                   int width);
 
-// For tests: true (the default) scans with the widest vectors the
-// processor has, false with the narrower ones every x86-64 processor has.
-void UseWidestScan(bool widest);
+// The block scans FindEqualLines can pass equal bytes with; all of them
+// give the same lines.
+enum class EqualLinesScan {
+  kWidest,  // the widest vectors the processor has (the default)
+  kNarrow,  // sixteen bytes at a time where the target has SSE2, else words
+  kWords,   // eight bytes at a time in a 64-bit word, on any processor
+};
+
+// For tests: chooses the scan of FindEqualLines.
+void UseEqualLinesScan(EqualLinesScan scan);
 
 }  // namespace duotext
 

@@ -156,8 +156,8 @@ EqualLines Reference(const std::string& a, const std::string& b, bool lf) {
 
 TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
   // Lines of every length around the block sizes and the width, at every
-  // offset, with a difference or a Ctrl-Z anywhere or none, through both
-  // scans.
+  // offset, with a difference or a Ctrl-Z anywhere or none, through every
+  // scan.
   std::mt19937 random(140);
   static const int kEndsPerThousand[] = {0, 3, 8, 20, 60, 250};
   static const char kText[] = {'x', 'y', ' '};
@@ -177,19 +177,27 @@ TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
           std::uniform_int_distribution<std::size_t>(0, b.size() - 1)(random);
       b[at] = b[at] == 'x' ? 'y' : 'x';
     }
-    for (bool widest : {true, false}) {
-      UseWidestScan(widest);
+    for (EqualLinesScan scan :
+         {EqualLinesScan::kWidest, EqualLinesScan::kNarrow,
+          EqualLinesScan::kWords}) {
+      UseEqualLinesScan(scan);
+      int scanNumber = static_cast<int>(scan);
       for (bool lf : {true, false}) {
         EqualLines expected = Reference(a, b, lf);
         EqualLines lines = Find(a, b, lf);
-        ASSERT_EQ(expected.count, lines.count) << lf << widest << "\n" << a;
-        ASSERT_EQ(expected.bytes, lines.bytes) << lf << widest << "\n" << a;
-        ASSERT_EQ(expected.longLine, lines.longLine) << lf << widest << "\n"
-                                                     << a;
+        ASSERT_EQ(expected.count, lines.count)
+            << lf << " scan " << scanNumber << "\n"
+            << a;
+        ASSERT_EQ(expected.bytes, lines.bytes)
+            << lf << " scan " << scanNumber << "\n"
+            << a;
+        ASSERT_EQ(expected.longLine, lines.longLine)
+            << lf << " scan " << scanNumber << "\n"
+            << a;
       }
     }
   }
-  UseWidestScan(true);
+  UseEqualLinesScan(EqualLinesScan::kWidest);
 }
 
 }  // namespace

@@ -870,7 +870,8 @@ TEST_F(BadInputTest, HelpToFailingStandardError) {
 // it.
 class HelpOnTerminal {
  public:
-  explicit HelpOnTerminal(const std::string& helpDir) {
+  // The program starts with "ignoredSignal" ignored, when it is not 0.
+  explicit HelpOnTerminal(const std::string& helpDir, int ignoredSignal = 0) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       ADD_FAILURE() << "no pseudo-terminal";
@@ -883,6 +884,7 @@ class HelpOnTerminal {
     call.terminal = slave_;
     call.in = call.out = call.err = slave_;
     call.foregroundGroup = true;
+    call.ignoredSignal = ignoredSignal;
     call.cleanEnvironment = true;
     call.environment = {"PATH=/usr/bin:/bin", "TERM=xterm",
                         "HELPDIR=" + helpDir};
@@ -918,6 +920,8 @@ class HelpOnTerminal {
   }
 
   // The program's process: the terminal's foreground group is its own.
+  // A caller tests it before it signals it: 0 or -1 would stand for whole
+  // groups of processes.
   pid_t Program() const { return tcgetpgrp(master_); }
   void Resize(int rows) {
     struct winsize size {};
@@ -1012,10 +1016,27 @@ TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
         << name;
     EXPECT_EQ(std::string::npos, terminal.Screen().find("\x1b]0;")) << name;
     EXPECT_TRUE(terminal.Raw()) << name << ": not raw";
-    kill(terminal.Program(), signalNumber);
+    pid_t program = terminal.Program();
+    ASSERT_LT(1, program) << name;
+    kill(program, signalNumber);
     EXPECT_EQ(128 + signalNumber, terminal.Status()) << name;
     EXPECT_TRUE(terminal.ModeRestored()) << name;
   }
+}
+
+// A signal the program was started with ignored (as under nohup) stays
+// ignored while the help waits.
+TEST_F(BadInputTest, IgnoredSignalWhileTheHelpWaits) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
+  HelpOnTerminal terminal(Path("help/"), SIGHUP);
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
+  pid_t program = terminal.Program();
+  ASSERT_LT(1, program);
+  kill(program, SIGHUP);
+  terminal.Type("\x1b");
+  EXPECT_EQ(0, terminal.Status());
+  EXPECT_TRUE(terminal.ModeRestored());
 }
 
 // Stopped (Ctrl-Z), the viewer leaves the terminal in its own mode; going
@@ -1028,6 +1049,7 @@ TEST_F(BadInputTest, StopAndResizeWhileTheHelpWaits) {
   ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
   EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[25;3H"));
   pid_t program = terminal.Program();
+  ASSERT_LT(1, program);
 
   kill(program, SIGTSTP);
   ASSERT_TRUE(Stopped(program));

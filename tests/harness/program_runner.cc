@@ -139,7 +139,11 @@ int StartProgram(const ProgramCall& call) {
     }
     struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    signal(SIGPIPE, call.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    for (int number = 1; number < NSIG; ++number) {
+      bool ignored = number == call.ignoredSignal ||
+                     (number == SIGPIPE && call.ignoreSigpipe);
+      signal(number, ignored ? SIG_IGN : SIG_DFL);
+    }
     if (call.addressSpace != RLIM_INFINITY) {
       struct rlimit limit = {call.addressSpace, call.addressSpace};
       if (setrlimit(RLIMIT_AS, &limit) != 0) {

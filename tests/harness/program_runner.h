@@ -54,6 +54,10 @@ struct ProgramCall {
   int err = -1;
   // Start with SIGPIPE ignored instead of at its default action.
   bool ignoreSigpipe = false;
+  // Start with this signal (when not 0) ignored. Every other signal starts
+  // at its default action, whatever the test was started with: a test run
+  // in the background ignores SIGINT and SIGQUIT.
+  int ignoredSignal = 0;
   // When an open descriptor of a terminal: the child leads a session of
   // its own with that terminal as its controlling terminal (its
   // /dev/tty); the standard streams are still chosen above.
