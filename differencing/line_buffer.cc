@@ -30,9 +30,10 @@ LineNode* TakeLineNode() {
     return node;
   }
   // A heap the system cannot back is as exhausted as a full one.
-  void* record = LargestFreeBlock() <= kRecordBytes
-                     ? nullptr
-                     : TakeRecord(sizeof(LineNode), alignof(LineNode));
+  void* record =
+      LargestFreeBlock() <= kRecordBytes
+          ? nullptr
+          : TakeRecord(sizeof(LineNode), alignof(LineNode), kRecordBytes);
   if (record == nullptr) {
     HeapExhaustedStop();
   }

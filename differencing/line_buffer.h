@@ -11,6 +11,12 @@ namespace duotext {
 // Characters of a line that are kept and compared.
 constexpr int kComparedWidth = 140;
 
+// What one line record counts against the record heap's capacity,
+// whatever its size in memory: a 4-byte link, a length byte and 1 + 140
+// bytes of text. The heap figures of the report and the point where the
+// heap runs out follow from it.
+constexpr int64_t kRecordBytes = 146;
+
 // One buffered line. "hash" is LineHash of the text, computed once when
 // the line is read. The text lies in the text ring of its file, so that a
 // record takes the room of its line rather than of the widest line.
