@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/text_input.h"
+#include "platform/text_ring.h"
 
 namespace duotext {
 
@@ -46,9 +47,8 @@ struct FileState {
   // The input the lines come from, set by OpenLineBuffer.
   TextInput* input;
   // The texts of the buffered lines, in file order from the head's on, in
-  // a ring of "ringBytes" bytes that grows while a search holds more.
-  char* ring;
-  std::size_t ringBytes;
+  // a ring that grows while a search holds more.
+  TextRing ring;
 };
 
 // File a and file b, with the inputs their lines come from.
