@@ -46,12 +46,7 @@ int main(int argc, char** argv) {
   BindInput(&inputB, argv[2]);
   SetInputBufferSize(&inputA, bufferBytes);
   SetInputBufferSize(&inputB, bufferBytes);
-  OpenLineBuffer(&fileA, &inputA);
-  OpenLineBuffer(&fileB, &inputB);
-  fileA.letter = 'a';
-  fileB.letter = 'b';
-  runState.endReached = fileA.endOfInput || fileB.endOfInput;
-  runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+  OpenBothFiles();
   if (!runState.endReached) {
     DiffFiles();
   }

@@ -1,9 +1,9 @@
 #include "differencing/engine_reset.h"
 
+#include "differencing/equal_lines.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
-#include "platform/equal_lines.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 

@@ -49,7 +49,7 @@ TEST(ResetEngineTest, LeavesNothingOfAnEarlierRun) {
   for (const FileState* file : {&fileA, &fileB}) {
     EXPECT_EQ(nullptr, file->cursor);
     EXPECT_EQ(nullptr, file->head);
-    EXPECT_EQ(nullptr, file->ring);
+    EXPECT_EQ(nullptr, file->ring.bytes);
     EXPECT_EQ(0, file->cursorLine);
     EXPECT_FALSE(file->endOfInput);
   }

@@ -1,13 +1,9 @@
 #include "differencing/line_buffer.h"
 
-#include <sys/mman.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "differencing/run_state.h"
-#include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 
@@ -30,83 +26,60 @@ LineNode* TakeLineNode() {
     return node;
   }
   // A heap the system cannot back is as exhausted as a full one.
-  void* record = LargestFreeBlock() <= kRecordBytes
-                     ? nullptr
-                     : TakeRecord(sizeof(LineNode), alignof(LineNode));
+  void* record =
+      LargestFreeBlock() <= kRecordBytes
+          ? nullptr
+          : TakeRecord(sizeof(LineNode), alignof(LineNode), kRecordBytes);
   if (record == nullptr) {
     HeapExhaustedStop();
   }
   return static_cast<LineNode*>(record);
 }
 
-// One page: the ring is a mapping of its own, grown by doubling.
-constexpr std::size_t kFirstRingBytes = 4096;
+// The live texts of "file" as offsets into its ring: from the head's
+// text to the end of the tail's.
+std::size_t RingStart(const FileState* file) {
+  return static_cast<std::size_t>(file->head->text - file->ring.bytes);
+}
+std::size_t RingEnd(const FileState* file) {
+  return static_cast<std::size_t>(file->tail->text + file->tail->length -
+                                  file->ring.bytes);
+}
 
-// Doubles the text ring of "file". The pages move with the mapping rather
-// than being copied; texts that had wrapped round to the ring's start are
-// moved after the others, so that the live texts lie in one piece again.
+// Doubles the text ring of "file" and points the buffered lines at where
+// their texts went.
 void GrowRing(FileState* file) {
   // Offsets are taken as integers: the old addresses are no longer valid
   // once the mapping has moved.
-  const uintptr_t old = reinterpret_cast<uintptr_t>(file->ring);
-  const std::size_t oldBytes = file->ringBytes;
+  const uintptr_t old = reinterpret_cast<uintptr_t>(file->ring.bytes);
+  const std::size_t oldSize = file->ring.size;
   std::size_t start = 0;
   std::size_t end = 0;
   if (file->tail != nullptr) {
-    start = reinterpret_cast<uintptr_t>(file->head->text) - old;
-    end = reinterpret_cast<uintptr_t>(file->tail->text) + file->tail->length -
-          old;
+    start = RingStart(file);
+    end = RingEnd(file);
   }
-  void* moved = mremap(file->ring, oldBytes, 2 * oldBytes, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) {
-    IoErrorStop(ENOMEM, "(line buffer)");
-  }
-  char* ring = static_cast<char*>(moved);
-  bool wrapped = end < start;
-  if (wrapped) {
-    std::memcpy(ring + oldBytes, ring, end);
-  }
+  GrowTextRing(&file->ring, start, end);
   for (LineNode* node = file->tail == nullptr ? nullptr : file->head;
        node != nullptr; node = node->next) {
     std::size_t at = reinterpret_cast<uintptr_t>(node->text) - old;
-    node->text = ring + (wrapped && at < start ? oldBytes + at : at);
+    node->text = file->ring.bytes + GrownOffset(at, start, end, oldSize);
   }
-  file->ring = ring;
-  file->ringBytes = 2 * oldBytes;
 }
 
 // Returns where the text of the next line of "file" goes: room for the
 // widest line after the tail's text, or at the ring's start when that is
 // free, the ring grown when neither is.
 char* PlaceText(FileState* file) {
-  if (file->ring == nullptr) {
-    void* ring = mmap(nullptr, kFirstRingBytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (ring == MAP_FAILED) {
-      IoErrorStop(ENOMEM, "(line buffer)");
-    }
-    file->ring = static_cast<char*>(ring);
-    file->ringBytes = kFirstRingBytes;
-  }
+  MapTextRing(&file->ring);
   if (file->tail == nullptr) {
-    return file->ring;
+    return file->ring.bytes;
   }
-  constexpr std::size_t kRoom = kComparedWidth;
   for (;;) {
-    std::size_t start = static_cast<std::size_t>(file->head->text - file->ring);
-    std::size_t end = static_cast<std::size_t>(file->tail->text +
-                                               file->tail->length - file->ring);
-    if (end >= start) {
-      if (end + kRoom <= file->ringBytes) {
-        return file->ring + end;
-      }
-      // Wrapping round leaves a gap before the head's text, so that a
-      // wrapped ring never looks empty.
-      if (kRoom < start) {
-        return file->ring;
-      }
-    } else if (end + kRoom < start) {
-      return file->ring + end;
+    std::size_t at = FindRingRoom(file->ring, RingStart(file), RingEnd(file),
+                                  kComparedWidth);
+    if (at != kNoRingRoom) {
+      return file->ring.bytes + at;
     }
     GrowRing(file);
   }
@@ -283,11 +256,8 @@ void HeapExhaustedStop() {
 void ResetLineBuffers() {
   CloseInput(&inputA);
   CloseInput(&inputB);
-  for (FileState* file : {&fileA, &fileB}) {
-    if (file->ring != nullptr) {
-      munmap(file->ring, file->ringBytes);
-    }
-  }
+  UnmapTextRing(&fileA.ring);
+  UnmapTextRing(&fileB.ring);
   // Unbound inputs, with their read buffers back at the default size.
   inputA = TextInput{};
   inputB = TextInput{};

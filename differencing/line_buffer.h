@@ -5,11 +5,18 @@
 #include <cstdint>
 
 #include "platform/text_input.h"
+#include "platform/text_ring.h"
 
 namespace duotext {
 
 // Characters of a line that are kept and compared.
 constexpr int kComparedWidth = 140;
+
+// What one line record counts against the record heap's capacity,
+// whatever its size in memory: a 4-byte link, a length byte and 1 + 140
+// bytes of text. The heap figures of the report and the point where the
+// heap runs out follow from it.
+constexpr int64_t kRecordBytes = 146;
 
 // One buffered line. "hash" is LineHash of the text, computed once when
 // the line is read. The text lies in the text ring of its file, so that a
@@ -40,9 +47,8 @@ struct FileState {
   // The input the lines come from, set by OpenLineBuffer.
   TextInput* input;
   // The texts of the buffered lines, in file order from the head's on, in
-  // a ring of "ringBytes" bytes that grows while a search holds more.
-  char* ring;
-  std::size_t ringBytes;
+  // a ring that grows while a search holds more.
+  TextRing ring;
 };
 
 // File a and file b, with the inputs their lines come from.

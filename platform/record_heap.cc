@@ -11,6 +11,7 @@ constexpr std::size_t kLargestSlabBytes = 8 * 1024 * 1024;
 
 int64_t heapCapacity = kDefaultHeapCapacity;
 int64_t recordsTaken = 0;
+int64_t bytesCounted = 0;
 std::vector<char*> slabs;
 char* slabNext = nullptr;
 std::size_t slabLeft = 0;
@@ -27,11 +28,10 @@ char* TakeSlab(std::size_t bytes) {
 
 void SetHeapCapacity(int64_t bytes) { heapCapacity = bytes; }
 
-int64_t LargestFreeBlock() {
-  return heapCapacity - kRecordBytes * recordsTaken;
-}
+int64_t LargestFreeBlock() { return heapCapacity - bytesCounted; }
 
-void* TakeRecord(std::size_t size, std::size_t alignment) {
+void* TakeRecord(std::size_t size, std::size_t alignment,
+                 int64_t countedBytes) {
   size = (size + alignment - 1) / alignment * alignment;
   // Records of one kind share one size and alignment and lie packed; a
   // record of a wider alignment after narrower ones moves up to its own.
@@ -59,6 +59,7 @@ void* TakeRecord(std::size_t size, std::size_t alignment) {
   slabNext += pad + size;
   slabLeft -= pad + size;
   ++recordsTaken;
+  bytesCounted += countedBytes;
   return record;
 }
 
@@ -73,6 +74,7 @@ void ResetRecordHeap() {
   slabLeft = 0;
   nextSlabBytes = kFirstSlabBytes;
   recordsTaken = 0;
+  bytesCounted = 0;
   heapCapacity = kDefaultHeapCapacity;
 }
 

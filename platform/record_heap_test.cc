@@ -4,36 +4,49 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 
 namespace duotext {
 namespace {
 
-TEST(RecordHeapTest, EachRecordCounts146Bytes) {
+// Each record counts what its caller says against the capacity, whatever
+// its size, and the records are distinct and usable to their last byte.
+TEST(RecordHeapTest, EachRecordCountsTheBytesItsCallerGives) {
+  struct Take {
+    std::size_t size;
+    int64_t counted;
+  };
+  const Take takes[] = {{160, 146}, {160, 146}, {8, 146}, {200, 1}, {1, 0}};
   ResetRecordHeap();
   EXPECT_EQ(kDefaultHeapCapacity, LargestFreeBlock());
   SetHeapCapacity(1024);
   EXPECT_EQ(1024, LargestFreeBlock());
   std::set<char*> seen;
-  for (int i = 0; i < 4; ++i) {
-    char* record = static_cast<char*>(TakeRecord(160));
+  int64_t free = 1024;
+  for (const Take& take : takes) {
+    char* record = static_cast<char*>(
+        TakeRecord(take.size, alignof(std::max_align_t), take.counted));
     EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(record) %
                       alignof(std::max_align_t));
-    std::memset(record, i, 160);
+    std::memset(record, static_cast<int>(seen.size()), take.size);
     seen.insert(record);
+    free -= take.counted;
+    EXPECT_EQ(free, LargestFreeBlock()) << take.size << "/" << take.counted;
   }
-  EXPECT_EQ(4u, seen.size());
-  EXPECT_EQ(4, RecordsTaken());
-  EXPECT_EQ(1024 - 4 * 146, LargestFreeBlock());
+  EXPECT_EQ(std::size(takes), seen.size());
+  EXPECT_EQ(static_cast<int64_t>(std::size(takes)), RecordsTaken());
   ResetRecordHeap();
   EXPECT_EQ(0, RecordsTaken());
+  EXPECT_EQ(kDefaultHeapCapacity, LargestFreeBlock());
 }
 
 TEST(RecordHeapTest, RecordsStayApartAcrossSlabs) {
   ResetRecordHeap();
   char* previous = nullptr;
   for (int i = 0; i < 100000; ++i) {
-    char* record = static_cast<char*>(TakeRecord(160));
+    char* record =
+        static_cast<char*>(TakeRecord(160, alignof(std::max_align_t), 146));
     std::memset(record, 0x5a, 160);
     if (previous != nullptr) {
       EXPECT_EQ(0x5a, previous[159]);
@@ -57,7 +70,7 @@ TEST(RecordHeapTest, RecordsKeepTheirAlignmentWhenMixed) {
   char* previous = nullptr;
   std::size_t previousSize = 0;
   for (const Take& take : takes) {
-    char* record = static_cast<char*>(TakeRecord(take.size, take.alignment));
+    char* record = static_cast<char*>(TakeRecord(take.size, take.alignment, 0));
     EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(record) % take.alignment)
         << take.size << "/" << take.alignment;
     std::memset(record, 0x33, take.size);

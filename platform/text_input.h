@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/equal_lines.h"
+#include "differencing/equal_lines.h"
 #include "platform/io_stop.h"
 
 namespace duotext {

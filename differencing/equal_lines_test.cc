@@ -1,4 +1,4 @@
-#include "platform/equal_lines.h"
+#include "differencing/equal_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_PLATFORM_EQUAL_LINES_H_
-#define DUOTEXT_PLATFORM_EQUAL_LINES_H_
+#ifndef DUOTEXT_DIFFERENCING_EQUAL_LINES_H_
+#define DUOTEXT_DIFFERENCING_EQUAL_LINES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -51,4 +51,4 @@ void UseEqualLinesScan(EqualLinesScan scan);
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_PLATFORM_EQUAL_LINES_H_
+#endif  // DUOTEXT_DIFFERENCING_EQUAL_LINES_H_
