@@ -205,6 +205,49 @@ bool SameText(const LineNode* a, const LineNode* b) {
          std::memcmp(a->text, b->text, a->length) == 0;
 }
 
+// Above this many positions in the shorter chain of single lines, a scan
+// walks the chains of longer windows instead.
+constexpr int32_t kFewCandidates = 16;
+
+// The chain a scan walks for a window of t0 lines: of windows of 2^k
+// lines, the one of the window's first or of its last 2^k lines,
+// whichever is shorter; "shift" is how far its positions lie past the
+// window's start. "slot" is -1 when either chain is empty: then no
+// position of x holds the window.
+struct WindowChoice {
+  int k;
+  int32_t slot;
+  int64_t shift;
+  int32_t count;
+};
+
+// REQUIRES: 2^k <= t0, the t0 lines from ys's yOffset held, and x's
+// windows of t0 lines held for the positions up to farEnd.
+WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
+                         int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
+  int64_t length = int64_t{1} << k;
+  int64_t shift = t0 - length;
+  ExtendChains(xs, k, farEnd + shift);
+  const WindowChains& chains = xs->chains[k];
+  WindowChoice choice{k, -1, 0, 0};
+  if (chains.slots.empty()) {
+    return choice;
+  }
+  int32_t headSlot = SlotOf(chains, TagOf(WindowHash(ys, yOffset, length)));
+  int32_t endSlot =
+      SlotOf(chains, TagOf(WindowHash(ys, yOffset + shift, length)));
+  if (chains.slots[static_cast<std::size_t>(headSlot)].first < 0 ||
+      chains.slots[static_cast<std::size_t>(endSlot)].first < 0) {
+    return choice;
+  }
+  int32_t headCount = ChainLength(chains, headSlot);
+  int32_t endCount = ChainLength(chains, endSlot);
+  if (endCount < headCount) {
+    return WindowChoice{k, endSlot, shift, endCount};
+  }
+  return WindowChoice{k, headSlot, 0, headCount};
+}
+
 // Tries every position of "x" from its head up to its cursor.
 void ScanEveryPosition(FileState* x, FileState* y) {
   int64_t count = RewindCursor(x);
@@ -275,34 +318,30 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       if (t0 <= ly && from <= farEnd) {
         // The window of t0 lines is its first and its last 2^k lines:
         // the positions are walked along the shorter of the two chains.
-        int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
-        int64_t length = int64_t{1} << k;
-        int64_t shift = t0 - length;
-        ExtendChains(xs, k, farEnd + shift);
-        const WindowChains& chains = xs->chains[k];
-        uint64_t head = WindowHash(*ys, yOffset, length);
-        uint64_t end = WindowHash(*ys, yOffset + shift, length);
-        int32_t headSlot =
-            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(head));
-        int32_t endSlot =
-            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(end));
-        if (headSlot >= 0 && chains.slots[headSlot].first >= 0 &&
-            chains.slots[endSlot].first >= 0) {
-          if (ChainLength(chains, endSlot) < ChainLength(chains, headSlot)) {
-            headSlot = endSlot;
-          } else {
-            shift = 0;
+        // The chains of single lines come first: where they are short
+        // (mostly unique lines) or one of them is empty, the longer
+        // windows are never built.
+        WindowChoice choice = ChooseChain(xs, *ys, yOffset, t0, 0, farEnd);
+        if (choice.slot >= 0 && choice.count > kFewCandidates) {
+          int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
+          if (k > 0) {
+            choice = ChooseChain(xs, *ys, yOffset, t0, k, farEnd);
           }
-          if (k != walkedK || headSlot != walkedSlot || shift != walkedShift) {
-            walkedK = k;
-            walkedSlot = headSlot;
-            walkedShift = shift;
+        }
+        if (choice.slot >= 0) {
+          const WindowChains& chains = xs->chains[choice.k];
+          if (choice.k != walkedK || choice.slot != walkedSlot ||
+              choice.shift != walkedShift) {
+            walkedK = choice.k;
+            walkedSlot = choice.slot;
+            walkedShift = choice.shift;
             lastSeen = -1;
           }
+          int64_t shift = choice.shift;
           uint64_t wanted = WindowHash(*ys, yOffset, t0);
           int32_t entry =
               lastSeen < 0
-                  ? chains.slots[headSlot].first
+                  ? chains.slots[static_cast<std::size_t>(choice.slot)].first
                   : chains.entries[static_cast<std::size_t>(lastSeen)].next;
           while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
             lastSeen = entry;
