@@ -28,23 +28,21 @@ namespace {
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 struct WindowChains {
-  // A chain by its first position; chains whose hashes agree in their
+  // A chain by its last position; chains whose hashes agree in their
   // high 32 bits are one chain.
   struct Slot {
     uint32_t tag;
-    int32_t first;  // -1 for a free slot
-  };
-  // Position firstLine + i: the following position of its chain (or -1)
-  // and, for the first of a chain, the chain's last position and length.
-  struct Entry {
-    int32_t next;
-    int32_t last;
-    int32_t count;
+    int32_t last;  // -1 for a free slot
   };
   std::vector<Slot> slots;
+  // Beside each slot, the length of its chain, held at 255 once it gets
+  // there: it only steers which chain a scan walks.
+  std::vector<uint8_t> counts;
   std::size_t usedSlots = 0;
-  // One for every position chained so far.
-  std::vector<Entry> entries;
+  // One for every position chained so far: the following position of its
+  // chain, and for a chain's last position its first, so that a chain is
+  // a ring and costs four bytes a position.
+  std::vector<int32_t> next;
 };
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
@@ -112,11 +110,13 @@ void ClearChains(WindowChains* chains) {
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
     chains->slots = std::vector<WindowChains::Slot>();
-    chains->entries = std::vector<WindowChains::Entry>();
+    chains->counts = std::vector<uint8_t>();
+    chains->next = std::vector<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
               WindowChains::Slot{0, -1});
-    chains->entries.clear();
+    std::fill(chains->counts.begin(), chains->counts.end(), 0);
+    chains->next.clear();
   }
   chains->usedSlots = 0;
 }
@@ -139,7 +139,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at =
       static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
-  while (chains.slots[at].first >= 0 && chains.slots[at].tag != tag) {
+  while (chains.slots[at].last >= 0 && chains.slots[at].tag != tag) {
     at = (at + 1) & mask;
   }
   return static_cast<int32_t>(at);
@@ -147,12 +147,17 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
 
 void GrowChainSlots(WindowChains* chains) {
   std::vector<WindowChains::Slot> old;
+  std::vector<uint8_t> oldCounts;
   old.swap(chains->slots);
-  chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
-                       WindowChains::Slot{0, -1});
-  for (const WindowChains::Slot& slot : old) {
-    if (slot.first >= 0) {
-      chains->slots[SlotOf(*chains, slot.tag)] = slot;
+  oldCounts.swap(chains->counts);
+  std::size_t size = old.empty() ? 64 : 2 * old.size();
+  chains->slots.assign(size, WindowChains::Slot{0, -1});
+  chains->counts.assign(size, 0);
+  for (std::size_t at = 0; at < old.size(); ++at) {
+    if (old[at].last >= 0) {
+      int32_t slot = SlotOf(*chains, old[at].tag);
+      chains->slots[static_cast<std::size_t>(slot)] = old[at];
+      chains->counts[static_cast<std::size_t>(slot)] = oldCounts[at];
     }
   }
 }
@@ -165,33 +170,45 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
   int64_t end =
       std::min(lastLine - lines->firstLine + 1,
                static_cast<int64_t>(lines->nodes.size()) - length + 1);
-  for (int64_t at = static_cast<int64_t>(chains.entries.size()); at < end;
-       ++at) {
+  for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
     uint32_t tag = TagOf(WindowHash(*lines, at, length));
     int32_t entry = static_cast<int32_t>(at);
-    chains.entries.push_back({-1, entry, 1});
-    WindowChains::Slot& slot = chains.slots[SlotOf(chains, tag)];
-    if (slot.first < 0) {
-      slot = WindowChains::Slot{tag, entry};
+    std::size_t index = static_cast<std::size_t>(SlotOf(chains, tag));
+    WindowChains::Slot& slot = chains.slots[index];
+    if (slot.last < 0) {
+      chains.next.push_back(entry);
+      slot.tag = tag;
       ++chains.usedSlots;
     } else {
-      WindowChains::Entry& first =
-          chains.entries[static_cast<std::size_t>(slot.first)];
-      chains.entries[static_cast<std::size_t>(first.last)].next = entry;
-      first.last = entry;
-      ++first.count;
+      std::size_t last = static_cast<std::size_t>(slot.last);
+      chains.next.push_back(chains.next[last]);
+      chains.next[last] = entry;
+    }
+    slot.last = entry;
+    if (chains.counts[index] != 255) {
+      ++chains.counts[index];
     }
   }
 }
 
 int32_t ChainLength(const WindowChains& chains, int32_t slot) {
-  return chains
-      .entries[static_cast<std::size_t>(
-          chains.slots[static_cast<std::size_t>(slot)].first)]
-      .count;
+  return chains.counts[static_cast<std::size_t>(slot)];
+}
+
+// The first position of the chain in "slot".
+int32_t FirstInChain(const WindowChains& chains, int32_t slot) {
+  return chains.next[static_cast<std::size_t>(
+      chains.slots[static_cast<std::size_t>(slot)].last)];
+}
+
+// The position after "entry" in the chain in "slot", or -1 after its last.
+int32_t NextInChain(const WindowChains& chains, int32_t slot, int32_t entry) {
+  return entry == chains.slots[static_cast<std::size_t>(slot)].last
+             ? -1
+             : chains.next[static_cast<std::size_t>(entry)];
 }
 
 // The number of position pairs a check compares: the 16-bit counter
@@ -236,8 +253,8 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
   int32_t headSlot = SlotOf(chains, TagOf(WindowHash(ys, yOffset, length)));
   int32_t endSlot =
       SlotOf(chains, TagOf(WindowHash(ys, yOffset + shift, length)));
-  if (chains.slots[static_cast<std::size_t>(headSlot)].first < 0 ||
-      chains.slots[static_cast<std::size_t>(endSlot)].first < 0) {
+  if (chains.slots[static_cast<std::size_t>(headSlot)].last < 0 ||
+      chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
     return choice;
   }
   int32_t headCount = ChainLength(chains, headSlot);
@@ -301,7 +318,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     int64_t from = x->headLine;
     // The chain being walked: its window length and the entry last seen.
     int walkedK = -1;
-    int32_t walkedSlot = -1;
+    int32_t walkedFirst = -1;
     int64_t walkedShift = 0;
     int32_t lastSeen = -1;
     for (;;) {
@@ -330,19 +347,20 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         }
         if (choice.slot >= 0) {
           const WindowChains& chains = xs->chains[choice.k];
-          if (choice.k != walkedK || choice.slot != walkedSlot ||
+          // A chain is known by its first position: growing the table
+          // moves chains to other slots.
+          int32_t first = FirstInChain(chains, choice.slot);
+          if (choice.k != walkedK || first != walkedFirst ||
               choice.shift != walkedShift) {
             walkedK = choice.k;
-            walkedSlot = choice.slot;
+            walkedFirst = first;
             walkedShift = choice.shift;
             lastSeen = -1;
           }
           int64_t shift = choice.shift;
           uint64_t wanted = WindowHash(*ys, yOffset, t0);
           int32_t entry =
-              lastSeen < 0
-                  ? chains.slots[static_cast<std::size_t>(choice.slot)].first
-                  : chains.entries[static_cast<std::size_t>(lastSeen)].next;
+              lastSeen < 0 ? first : NextInChain(chains, choice.slot, lastSeen);
           while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
             lastSeen = entry;
             int64_t line = xs->firstLine + entry - shift;
@@ -350,7 +368,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
               found = line;
               break;
             }
-            entry = chains.entries[static_cast<std::size_t>(entry)].next;
+            entry = NextInChain(chains, choice.slot, entry);
           }
         }
       }
