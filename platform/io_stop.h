@@ -20,9 +20,9 @@ int WriteAll(int fd, std::string_view text);
 // REQUIRES: "errorNumber" is an errno value (never 0).
 [[noreturn]] void IoErrorStop(int errorNumber, std::string_view file);
 
-// Ends the program with exit status 2 after a failure of its own (the help
-// file too long, the heap used up): writes "message" as a line where
-// IoErrorStop writes its diagnostic.
+// Ends the program with exit status 2 after a failure of its own (a help
+// file too long, say): writes "message" as a line where IoErrorStop writes
+// its diagnostic.
 [[noreturn]] void AbortRun(std::string_view message);
 
 // While "writeLine" is set, every stop writes its line through it instead
