@@ -18,10 +18,10 @@ namespace {
 // it had when the search began: their records and the hashes of all their
 // prefixes, so that any stretch of lines has a hash in constant time.
 // Nothing is released while a search runs, so the records stay put.
-// Position firstLine + i is nodes[i]; prefix[i] is the hash of the first
-// i lines. Equal stretches of lines always have equal hashes; unequal
-// ones rarely do, and a hash is never taken for equality (see
-// ScanIndexedPositions).
+// Position firstLine + i is the record marks[i / kMarkStep] leads to in
+// i % kMarkStep steps; prefix[i] is the hash of the first i lines. Equal
+// stretches of lines always have equal hashes; unequal ones rarely do, and a
+// hash is never taken for equality (see ScanIndexedPositions).
 //
 // chains[k] chains the positions by the hash of the 2^k lines from them
 // on, in file order, for the positions whose 2^k lines are all buffered
@@ -47,9 +47,15 @@ struct WindowChains {
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 
+// A search mostly looks at hashes, and needs the record of a position
+// only to check a match there, which walks as many records as the
+// criterion asks: marking every 16th record costs half a byte a line.
+constexpr int64_t kMarkStep = 16;
+
 struct SearchLines {
   int64_t firstLine = 0;
-  std::vector<LineNode*> nodes;
+  std::vector<LineNode*> marks;
+  LineNode* lastHeld = nullptr;
   std::vector<uint64_t> prefix{0};
   WindowChains chains[kChainLengths];
 };
@@ -89,19 +95,36 @@ uint64_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
          windowHashMask;
 }
 
+// The number of positions held.
+int64_t HeldCount(const SearchLines& lines) {
+  return static_cast<int64_t>(lines.prefix.size()) - 1;
+}
+
+// The record of position firstLine + "offset". REQUIRES: it is held.
+LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
+  LineNode* node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
+  for (int64_t step = offset % kMarkStep; step != 0; --step) {
+    node = node->next;
+  }
+  return node;
+}
+
 // Takes in the lines "file" has buffered beyond those held.
 void HoldNewLines(SearchLines* lines, const FileState* file) {
   LineNode* node;
-  if (lines->nodes.empty()) {
+  if (lines->lastHeld == nullptr) {
     node = file->head;
     lines->firstLine = file->headLine;
   } else {
-    node = lines->nodes.back()->next;
+    node = lines->lastHeld->next;
   }
   for (; node != nullptr; node = node->next) {
-    lines->nodes.push_back(node);
+    if (HeldCount(*lines) % kMarkStep == 0) {
+      lines->marks.push_back(node);
+    }
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
+    lines->lastHeld = node;
   }
 }
 
@@ -122,13 +145,14 @@ void ClearChains(WindowChains* chains) {
 }
 
 void ClearSearchLines(SearchLines* lines) {
-  lines->nodes.clear();
+  lines->marks.clear();
+  lines->lastHeld = nullptr;
   lines->prefix.resize(1);
   for (WindowChains& chains : lines->chains) {
     ClearChains(&chains);
   }
-  if (lines->nodes.capacity() > (std::size_t{1} << 20)) {
-    lines->nodes = std::vector<LineNode*>();
+  if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
+    lines->marks = std::vector<LineNode*>();
     lines->prefix = std::vector<uint64_t>{0};
   }
 }
@@ -168,8 +192,7 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
   WindowChains& chains = lines->chains[k];
   int64_t length = int64_t{1} << k;
   int64_t end =
-      std::min(lastLine - lines->firstLine + 1,
-               static_cast<int64_t>(lines->nodes.size()) - length + 1);
+      std::min(lastLine - lines->firstLine + 1, HeldCount(*lines) - length + 1);
   for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
@@ -324,9 +347,9 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     for (;;) {
       HoldNewLines(xs, x);
       HoldNewLines(ys, y);
-      int64_t bx = xs->firstLine + static_cast<int64_t>(xs->nodes.size());
+      int64_t bx = xs->firstLine + HeldCount(*xs);
       int64_t yOffset = y->cursorLine - ys->firstLine;
-      int64_t ly = static_cast<int64_t>(ys->nodes.size()) - yOffset;
+      int64_t ly = HeldCount(*ys) - yOffset;
       bool xLive = !(x->endOfInput && runState.endReached);
       bool yLive = !(y->endOfInput && runState.endReached);
       int64_t t0 = yLive ? std::min(pairs, ly) : pairs;
@@ -377,8 +400,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         if (xLive) {
           for (int64_t line = near; line <= lastLine; ++line) {
             int64_t offset = line - xs->firstLine;
-            if (xs->nodes[static_cast<std::size_t>(offset)]->hash ==
-                    y->cursor->hash &&
+            if (WindowHash(*xs, offset, 1) == WindowHash(*ys, yOffset, 1) &&
                 WindowHash(*xs, offset, bx - line) ==
                     WindowHash(*ys, yOffset, bx - line)) {
               found = line;
@@ -395,7 +417,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       if (found < 0) {
         break;
       }
-      x->cursor = xs->nodes[static_cast<std::size_t>(found - xs->firstLine)];
+      x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
       CheckMatch(x, y);
       if (runState.linesEqual) {
