@@ -18,40 +18,44 @@ namespace {
 // it had when the search began: their records and the hashes of all their
 // prefixes, so that any stretch of lines has a hash in constant time.
 // Nothing is released while a search runs, so the records stay put.
-// Position firstLine + i is nodes[i]; prefix[i] is the hash of the first
-// i lines. Equal stretches of lines always have equal hashes; unequal
-// ones rarely do, and a hash is never taken for equality (see
-// ScanIndexedPositions).
+// Position firstLine + i is the record marks[i / kMarkStep] leads to in
+// i % kMarkStep steps; prefix[i] is the hash of the first i lines. Equal
+// stretches of lines always have equal hashes; unequal ones rarely do, and a
+// hash is never taken for equality (see ScanIndexedPositions).
 //
 // chains[k] chains the positions by the hash of the 2^k lines from them
 // on, in file order, for the positions whose 2^k lines are all buffered
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 struct WindowChains {
-  // A chain by its first position; chains whose hashes agree in their
+  // A chain by its last position; chains whose hashes agree in their
   // high 32 bits are one chain.
   struct Slot {
     uint32_t tag;
-    int32_t first;  // -1 for a free slot
-  };
-  // Position firstLine + i: the following position of its chain (or -1)
-  // and, for the first of a chain, the chain's last position and length.
-  struct Entry {
-    int32_t next;
-    int32_t last;
-    int32_t count;
+    int32_t last;  // -1 for a free slot
   };
   std::vector<Slot> slots;
+  // Beside each slot, the length of its chain, held at 255 once it gets
+  // there: it only steers which chain a scan walks.
+  std::vector<uint8_t> counts;
   std::size_t usedSlots = 0;
-  // One for every position chained so far.
-  std::vector<Entry> entries;
+  // One for every position chained so far: the following position of its
+  // chain, and for a chain's last position its first, so that a chain is
+  // a ring and costs four bytes a position.
+  std::vector<int32_t> next;
 };
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 
+// A search mostly looks at hashes, and needs the record of a position
+// only to check a match there, which walks as many records as the
+// criterion asks: marking every 16th record costs half a byte a line.
+constexpr int64_t kMarkStep = 16;
+
 struct SearchLines {
   int64_t firstLine = 0;
-  std::vector<LineNode*> nodes;
+  std::vector<LineNode*> marks;
+  LineNode* lastHeld = nullptr;
   std::vector<uint64_t> prefix{0};
   WindowChains chains[kChainLengths];
 };
@@ -91,19 +95,36 @@ uint64_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
          windowHashMask;
 }
 
+// The number of positions held.
+int64_t HeldCount(const SearchLines& lines) {
+  return static_cast<int64_t>(lines.prefix.size()) - 1;
+}
+
+// The record of position firstLine + "offset". REQUIRES: it is held.
+LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
+  LineNode* node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
+  for (int64_t step = offset % kMarkStep; step != 0; --step) {
+    node = node->next;
+  }
+  return node;
+}
+
 // Takes in the lines "file" has buffered beyond those held.
 void HoldNewLines(SearchLines* lines, const FileState* file) {
   LineNode* node;
-  if (lines->nodes.empty()) {
+  if (lines->lastHeld == nullptr) {
     node = file->head;
     lines->firstLine = file->headLine;
   } else {
-    node = lines->nodes.back()->next;
+    node = lines->lastHeld->next;
   }
   for (; node != nullptr; node = node->next) {
-    lines->nodes.push_back(node);
+    if (HeldCount(*lines) % kMarkStep == 0) {
+      lines->marks.push_back(node);
+    }
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
+    lines->lastHeld = node;
   }
 }
 
@@ -112,23 +133,26 @@ void ClearChains(WindowChains* chains) {
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
     chains->slots = std::vector<WindowChains::Slot>();
-    chains->entries = std::vector<WindowChains::Entry>();
+    chains->counts = std::vector<uint8_t>();
+    chains->next = std::vector<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
               WindowChains::Slot{0, -1});
-    chains->entries.clear();
+    std::fill(chains->counts.begin(), chains->counts.end(), 0);
+    chains->next.clear();
   }
   chains->usedSlots = 0;
 }
 
 void ClearSearchLines(SearchLines* lines) {
-  lines->nodes.clear();
+  lines->marks.clear();
+  lines->lastHeld = nullptr;
   lines->prefix.resize(1);
   for (WindowChains& chains : lines->chains) {
     ClearChains(&chains);
   }
-  if (lines->nodes.capacity() > (std::size_t{1} << 20)) {
-    lines->nodes = std::vector<LineNode*>();
+  if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
+    lines->marks = std::vector<LineNode*>();
     lines->prefix = std::vector<uint64_t>{0};
   }
 }
@@ -139,7 +163,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at =
       static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
-  while (chains.slots[at].first >= 0 && chains.slots[at].tag != tag) {
+  while (chains.slots[at].last >= 0 && chains.slots[at].tag != tag) {
     at = (at + 1) & mask;
   }
   return static_cast<int32_t>(at);
@@ -147,12 +171,17 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
 
 void GrowChainSlots(WindowChains* chains) {
   std::vector<WindowChains::Slot> old;
+  std::vector<uint8_t> oldCounts;
   old.swap(chains->slots);
-  chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
-                       WindowChains::Slot{0, -1});
-  for (const WindowChains::Slot& slot : old) {
-    if (slot.first >= 0) {
-      chains->slots[SlotOf(*chains, slot.tag)] = slot;
+  oldCounts.swap(chains->counts);
+  std::size_t size = old.empty() ? 64 : 2 * old.size();
+  chains->slots.assign(size, WindowChains::Slot{0, -1});
+  chains->counts.assign(size, 0);
+  for (std::size_t at = 0; at < old.size(); ++at) {
+    if (old[at].last >= 0) {
+      int32_t slot = SlotOf(*chains, old[at].tag);
+      chains->slots[static_cast<std::size_t>(slot)] = old[at];
+      chains->counts[static_cast<std::size_t>(slot)] = oldCounts[at];
     }
   }
 }
@@ -163,35 +192,46 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
   WindowChains& chains = lines->chains[k];
   int64_t length = int64_t{1} << k;
   int64_t end =
-      std::min(lastLine - lines->firstLine + 1,
-               static_cast<int64_t>(lines->nodes.size()) - length + 1);
-  for (int64_t at = static_cast<int64_t>(chains.entries.size()); at < end;
-       ++at) {
+      std::min(lastLine - lines->firstLine + 1, HeldCount(*lines) - length + 1);
+  for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
     uint32_t tag = TagOf(WindowHash(*lines, at, length));
     int32_t entry = static_cast<int32_t>(at);
-    chains.entries.push_back({-1, entry, 1});
-    WindowChains::Slot& slot = chains.slots[SlotOf(chains, tag)];
-    if (slot.first < 0) {
-      slot = WindowChains::Slot{tag, entry};
+    std::size_t index = static_cast<std::size_t>(SlotOf(chains, tag));
+    WindowChains::Slot& slot = chains.slots[index];
+    if (slot.last < 0) {
+      chains.next.push_back(entry);
+      slot.tag = tag;
       ++chains.usedSlots;
     } else {
-      WindowChains::Entry& first =
-          chains.entries[static_cast<std::size_t>(slot.first)];
-      chains.entries[static_cast<std::size_t>(first.last)].next = entry;
-      first.last = entry;
-      ++first.count;
+      std::size_t last = static_cast<std::size_t>(slot.last);
+      chains.next.push_back(chains.next[last]);
+      chains.next[last] = entry;
+    }
+    slot.last = entry;
+    if (chains.counts[index] != 255) {
+      ++chains.counts[index];
     }
   }
 }
 
 int32_t ChainLength(const WindowChains& chains, int32_t slot) {
-  return chains
-      .entries[static_cast<std::size_t>(
-          chains.slots[static_cast<std::size_t>(slot)].first)]
-      .count;
+  return chains.counts[static_cast<std::size_t>(slot)];
+}
+
+// The first position of the chain in "slot".
+int32_t FirstInChain(const WindowChains& chains, int32_t slot) {
+  return chains.next[static_cast<std::size_t>(
+      chains.slots[static_cast<std::size_t>(slot)].last)];
+}
+
+// The position after "entry" in the chain in "slot", or -1 after its last.
+int32_t NextInChain(const WindowChains& chains, int32_t slot, int32_t entry) {
+  return entry == chains.slots[static_cast<std::size_t>(slot)].last
+             ? -1
+             : chains.next[static_cast<std::size_t>(entry)];
 }
 
 // The number of position pairs a check compares: the 16-bit counter
@@ -203,6 +243,49 @@ int64_t PairsOfCheck() {
 bool SameText(const LineNode* a, const LineNode* b) {
   return a->length == b->length &&
          std::memcmp(a->text, b->text, a->length) == 0;
+}
+
+// Above this many positions in the shorter chain of single lines, a scan
+// walks the chains of longer windows instead.
+constexpr int32_t kFewCandidates = 16;
+
+// The chain a scan walks for a window of t0 lines: of windows of 2^k
+// lines, the one of the window's first or of its last 2^k lines,
+// whichever is shorter; "shift" is how far its positions lie past the
+// window's start. "slot" is -1 when either chain is empty: then no
+// position of x holds the window.
+struct WindowChoice {
+  int k;
+  int32_t slot;
+  int64_t shift;
+  int32_t count;
+};
+
+// REQUIRES: 2^k <= t0, the t0 lines from ys's yOffset held, and x's
+// windows of t0 lines held for the positions up to farEnd.
+WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
+                         int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
+  int64_t length = int64_t{1} << k;
+  int64_t shift = t0 - length;
+  ExtendChains(xs, k, farEnd + shift);
+  const WindowChains& chains = xs->chains[k];
+  WindowChoice choice{k, -1, 0, 0};
+  if (chains.slots.empty()) {
+    return choice;
+  }
+  int32_t headSlot = SlotOf(chains, TagOf(WindowHash(ys, yOffset, length)));
+  int32_t endSlot =
+      SlotOf(chains, TagOf(WindowHash(ys, yOffset + shift, length)));
+  if (chains.slots[static_cast<std::size_t>(headSlot)].last < 0 ||
+      chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
+    return choice;
+  }
+  int32_t headCount = ChainLength(chains, headSlot);
+  int32_t endCount = ChainLength(chains, endSlot);
+  if (endCount < headCount) {
+    return WindowChoice{k, endSlot, shift, endCount};
+  }
+  return WindowChoice{k, headSlot, 0, headCount};
 }
 
 // Tries every position of "x" from its head up to its cursor.
@@ -258,15 +341,15 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     int64_t from = x->headLine;
     // The chain being walked: its window length and the entry last seen.
     int walkedK = -1;
-    int32_t walkedSlot = -1;
+    int32_t walkedFirst = -1;
     int64_t walkedShift = 0;
     int32_t lastSeen = -1;
     for (;;) {
       HoldNewLines(xs, x);
       HoldNewLines(ys, y);
-      int64_t bx = xs->firstLine + static_cast<int64_t>(xs->nodes.size());
+      int64_t bx = xs->firstLine + HeldCount(*xs);
       int64_t yOffset = y->cursorLine - ys->firstLine;
-      int64_t ly = static_cast<int64_t>(ys->nodes.size()) - yOffset;
+      int64_t ly = HeldCount(*ys) - yOffset;
       bool xLive = !(x->endOfInput && runState.endReached);
       bool yLive = !(y->endOfInput && runState.endReached);
       int64_t t0 = yLive ? std::min(pairs, ly) : pairs;
@@ -275,35 +358,32 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       if (t0 <= ly && from <= farEnd) {
         // The window of t0 lines is its first and its last 2^k lines:
         // the positions are walked along the shorter of the two chains.
-        int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
-        int64_t length = int64_t{1} << k;
-        int64_t shift = t0 - length;
-        ExtendChains(xs, k, farEnd + shift);
-        const WindowChains& chains = xs->chains[k];
-        uint64_t head = WindowHash(*ys, yOffset, length);
-        uint64_t end = WindowHash(*ys, yOffset + shift, length);
-        int32_t headSlot =
-            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(head));
-        int32_t endSlot =
-            chains.slots.empty() ? -1 : SlotOf(chains, TagOf(end));
-        if (headSlot >= 0 && chains.slots[headSlot].first >= 0 &&
-            chains.slots[endSlot].first >= 0) {
-          if (ChainLength(chains, endSlot) < ChainLength(chains, headSlot)) {
-            headSlot = endSlot;
-          } else {
-            shift = 0;
+        // The chains of single lines come first: where they are short
+        // (mostly unique lines) or one of them is empty, the longer
+        // windows are never built.
+        WindowChoice choice = ChooseChain(xs, *ys, yOffset, t0, 0, farEnd);
+        if (choice.slot >= 0 && choice.count > kFewCandidates) {
+          int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
+          if (k > 0) {
+            choice = ChooseChain(xs, *ys, yOffset, t0, k, farEnd);
           }
-          if (k != walkedK || headSlot != walkedSlot || shift != walkedShift) {
-            walkedK = k;
-            walkedSlot = headSlot;
-            walkedShift = shift;
+        }
+        if (choice.slot >= 0) {
+          const WindowChains& chains = xs->chains[choice.k];
+          // A chain is known by its first position: growing the table
+          // moves chains to other slots.
+          int32_t first = FirstInChain(chains, choice.slot);
+          if (choice.k != walkedK || first != walkedFirst ||
+              choice.shift != walkedShift) {
+            walkedK = choice.k;
+            walkedFirst = first;
+            walkedShift = choice.shift;
             lastSeen = -1;
           }
+          int64_t shift = choice.shift;
           uint64_t wanted = WindowHash(*ys, yOffset, t0);
           int32_t entry =
-              lastSeen < 0
-                  ? chains.slots[headSlot].first
-                  : chains.entries[static_cast<std::size_t>(lastSeen)].next;
+              lastSeen < 0 ? first : NextInChain(chains, choice.slot, lastSeen);
           while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
             lastSeen = entry;
             int64_t line = xs->firstLine + entry - shift;
@@ -311,7 +391,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
               found = line;
               break;
             }
-            entry = chains.entries[static_cast<std::size_t>(entry)].next;
+            entry = NextInChain(chains, choice.slot, entry);
           }
         }
       }
@@ -320,8 +400,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         if (xLive) {
           for (int64_t line = near; line <= lastLine; ++line) {
             int64_t offset = line - xs->firstLine;
-            if (xs->nodes[static_cast<std::size_t>(offset)]->hash ==
-                    y->cursor->hash &&
+            if (WindowHash(*xs, offset, 1) == WindowHash(*ys, yOffset, 1) &&
                 WindowHash(*xs, offset, bx - line) ==
                     WindowHash(*ys, yOffset, bx - line)) {
               found = line;
@@ -338,7 +417,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       if (found < 0) {
         break;
       }
-      x->cursor = xs->nodes[static_cast<std::size_t>(found - xs->firstLine)];
+      x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
       CheckMatch(x, y);
       if (runState.linesEqual) {
