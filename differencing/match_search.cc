@@ -159,10 +159,27 @@ void ClearSearchLines(SearchLines* lines) {
 
 uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
+// Where the search for "tag" starts among the slots.
+uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
+  uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
+  return static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
+}
+
+// Asks the processor to fetch the slot of "tag" while other work goes on:
+// on a large search the slots lie far beyond the cache. Inlined always:
+// out of line the compiler takes it for a call without effect.
+[[gnu::always_inline]] inline void PrefetchSlot(const WindowChains& chains,
+                                                uint32_t tag) {
+  if (!chains.slots.empty()) {
+    uint32_t home = HomeSlot(chains, tag);
+    __builtin_prefetch(&chains.slots[home]);
+    __builtin_prefetch(&chains.counts[home]);
+  }
+}
+
 int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
-  uint32_t at =
-      static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
+  uint32_t at = HomeSlot(chains, tag);
   while (chains.slots[at].last >= 0 && chains.slots[at].tag != tag) {
     at = (at + 1) & mask;
   }
@@ -267,15 +284,21 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
                          int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
   int64_t length = int64_t{1} << k;
   int64_t shift = t0 - length;
+  uint32_t headTag = TagOf(WindowHash(ys, yOffset, length));
+  uint32_t endTag = TagOf(WindowHash(ys, yOffset + shift, length));
+  // The slots looked up here are fetched while x's new positions are
+  // chained, and so is the slot y's window goes to when y's positions are
+  // chained in the next scan.
+  PrefetchSlot(xs->chains[k], headTag);
+  PrefetchSlot(ys.chains[k], headTag);
   ExtendChains(xs, k, farEnd + shift);
   const WindowChains& chains = xs->chains[k];
   WindowChoice choice{k, -1, 0, 0};
   if (chains.slots.empty()) {
     return choice;
   }
-  int32_t headSlot = SlotOf(chains, TagOf(WindowHash(ys, yOffset, length)));
-  int32_t endSlot =
-      SlotOf(chains, TagOf(WindowHash(ys, yOffset + shift, length)));
+  int32_t headSlot = SlotOf(chains, headTag);
+  int32_t endSlot = SlotOf(chains, endTag);
   if (chains.slots[static_cast<std::size_t>(headSlot)].last < 0 ||
       chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
     return choice;
