@@ -28,8 +28,7 @@ namespace {
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 struct WindowChains {
-  // A chain by its last position; chains whose hashes agree in their
-  // high 32 bits are one chain.
+  // A chain by its last position and the window hash its positions share.
   struct Slot {
     uint32_t tag;
     int32_t last;  // -1 for a free slot
@@ -56,30 +55,35 @@ struct SearchLines {
   int64_t firstLine = 0;
   std::vector<LineNode*> marks;
   LineNode* lastHeld = nullptr;
-  std::vector<uint64_t> prefix{0};
+  std::vector<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
 };
 
 // The search state of file a and of file b, picked by the file's letter.
 SearchLines searchLines[2];
 // kWindowBase to the power i, for the window lengths met so far.
-std::vector<uint64_t> windowPowers{1};
+std::vector<uint32_t> windowPowers{1};
 // For tests: a mask applied to every window hash; a narrow one makes
 // unequal windows collide often.
-uint64_t windowHashMask = ~uint64_t{0};
+uint32_t windowHashMask = ~uint32_t{0};
 
-constexpr uint64_t kWindowBase = 0x9E3779B97F4A7C15ull;
+// Window hashes are taken modulo 2^32: four bytes a held line. A hash only
+// ever picks the positions to check, so a collision costs one check.
+constexpr uint32_t kWindowBase = 0x9E3779B1u;
 
 SearchLines* LinesOf(const FileState* file) {
   return &searchLines[file->letter == 'b' ? 1 : 0];
 }
 
-uint64_t LineValue(const LineNode* node) {
-  return ((uint64_t{node->hash} << 8 | node->length) * 0xD6E8FEB86659FD93ull) |
+// The high half of the product depends on every bit of hash and length.
+uint32_t LineValue(const LineNode* node) {
+  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->length) *
+                                0xD6E8FEB86659FD93ull) >>
+                               32) |
          1;
 }
 
-uint64_t WindowPower(int64_t length) {
+uint32_t WindowPower(int64_t length) {
   while (static_cast<int64_t>(windowPowers.size()) <= length) {
     windowPowers.push_back(windowPowers.back() * kWindowBase);
   }
@@ -88,7 +92,7 @@ uint64_t WindowPower(int64_t length) {
 
 // The hash of the "length" lines from position firstLine + "offset" on.
 // REQUIRES: all of them held.
-uint64_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
+uint32_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t end = static_cast<std::size_t>(offset + length);
   return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
@@ -153,16 +157,15 @@ void ClearSearchLines(SearchLines* lines) {
   }
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = std::vector<LineNode*>();
-    lines->prefix = std::vector<uint64_t>{0};
+    lines->prefix = std::vector<uint32_t>{0};
   }
 }
-
-uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
 // Where the search for "tag" starts among the slots.
 uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
-  return static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
+  return static_cast<uint32_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ull) >> 32) &
+         mask;
 }
 
 // Asks the processor to fetch the slot of "tag" while other work goes on:
@@ -214,7 +217,7 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
-    uint32_t tag = TagOf(WindowHash(*lines, at, length));
+    uint32_t tag = WindowHash(*lines, at, length);
     int32_t entry = static_cast<int32_t>(at);
     std::size_t index = static_cast<std::size_t>(SlotOf(chains, tag));
     WindowChains::Slot& slot = chains.slots[index];
@@ -284,8 +287,8 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
                          int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
   int64_t length = int64_t{1} << k;
   int64_t shift = t0 - length;
-  uint32_t headTag = TagOf(WindowHash(ys, yOffset, length));
-  uint32_t endTag = TagOf(WindowHash(ys, yOffset + shift, length));
+  uint32_t headTag = WindowHash(ys, yOffset, length);
+  uint32_t endTag = WindowHash(ys, yOffset + shift, length);
   // The slots looked up here are fetched while x's new positions are
   // chained, and so is the slot y's window goes to when y's positions are
   // chained in the next scan.
@@ -404,7 +407,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
             lastSeen = -1;
           }
           int64_t shift = choice.shift;
-          uint64_t wanted = WindowHash(*ys, yOffset, t0);
+          uint32_t wanted = WindowHash(*ys, yOffset, t0);
           int32_t entry =
               lastSeen < 0 ? first : NextInChain(chains, choice.slot, lastSeen);
           while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
@@ -562,12 +565,12 @@ void ResetMatchSearch() {
   for (SearchLines& lines : searchLines) {
     lines = SearchLines();
   }
-  windowPowers = std::vector<uint64_t>{1};
-  windowHashMask = ~uint64_t{0};
+  windowPowers = std::vector<uint32_t>{1};
+  windowHashMask = ~uint32_t{0};
 }
 
 void SetWeakWindowHashes(bool weak) {
-  windowHashMask = weak ? uint64_t{7} : ~uint64_t{0};
+  windowHashMask = weak ? uint32_t{7} : ~uint32_t{0};
 }
 
 }  // namespace duotext
