@@ -28,15 +28,15 @@ namespace {
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 struct WindowChains {
-  // A chain by its last position and the window hash its positions share.
+  // A chain by its last position. "key" holds the high 24 bits of the
+  // window hash its positions share (TagOf; windows whose tags agree share
+  // one chain) above the chain's length, held at 255 once it gets there:
+  // the length only steers which chain a scan walks.
   struct Slot {
-    uint32_t tag;
+    uint32_t key;
     int32_t last;  // -1 for a free slot
   };
   std::vector<Slot> slots;
-  // Beside each slot, the length of its chain, held at 255 once it gets
-  // there: it only steers which chain a scan walks.
-  std::vector<uint8_t> counts;
   std::size_t usedSlots = 0;
   // One for every position chained so far: the following position of its
   // chain, and for a chain's last position its first, so that a chain is
@@ -137,12 +137,10 @@ void ClearChains(WindowChains* chains) {
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
     chains->slots = std::vector<WindowChains::Slot>();
-    chains->counts = std::vector<uint8_t>();
     chains->next = std::vector<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
               WindowChains::Slot{0, -1});
-    std::fill(chains->counts.begin(), chains->counts.end(), 0);
     chains->next.clear();
   }
   chains->usedSlots = 0;
@@ -161,6 +159,9 @@ void ClearSearchLines(SearchLines* lines) {
   }
 }
 
+// The part of a window hash a slot keeps.
+uint32_t TagOf(uint32_t hash) { return hash >> 8; }
+
 // Where the search for "tag" starts among the slots.
 uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
@@ -176,14 +177,13 @@ uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
   if (!chains.slots.empty()) {
     uint32_t home = HomeSlot(chains, tag);
     __builtin_prefetch(&chains.slots[home]);
-    __builtin_prefetch(&chains.counts[home]);
   }
 }
 
 int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at = HomeSlot(chains, tag);
-  while (chains.slots[at].last >= 0 && chains.slots[at].tag != tag) {
+  while (chains.slots[at].last >= 0 && chains.slots[at].key >> 8 != tag) {
     at = (at + 1) & mask;
   }
   return static_cast<int32_t>(at);
@@ -191,17 +191,13 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
 
 void GrowChainSlots(WindowChains* chains) {
   std::vector<WindowChains::Slot> old;
-  std::vector<uint8_t> oldCounts;
   old.swap(chains->slots);
-  oldCounts.swap(chains->counts);
-  std::size_t size = old.empty() ? 64 : 2 * old.size();
-  chains->slots.assign(size, WindowChains::Slot{0, -1});
-  chains->counts.assign(size, 0);
-  for (std::size_t at = 0; at < old.size(); ++at) {
-    if (old[at].last >= 0) {
-      int32_t slot = SlotOf(*chains, old[at].tag);
-      chains->slots[static_cast<std::size_t>(slot)] = old[at];
-      chains->counts[static_cast<std::size_t>(slot)] = oldCounts[at];
+  chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
+                       WindowChains::Slot{0, -1});
+  for (const WindowChains::Slot& slot : old) {
+    if (slot.last >= 0) {
+      chains->slots[static_cast<std::size_t>(SlotOf(*chains, slot.key >> 8))] =
+          slot;
     }
   }
 }
@@ -217,13 +213,13 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
-    uint32_t tag = WindowHash(*lines, at, length);
+    uint32_t tag = TagOf(WindowHash(*lines, at, length));
     int32_t entry = static_cast<int32_t>(at);
     std::size_t index = static_cast<std::size_t>(SlotOf(chains, tag));
     WindowChains::Slot& slot = chains.slots[index];
     if (slot.last < 0) {
       chains.next.push_back(entry);
-      slot.tag = tag;
+      slot.key = tag << 8;
       ++chains.usedSlots;
     } else {
       std::size_t last = static_cast<std::size_t>(slot.last);
@@ -231,14 +227,15 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
       chains.next[last] = entry;
     }
     slot.last = entry;
-    if (chains.counts[index] != 255) {
-      ++chains.counts[index];
+    if ((slot.key & 255) != 255) {
+      ++slot.key;
     }
   }
 }
 
 int32_t ChainLength(const WindowChains& chains, int32_t slot) {
-  return chains.counts[static_cast<std::size_t>(slot)];
+  return static_cast<int32_t>(chains.slots[static_cast<std::size_t>(slot)].key &
+                              255);
 }
 
 // The first position of the chain in "slot".
@@ -287,8 +284,8 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
                          int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
   int64_t length = int64_t{1} << k;
   int64_t shift = t0 - length;
-  uint32_t headTag = WindowHash(ys, yOffset, length);
-  uint32_t endTag = WindowHash(ys, yOffset + shift, length);
+  uint32_t headTag = TagOf(WindowHash(ys, yOffset, length));
+  uint32_t endTag = TagOf(WindowHash(ys, yOffset + shift, length));
   // The slots looked up here are fetched while x's new positions are
   // chained, and so is the slot y's window goes to when y's positions are
   // chained in the next scan.
