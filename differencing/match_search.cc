@@ -28,16 +28,15 @@ namespace {
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 struct WindowChains {
-  // A chain by its last position; chains whose hashes agree in their
-  // high 32 bits are one chain.
+  // A chain by its last position. "key" holds the high 24 bits of the
+  // window hash its positions share (TagOf; windows whose tags agree share
+  // one chain) above the chain's length, held at 255 once it gets there:
+  // the length only steers which chain a scan walks.
   struct Slot {
-    uint32_t tag;
+    uint32_t key;
     int32_t last;  // -1 for a free slot
   };
   std::vector<Slot> slots;
-  // Beside each slot, the length of its chain, held at 255 once it gets
-  // there: it only steers which chain a scan walks.
-  std::vector<uint8_t> counts;
   std::size_t usedSlots = 0;
   // One for every position chained so far: the following position of its
   // chain, and for a chain's last position its first, so that a chain is
@@ -56,30 +55,35 @@ struct SearchLines {
   int64_t firstLine = 0;
   std::vector<LineNode*> marks;
   LineNode* lastHeld = nullptr;
-  std::vector<uint64_t> prefix{0};
+  std::vector<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
 };
 
 // The search state of file a and of file b, picked by the file's letter.
 SearchLines searchLines[2];
 // kWindowBase to the power i, for the window lengths met so far.
-std::vector<uint64_t> windowPowers{1};
+std::vector<uint32_t> windowPowers{1};
 // For tests: a mask applied to every window hash; a narrow one makes
 // unequal windows collide often.
-uint64_t windowHashMask = ~uint64_t{0};
+uint32_t windowHashMask = ~uint32_t{0};
 
-constexpr uint64_t kWindowBase = 0x9E3779B97F4A7C15ull;
+// Window hashes are taken modulo 2^32: four bytes a held line. A hash only
+// ever picks the positions to check, so a collision costs one check.
+constexpr uint32_t kWindowBase = 0x9E3779B1u;
 
 SearchLines* LinesOf(const FileState* file) {
   return &searchLines[file->letter == 'b' ? 1 : 0];
 }
 
-uint64_t LineValue(const LineNode* node) {
-  return ((uint64_t{node->hash} << 8 | node->length) * 0xD6E8FEB86659FD93ull) |
+// The high half of the product depends on every bit of hash and length.
+uint32_t LineValue(const LineNode* node) {
+  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->length) *
+                                0xD6E8FEB86659FD93ull) >>
+                               32) |
          1;
 }
 
-uint64_t WindowPower(int64_t length) {
+uint32_t WindowPower(int64_t length) {
   while (static_cast<int64_t>(windowPowers.size()) <= length) {
     windowPowers.push_back(windowPowers.back() * kWindowBase);
   }
@@ -88,7 +92,7 @@ uint64_t WindowPower(int64_t length) {
 
 // The hash of the "length" lines from position firstLine + "offset" on.
 // REQUIRES: all of them held.
-uint64_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
+uint32_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t end = static_cast<std::size_t>(offset + length);
   return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
@@ -133,12 +137,10 @@ void ClearChains(WindowChains* chains) {
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
     chains->slots = std::vector<WindowChains::Slot>();
-    chains->counts = std::vector<uint8_t>();
     chains->next = std::vector<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
               WindowChains::Slot{0, -1});
-    std::fill(chains->counts.begin(), chains->counts.end(), 0);
     chains->next.clear();
   }
   chains->usedSlots = 0;
@@ -153,17 +155,35 @@ void ClearSearchLines(SearchLines* lines) {
   }
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = std::vector<LineNode*>();
-    lines->prefix = std::vector<uint64_t>{0};
+    lines->prefix = std::vector<uint32_t>{0};
   }
 }
 
-uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+// The part of a window hash a slot keeps.
+uint32_t TagOf(uint32_t hash) { return hash >> 8; }
+
+// Where the search for "tag" starts among the slots.
+uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
+  uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
+  return static_cast<uint32_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ull) >> 32) &
+         mask;
+}
+
+// Asks the processor to fetch the slot of "tag" while other work goes on:
+// on a large search the slots lie far beyond the cache. Inlined always:
+// out of line the compiler takes it for a call without effect.
+[[gnu::always_inline]] inline void PrefetchSlot(const WindowChains& chains,
+                                                uint32_t tag) {
+  if (!chains.slots.empty()) {
+    uint32_t home = HomeSlot(chains, tag);
+    __builtin_prefetch(&chains.slots[home]);
+  }
+}
 
 int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
-  uint32_t at =
-      static_cast<uint32_t>((uint64_t{tag} * kWindowBase) >> 32) & mask;
-  while (chains.slots[at].last >= 0 && chains.slots[at].tag != tag) {
+  uint32_t at = HomeSlot(chains, tag);
+  while (chains.slots[at].last >= 0 && chains.slots[at].key >> 8 != tag) {
     at = (at + 1) & mask;
   }
   return static_cast<int32_t>(at);
@@ -171,17 +191,13 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
 
 void GrowChainSlots(WindowChains* chains) {
   std::vector<WindowChains::Slot> old;
-  std::vector<uint8_t> oldCounts;
   old.swap(chains->slots);
-  oldCounts.swap(chains->counts);
-  std::size_t size = old.empty() ? 64 : 2 * old.size();
-  chains->slots.assign(size, WindowChains::Slot{0, -1});
-  chains->counts.assign(size, 0);
-  for (std::size_t at = 0; at < old.size(); ++at) {
-    if (old[at].last >= 0) {
-      int32_t slot = SlotOf(*chains, old[at].tag);
-      chains->slots[static_cast<std::size_t>(slot)] = old[at];
-      chains->counts[static_cast<std::size_t>(slot)] = oldCounts[at];
+  chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
+                       WindowChains::Slot{0, -1});
+  for (const WindowChains::Slot& slot : old) {
+    if (slot.last >= 0) {
+      chains->slots[static_cast<std::size_t>(SlotOf(*chains, slot.key >> 8))] =
+          slot;
     }
   }
 }
@@ -203,7 +219,7 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
     WindowChains::Slot& slot = chains.slots[index];
     if (slot.last < 0) {
       chains.next.push_back(entry);
-      slot.tag = tag;
+      slot.key = tag << 8;
       ++chains.usedSlots;
     } else {
       std::size_t last = static_cast<std::size_t>(slot.last);
@@ -211,14 +227,15 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
       chains.next[last] = entry;
     }
     slot.last = entry;
-    if (chains.counts[index] != 255) {
-      ++chains.counts[index];
+    if ((slot.key & 255) != 255) {
+      ++slot.key;
     }
   }
 }
 
 int32_t ChainLength(const WindowChains& chains, int32_t slot) {
-  return chains.counts[static_cast<std::size_t>(slot)];
+  return static_cast<int32_t>(chains.slots[static_cast<std::size_t>(slot)].key &
+                              255);
 }
 
 // The first position of the chain in "slot".
@@ -267,15 +284,21 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
                          int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
   int64_t length = int64_t{1} << k;
   int64_t shift = t0 - length;
+  uint32_t headTag = TagOf(WindowHash(ys, yOffset, length));
+  uint32_t endTag = TagOf(WindowHash(ys, yOffset + shift, length));
+  // The slots looked up here are fetched while x's new positions are
+  // chained, and so is the slot y's window goes to when y's positions are
+  // chained in the next scan.
+  PrefetchSlot(xs->chains[k], headTag);
+  PrefetchSlot(ys.chains[k], headTag);
   ExtendChains(xs, k, farEnd + shift);
   const WindowChains& chains = xs->chains[k];
   WindowChoice choice{k, -1, 0, 0};
   if (chains.slots.empty()) {
     return choice;
   }
-  int32_t headSlot = SlotOf(chains, TagOf(WindowHash(ys, yOffset, length)));
-  int32_t endSlot =
-      SlotOf(chains, TagOf(WindowHash(ys, yOffset + shift, length)));
+  int32_t headSlot = SlotOf(chains, headTag);
+  int32_t endSlot = SlotOf(chains, endTag);
   if (chains.slots[static_cast<std::size_t>(headSlot)].last < 0 ||
       chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
     return choice;
@@ -381,7 +404,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
             lastSeen = -1;
           }
           int64_t shift = choice.shift;
-          uint64_t wanted = WindowHash(*ys, yOffset, t0);
+          uint32_t wanted = WindowHash(*ys, yOffset, t0);
           int32_t entry =
               lastSeen < 0 ? first : NextInChain(chains, choice.slot, lastSeen);
           while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
@@ -539,12 +562,12 @@ void ResetMatchSearch() {
   for (SearchLines& lines : searchLines) {
     lines = SearchLines();
   }
-  windowPowers = std::vector<uint64_t>{1};
-  windowHashMask = ~uint64_t{0};
+  windowPowers = std::vector<uint32_t>{1};
+  windowHashMask = ~uint32_t{0};
 }
 
 void SetWeakWindowHashes(bool weak) {
-  windowHashMask = weak ? uint64_t{7} : ~uint64_t{0};
+  windowHashMask = weak ? uint32_t{7} : ~uint32_t{0};
 }
 
 }  // namespace duotext

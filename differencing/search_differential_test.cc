@@ -316,6 +316,38 @@ TEST(SearchDifferentialTest, SameReportsOnLongRepeatedFiles) {
   }
 }
 
+// One file opens with a long run of one line, the other with as long a run
+// of another and then a few lines of the first: the search holds hundreds
+// of equal positions, and the match is at the earliest of them.
+TEST(SearchDifferentialTest, MatchesAtTheFirstOfManyEqualPositions) {
+  static const struct {
+    int run;
+    int copies;
+    int16_t criterion;
+  } kCases[] = {{300, 2, 2}, {1000, 6, 6}, {700, 3, 9}, {300, 1, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("run " + std::to_string(c.run) + ", criterion " +
+                 std::to_string(c.criterion));
+    std::string a;
+    std::string b;
+    for (int i = 0; i < c.run; ++i) {
+      a += "x\n";
+      b += "w\n";
+    }
+    for (int i = 0; i < c.copies; ++i) {
+      b += "x\n";
+    }
+    a += "end\n";
+    b += "end\n";
+    CompareSwitches switches;
+    switches.matchCriterion = c.criterion;
+    switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(a, b, switches);
+    switches.indexedSearch = true;
+    EXPECT_TRUE(SameRun(every, CompareTexts(a, b, switches)));
+  }
+}
+
 // Lines for pairs that agree over long stretches: long lines (two of
 // them equal once cut), trailing blanks, a bare CR and a bare LF (text in
 // one line-end mode, a line end in the other).
