@@ -72,11 +72,16 @@ Pair RandomPair(std::mt19937* random) {
   return pair;
 }
 
+// Every switch of a run that may matter, then both inputs.
 std::string Describe(const Pair& pair) {
-  return "criterion " + std::to_string(pair.switches.matchCriterion) +
-         (pair.switches.markDifferences ? " MARK" : "") +
-         (pair.switches.stripTrailingBlanks ? "" : " TRAILING") + ", heap " +
-         std::to_string(pair.switches.heapCapacity) + "\na:\n" + pair.a +
+  const CompareSwitches& s = pair.switches;
+  return "criterion " + std::to_string(s.matchCriterion) +
+         (s.markDifferences ? " MARK" : "") +
+         (s.stripTrailingBlanks ? "" : " TRAILING") + ", heap " +
+         std::to_string(s.heapCapacity) + ", buffer " +
+         std::to_string(s.inputBufferBytes) +
+         (s.indexedSearch ? ", indexed" : ", every position") +
+         (s.weakWindowHashes ? ", weak hashes" : "") + "\na:\n" + pair.a +
          "b:\n" + pair.b;
 }
 
@@ -110,33 +115,58 @@ std::pair<CompareOutcome, CompareOutcome> RunBothWays(
   return ::testing::AssertionSuccess();
 }
 
-TEST(SearchDifferentialTest, SameReportsAndReads) {
-  std::mt19937 random(20261222);
-  for (int i = 0; i < 4000; ++i) {
-    Pair pair = RandomPair(&random);
-    auto [every, indexed] =
-        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
-    ASSERT_TRUE(SameRun(every, indexed)) << Describe(pair);
+// A generator of pairs and the switch whose two settings must give the
+// same runs.
+struct Family {
+  Pair (*generate)(std::mt19937*);
+  bool CompareSwitches::*mode;
+};
+
+// Runs "count" pairs of "family" both ways in process: the same report,
+// records and flags each time.
+void ExpectSameRuns(const Family& family, uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < count; ++i) {
+    Pair pair = family.generate(&random);
+    auto [off, on] = RunBothWays(pair, family.mode, false);
+    ASSERT_TRUE(SameRun(off, on)) << Describe(pair);
   }
 }
 
-TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
-  std::mt19937 random(4096);
+// Runs "count" pairs of "family" both ways in a child, each with a heap
+// of 2 to "mostRecords" records and part of one more, after "prepare"
+// (when given) has set what else the run needs: the same status and
+// report each time, and many runs end in the heap's stop.
+void ExpectSameStops(const Family& family, uint32_t seed, int count,
+                     int mostRecords, void (*prepare)(Pair*)) {
+  std::mt19937 random(seed);
   int stopped = 0;
-  for (int i = 0; i < 600; ++i) {
-    Pair pair = RandomPair(&random);
+  for (int i = 0; i < count; ++i) {
+    Pair pair = family.generate(&random);
     pair.switches.heapCapacity =
-        146 * std::uniform_int_distribution<int>(2, 30)(random) +
+        146 * std::uniform_int_distribution<int>(2, mostRecords)(random) +
         std::uniform_int_distribution<int>(0, 146)(random);
-    auto [every, indexed] =
-        RunBothWays(pair, &CompareSwitches::indexedSearch, true);
-    ASSERT_EQ(every.status, indexed.status) << Describe(pair);
-    ASSERT_EQ(every.report, indexed.report) << Describe(pair);
-    ASSERT_TRUE(every.status == 0 || every.status == 2) << Describe(pair);
-    stopped += every.status == 2;
+    if (prepare != nullptr) {
+      prepare(&pair);
+    }
+    auto [off, on] = RunBothWays(pair, family.mode, true);
+    ASSERT_EQ(off.status, on.status) << Describe(pair);
+    ASSERT_EQ(off.report, on.report) << Describe(pair);
+    ASSERT_TRUE(off.status == 0 || off.status == 2) << Describe(pair);
+    stopped += off.status == 2;
   }
   // The heaps are small enough that many runs end in the stop.
   EXPECT_GT(stopped, 50);
+}
+
+const Family kRandomPairs = {RandomPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReads) {
+  ExpectSameRuns(kRandomPairs, 20261222, 4000);
+}
+
+TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
+  ExpectSameStops(kRandomPairs, 4096, 600, 30, nullptr);
 }
 
 // One large search, then many small ones whose lines are the large
@@ -244,38 +274,15 @@ Pair RunsPair(std::mt19937* random) {
   return pair;
 }
 
-std::string DescribeRuns(const Pair& pair) {
-  return std::string(pair.switches.weakWindowHashes ? "weak hashes, " : "") +
-         "buffer " + std::to_string(pair.switches.inputBufferBytes) + ", " +
-         Describe(pair);
-}
+const Family kRunsPairs = {RunsPair, &CompareSwitches::indexedSearch};
 
 TEST(SearchDifferentialTest, SameReportsAndReadsOnRunsOfEqualLines) {
-  std::mt19937 random(65536);
-  for (int i = 0; i < 6000; ++i) {
-    Pair pair = RunsPair(&random);
-    auto [every, indexed] =
-        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
-    ASSERT_TRUE(SameRun(every, indexed)) << DescribeRuns(pair);
-  }
+  ExpectSameRuns(kRunsPairs, 65536, 6000);
 }
 
 TEST(SearchDifferentialTest, SameStopOnRunsOfEqualLines) {
-  std::mt19937 random(32767);
-  int stopped = 0;
-  for (int i = 0; i < 600; ++i) {
-    Pair pair = RunsPair(&random);
-    pair.switches.inputBufferBytes = 4096;
-    pair.switches.heapCapacity =
-        146 * std::uniform_int_distribution<int>(2, 40)(random) +
-        std::uniform_int_distribution<int>(0, 146)(random);
-    auto [every, indexed] =
-        RunBothWays(pair, &CompareSwitches::indexedSearch, true);
-    ASSERT_EQ(every.status, indexed.status) << DescribeRuns(pair);
-    ASSERT_EQ(every.report, indexed.report) << DescribeRuns(pair);
-    stopped += every.status == 2;
-  }
-  EXPECT_GT(stopped, 50);
+  ExpectSameStops(kRunsPairs, 32767, 600, 40,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
 // Long files of a few repeated lines, where a search holds thousands of
@@ -418,8 +425,9 @@ Pair StretchPair(std::mt19937* random) {
   pair.a = Render(lines, endA);
   pair.b = Render(other, endB);
   if (below(6) == 0) {
-    // CR LF ends the first line only: CR ends for the whole file, and
-    // the LFs after it become text, while the bytes stay alike.
+    // CR LF ends the first line only, a bare LF the others: LF ends for
+    // both files, the first one's CR dropped, so that the lines agree
+    // where the bytes may not.
     pair.a = "first\r\n" + Render(lines, "\n");
     pair.b = (below(2) == 0 ? "first\n" : "first\r\n") + Render(other, "\n");
   }
@@ -441,43 +449,22 @@ Pair StretchPair(std::mt19937* random) {
   return pair;
 }
 
-std::string DescribeStretch(const Pair& pair) {
-  return "buffer " + std::to_string(pair.switches.inputBufferBytes) +
-         (pair.switches.indexedSearch ? ", indexed, " : ", every position, ") +
-         Describe(pair);
-}
+const Family kStretchPairs = {StretchPair,
+                              &CompareSwitches::skipEqualStretches};
 
 TEST(StretchDifferentialTest, SameReportsAndRecords) {
-  std::mt19937 random(1073741824);
-  for (int i = 0; i < 3000; ++i) {
-    Pair pair = StretchPair(&random);
-    auto [walked, skipped] =
-        RunBothWays(pair, &CompareSwitches::skipEqualStretches, false);
-    ASSERT_TRUE(SameRun(walked, skipped)) << DescribeStretch(pair);
-  }
+  ExpectSameRuns(kStretchPairs, 1073741824, 3000);
 }
 
+// Heaps that run out at the walk's third or fourth record, or in a search
+// after a long equal stretch.
 TEST(StretchDifferentialTest, SameStopWhenTheHeapRunsOut) {
-  // Heaps that run out at the walk's third or fourth record, or in a
-  // search after a long equal stretch.
-  std::mt19937 random(146);
-  int stopped = 0;
-  for (int i = 0; i < 500; ++i) {
-    Pair pair = StretchPair(&random);
-    pair.switches.heapCapacity =
-        146 * std::uniform_int_distribution<int>(2, 12)(random) +
-        std::uniform_int_distribution<int>(0, 146)(random);
+  ExpectSameStops(kStretchPairs, 146, 500, 12, [](Pair* pair) {
     // Read buffers of a few bytes are tried in process above; in a child
     // their many reads only cost time.
-    pair.switches.inputBufferBytes =
-        std::max<std::size_t>(pair.switches.inputBufferBytes, 64);
-    auto [walked, skipped] =
-        RunBothWays(pair, &CompareSwitches::skipEqualStretches, true);
-    ASSERT_EQ(walked.status, skipped.status) << DescribeStretch(pair);
-    ASSERT_EQ(walked.report, skipped.report) << DescribeStretch(pair);
-    stopped += walked.status == 2;
-  }
-  EXPECT_GT(stopped, 50);
+    pair->switches.inputBufferBytes =
+        std::max<std::size_t>(pair->switches.inputBufferBytes, 64);
+  });
 }
 
 }  // namespace
