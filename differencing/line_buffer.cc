@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "differencing/line_format.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -123,7 +124,7 @@ void OpenLineBuffer(FileState* file, TextInput* input) {
   file->input = input;
   file->cursor = file->head = file->tail = nullptr;
   file->cursorLine = file->headLine = file->tailLine = 0;
-  OpenInput(input);
+  OpenLines(input);
   file->endOfInput = InputAtEnd(input);
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "differencing/line_format.h"
 #include "platform/text_input.h"
 #include "tests/harness/memory_file.h"
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   duotext::TextInput input;
   duotext::BindInputFd(&input, duotext::MemoryFile(bytes), "fuzz.txt");
   duotext::SetInputBufferSize(&input, bufferBytes);
-  duotext::OpenInput(&input);
+  duotext::OpenLines(&input);
   std::vector<char> text(static_cast<size_t>(maxLength) + 1);
   size_t line = 0;
   while (!duotext::InputAtEnd(&input)) {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "differencing/line_format.h"
 #include "platform/console.h"
 #include "platform/io_stop.h"
-#include "platform/text_input.h"
 #include "support/country.h"
 #include "support/files.h"
 #include "support/screen_text.h"
@@ -195,7 +195,7 @@ void LoadHelpFile(HelpBuffer* buffer) {
   input.readLimit = kHelpFileBytes;
   input.tooLong = HelpBufferTooSmall;
   BindInputFd(&input, fd, helpFilePath);
-  OpenInput(&input);
+  OpenLines(&input);
   char text[kHelpLineWidth];
   int index = 1;
   while (!InputAtEnd(&input)) {

@@ -3,16 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "differencing/equal_lines.h"
 #include "platform/io_stop.h"
 
 namespace duotext {
 
-// How many bytes from the start of an input decide its line ends.
+// How many bytes from the start of an input OpenInput reads ahead into
+// the probe, so that a reader can look at them before it takes any: the
+// line ends are decided from them.
 constexpr std::size_t kLineEndProbeBytes = 4096;
 
 // The read buffer of an input unless SetInputBufferSize says otherwise.
@@ -35,21 +37,19 @@ using ReadBuffer = std::unique_ptr<char[], AlignedReadBufferDelete>;
 // sweep the buffer 32 bytes at a time would split every other load.
 ReadBuffer AlignedReadBuffer(std::size_t bytes);
 
-// A buffered text input bound to a name. When the first
-// kLineEndProbeBytes bytes (or fewer, up to a Ctrl-Z) hold a bare line
-// feed (one not right after a carriage return), lines end at a line feed,
-// a carriage return right before it is dropped and any other is a
-// character. Otherwise lines end at a carriage return, and a line feed
-// right after it is consumed with it. When those bytes hold no line end
-// at all, the first line end of the input decides: a line feed gives
-// line-feed ends, a carriage return the others. A Ctrl-Z ends the input.
-// The fields other than "stop" are the reader's own.
+// A buffered input bound to a name: the bytes of a descriptor, read into
+// an aligned buffer piece by piece, the first kLineEndProbeBytes of them
+// read ahead into the probe. A Ctrl-Z ends the input. The division into
+// lines (differencing/line_format) decides and keeps the line ends here,
+// in "lfLineEnds" and "lineEndsUndecided"; the reading does not look at
+// them. The fields other than "stop" are the reader's own.
 struct TextInput {
   std::string name;
   int fd = -1;
   bool ownsFd = false;
   // "fd" was opened by OpenInputStream and nothing has been read from it.
   bool unread = false;
+  // Lines end at a line feed; otherwise at a carriage return.
   bool lfLineEnds = false;
   // The first line is longer than the probe and its end not yet met: the
   // end that closes it decides "lfLineEnds".
@@ -98,37 +98,43 @@ void OpenInputStream(TextInput* input);
 // block device, however named, reads the same bytes twice.
 bool SameStream(const TextInput& a, const TextInput& b);
 
-// Opens "input" for reading from its beginning and decides its line
-// ends. A failed open, a directory (EISDIR) or a read error ends the
-// program through the input's "stop" with its name ("(standard input)"
-// for the empty name).
+// Opens "input" for reading from its beginning and reads its first
+// kLineEndProbeBytes bytes (fewer at its end or at a Ctrl-Z) into the
+// probe, which the window then starts with. A failed open, a directory
+// (EISDIR) or a read error ends the program through the input's "stop"
+// with its name ("(standard input)" for the empty name).
 void OpenInput(TextInput* input);
+
+// Makes the next bytes of the input the window from "next" to "limit",
+// at most "bufferBytes" of them, the probed bytes first. Returns false at
+// the end of the input, or when a Ctrl-Z comes first. A read error ends
+// the program through the input's "stop".
+// REQUIRES: the window is used up ("next" == "limit").
+bool RefillInput(TextInput* input);
+
+// Cuts the window at a Ctrl-Z before "upTo": nothing after it belongs to
+// the input. The window is searched only as far as reading needs, and
+// not again where it was searched before ("clearTo"), so that bytes a
+// scan passed, which stops at a Ctrl-Z itself, are not searched twice.
+// Inline: the division into lines calls it for every line it reads.
+inline void CutAtCtrlZ(TextInput* input, const char* upTo) {
+  const char* from =
+      input->clearTo > input->next ? input->clearTo : input->next;
+  if (from >= upTo) {
+    return;
+  }
+  const void* z =
+      std::memchr(from, '\x1a', static_cast<std::size_t>(upTo - from));
+  if (z != nullptr) {
+    input->limit = static_cast<const char*>(z);
+    input->exhausted = true;
+    upTo = input->limit;
+  }
+  input->clearTo = upTo;
+}
 
 // True when the next byte to read is a Ctrl-Z or the end of the input.
 bool InputAtEnd(TextInput* input);
-
-// Reads the next line: copies its first "maxLength" characters to
-// "text", skips the rest of the line and its end, and returns the number
-// of characters copied. A read error ends the program through the
-// input's "stop".
-// REQUIRES: InputAtEnd is false.
-int ReadInputLine(TextInput* input, char* text, int maxLength);
-
-// Passes over the lines that "a" and "b" hold byte for byte alike from
-// where both stand, as far as both read buffers reach, without copying
-// them: equal bytes divide into equal lines when both inputs have the same
-// line ends. A line counts only when its end (for CR ends, also the byte
-// after the CR, which may be a line feed that belongs to it) lies in the
-// bytes both buffers agree on before any Ctrl-Z, so the next read of
-// either input goes on exactly where line-by-line reading would. Returns how
-// many lines were passed, the bytes they took and whether one of them had
-// "width" or more compared characters (a CR before an LF end is no character of
-// the line). When one input has LF ends and the other CR ends, passes the
-// lines that are one text with an LF in the first and a CR LF in the
-// second ("bytes" is then what they took in the LF input). Reads nothing
-// and passes nothing while either input's line ends are not decided.
-// REQUIRES: both inputs stand at the start of a line.
-EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
 
 // Closes what "input" has open and forgets its name.
 void CloseInput(TextInput* input);
