@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/text_input.h"
 #include "platform/text_ring.h"
@@ -28,6 +29,12 @@ struct LineNode {
   char* text;
 };
 
+// The match search's index of the lines a file holds, the search's own.
+struct SearchLines;
+struct SearchLinesDelete {
+  void operator()(SearchLines* lines) const;
+};
+
 // The line buffer of one input file: the chain of records from "head"
 // (the oldest line still needed) to "tail" (the newest line read), and
 // "cursor", the current line. A null cursor stands before the first line
@@ -49,6 +56,8 @@ struct FileState {
   // The texts of the buffered lines, in file order from the head's on, in
   // a ring that grows while a search holds more.
   TextRing ring;
+  // The search's index of this file's lines, made by its first search.
+  std::unique_ptr<SearchLines, SearchLinesDelete> searchLines;
 };
 
 // File a and file b, with the inputs their lines come from.

@@ -51,6 +51,8 @@ constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 // criterion asks: marking every 16th record costs half a byte a line.
 constexpr int64_t kMarkStep = 16;
 
+}  // namespace
+
 struct SearchLines {
   int64_t firstLine = 0;
   std::vector<LineNode*> marks;
@@ -59,8 +61,10 @@ struct SearchLines {
   WindowChains chains[kChainLengths];
 };
 
-// The search state of file a and of file b, picked by the file's letter.
-SearchLines searchLines[2];
+void SearchLinesDelete::operator()(SearchLines* lines) const { delete lines; }
+
+namespace {
+
 // kWindowBase to the power i, for the window lengths met so far.
 std::vector<uint32_t> windowPowers{1};
 // For tests: a mask applied to every window hash; a narrow one makes
@@ -71,8 +75,12 @@ uint32_t windowHashMask = ~uint32_t{0};
 // ever picks the positions to check, so a collision costs one check.
 constexpr uint32_t kWindowBase = 0x9E3779B1u;
 
-SearchLines* LinesOf(const FileState* file) {
-  return &searchLines[file->letter == 'b' ? 1 : 0];
+// The search state of "file", made when it is first needed.
+SearchLines* LinesOf(FileState* file) {
+  if (file->searchLines == nullptr) {
+    file->searchLines.reset(new SearchLines());
+  }
+  return file->searchLines.get();
 }
 
 // The high half of the product depends on every bit of hash and length.
@@ -527,8 +535,8 @@ void ExtendAndScan(FileState* x, FileState* y) {
 
 void SearchMatch() {
   if (useIndexedSearch) {
-    ClearSearchLines(&searchLines[0]);
-    ClearSearchLines(&searchLines[1]);
+    ClearSearchLines(LinesOf(&fileA));
+    ClearSearchLines(LinesOf(&fileB));
   }
   bool extendB = true;
   do {
@@ -559,9 +567,8 @@ void DiffFiles() {
 }
 
 void ResetMatchSearch() {
-  for (SearchLines& lines : searchLines) {
-    lines = SearchLines();
-  }
+  fileA.searchLines.reset();
+  fileB.searchLines.reset();
   windowPowers = std::vector<uint32_t>{1};
   windowHashMask = ~uint32_t{0};
 }
