@@ -1,12 +1,11 @@
 #include "differencing/line_buffer.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "differencing/line_format.h"
 #include "differencing/run_state.h"
+#include "platform/io_stop.h"
 #include "platform/record_heap.h"
-#include "platform/report_output.h"
 
 namespace duotext {
 
@@ -248,10 +247,7 @@ uint32_t LineHash(const char* text, int length) {
 }
 
 void HeapExhaustedStop() {
-  ReportText(" Run out of Heap storage. DUOTEXT aborted. ");
-  ReportLineEnd();
-  FlushReport();
-  std::exit(2);
+  AbortRun(" Run out of Heap storage. DUOTEXT aborted. ");
 }
 
 void ResetLineBuffers() {
