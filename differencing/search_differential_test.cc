@@ -314,12 +314,11 @@ TEST(SearchDifferentialTest, SameReportsOnLongRepeatedFiles) {
       a += c.a[static_cast<std::size_t>(i) % c.a.size()] + "\n";
       b += c.b[static_cast<std::size_t>(i) % c.b.size()] + "\n";
     }
-    CompareSwitches switches;
-    switches.matchCriterion = c.criterion;
-    switches.indexedSearch = false;
-    CompareOutcome every = CompareTexts(a, b, switches);
-    switches.indexedSearch = true;
-    EXPECT_TRUE(SameRun(every, CompareTexts(a, b, switches)));
+    Pair pair{a, b, {}};
+    pair.switches.matchCriterion = c.criterion;
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    EXPECT_TRUE(SameRun(every, indexed));
   }
 }
 
@@ -346,12 +345,11 @@ TEST(SearchDifferentialTest, MatchesAtTheFirstOfManyEqualPositions) {
     }
     a += "end\n";
     b += "end\n";
-    CompareSwitches switches;
-    switches.matchCriterion = c.criterion;
-    switches.indexedSearch = false;
-    CompareOutcome every = CompareTexts(a, b, switches);
-    switches.indexedSearch = true;
-    EXPECT_TRUE(SameRun(every, CompareTexts(a, b, switches)));
+    Pair pair{a, b, {}};
+    pair.switches.matchCriterion = c.criterion;
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    EXPECT_TRUE(SameRun(every, indexed));
   }
 }
 
