@@ -203,16 +203,19 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
   } kCases[] = {
       {{"folder", "a.txt"},
        "",
-       "Parameters: File not known, parameter: folder\n",
+       "Parameters: Is a directory, parameter: folder\n",
        2},
       {{"a.txt", "folder/"},
        "",
-       "Parameters: File not known, parameter: folder/\n",
+       "Parameters: Is a directory, parameter: folder/\n",
        2},
+      // A socket's name is an entry of the file system; it fails at its
+      // open. The diagnostic goes with the report and, as the report is
+      // no terminal, to standard error as well.
       {{"a.txt", "socket"},
-       "",
-       "Parameters: File not known, parameter: socket\n",
-       2},
+       Lines({" I/O error 6: No such device or address: socket"}),
+       " I/O error 6: No such device or address: socket\n",
+       6},
       {{"a.txt", "/dev/null"},
        Header(aLabel, "/dev/null") + Lines({" Fileb is Empty"}),
        "",
@@ -224,12 +227,12 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
       // It opens, and its first read fails.
       {{"a.txt", "/proc/self/mem"},
        Lines({" I/O error 5: Input/output error: /proc/self/mem"}),
-       "",
+       " I/O error 5: Input/output error: /proc/self/mem\n",
        5},
       // Standard input redirected from a directory.
       {{"a.txt", "-"},
        Lines({" I/O error 21: Is a directory: (standard input)"}),
-       "",
+       " I/O error 21: Is a directory: (standard input)\n",
        21,
        "/"},
   };
@@ -306,9 +309,10 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
        2},
       {{"/dev/stdin", "-"}, kTerminal, "", oneStandardInput, 2},
       {{"a.txt", "linked.txt"}, kFile, sameA, "", 0},
+      // The header names the file that was read: /dev/stdin leads to it.
       {{"-", "/dev/stdin"},
        kFile,
-       Header("(standard input)", "/dev/stdin") + Lines({" No Differences."}),
+       Header("(standard input)", "<dir>/a.txt") + Lines({" No Differences."}),
        "",
        0},
       {{"/dev/null", "/dev/null"},
@@ -814,12 +818,12 @@ TEST_F(BadInputTest, HelpFiles) {
        "     one\n     two\n     three\n", 0},
       {"200 LF lines", "help/", lfLines200, shown200, 0},
       {"201 LF lines", "help/", lfLines200 + "one too many\n", tooLong, 2},
-      {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 0},
+      // Help that is not there has not been shown: status 2.
+      {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 2},
       // The name of the help file there is a directory.
-      {"a directory as the help file", "folder/", "", noHelp, 0},
-      // The value is a prefix: without its slash the name runs on.
-      {"a directory without its slash", "help", "x\r\n",
-       "No help available for command helpduotext. Press <RETURN>\n", 0},
+      {"a directory as the help file", "folder/", "", noHelp, 2},
+      // The folder works without its final slash too.
+      {"a directory without its slash", "help", "x\r\n", "     x\n", 0},
   };
   for (const auto& c : kCases) {
     unlink(Path("help/duotext.HLP").c_str());

@@ -1,5 +1,6 @@
 // Whole-program cases that a case folder cannot hold: the help, where the
 // report goes, and inputs in other folders.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,16 +190,14 @@ TEST_F(ProgramTest, QuietAnswersAfterLongEqualStretches) {
   }
 }
 
-TEST_F(ProgramTest, UnreadableInputsAreRefused) {
-  WriteFileWithStamp(dir_ + "/locked.txt", "p\n");
-  ASSERT_EQ(0, chmod((dir_ + "/locked.txt").c_str(), 0));
-  const bool canReadAnything = geteuid() == 0;
+TEST_F(ProgramTest, NamesThatAreNoFilesAreRefused) {
   const struct {
     std::vector<std::string> words;
     const char* err;
   } kCases[] = {
-      {{"sub", "a.txt"}, "Parameters: File not known, parameter: sub\n"},
-      {{"a.txt", "sub/"}, "Parameters: File not known, parameter: sub/\n"},
+      {{"sub", "a.txt"}, "Parameters: Is a directory, parameter: sub\n"},
+      {{"a.txt", "sub/"}, "Parameters: Is a directory, parameter: sub/\n"},
+      {{"a.txt", "sub/M"}, "Parameters: Is a directory, parameter: sub\n"},
       // A missing name with a folder is refused by the word as typed.
       {{"a.txt", "sub/nosuch.txt"},
        "Parameters: File not known, parameter: sub/nosuch.txt\n"},
@@ -206,6 +205,8 @@ TEST_F(ProgramTest, UnreadableInputsAreRefused) {
        "Parameters: File not known, parameter: <dir>/nosuch.txt\n"},
       {{"./nosuch.txt", "a.txt"},
        "Parameters: File not known, parameter: ./nosuch.txt\n"},
+      {{"a.txt", "sub/b.txt/Z"},
+       "Parameters: File not known, parameter: sub/b.txt/Z\n"},
       // A missing name with options glued on, and unknown options.
       {{"nosuch.txt/M", "a.txt"},
        "Parameters: File not known, parameter: nosuch.txt\n"},
@@ -214,16 +215,58 @@ TEST_F(ProgramTest, UnreadableInputsAreRefused) {
   };
   for (const auto& c : kCases) {
     ProgramRun run = Run(c.words);
-    EXPECT_EQ(2, run.status);
-    EXPECT_EQ("", run.out);
-    EXPECT_EQ(c.err, MaskReport(run.err, dir_));
+    EXPECT_EQ(2, run.status) << c.words.back();
+    EXPECT_EQ("", run.out) << c.words.back();
+    EXPECT_EQ(c.err, MaskReport(run.err, dir_)) << c.words.back();
   }
-  // An unreadable file is refused by the word as typed too; the
-  // superuser reads it all the same.
-  if (!canReadAnything) {
-    ProgramRun run = Run({"a.txt", "./locked.txt"});
-    EXPECT_EQ(2, run.status);
-    EXPECT_EQ("Parameters: File not known, parameter: ./locked.txt\n", run.err);
+}
+
+// A file that may not be read passes the command line and fails at its
+// open, with the system's reason. The superuser may read every file, so
+// as the superuser the program runs as an unprivileged user.
+TEST_F(ProgramTest, AnUnreadableFileFailsAtItsOpen) {
+  WriteFileWithStamp(dir_ + "/secret", "p\n");
+  ASSERT_EQ(0, chmod((dir_ + "/secret").c_str(), 0600));
+  uid_t user = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
+  if (geteuid() == 0) {
+    const struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) {
+      GTEST_SKIP() << "running as the superuser with no unprivileged user "
+                      "to run the program as";
+    }
+    user = nobody->pw_uid;
+    group = nobody->pw_gid;
+    // The unprivileged user must reach the folder and the readable files.
+    ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+    ASSERT_EQ(0, chmod((dir_ + "/a.txt").c_str(), 0644));
+  } else {
+    ASSERT_EQ(0, chmod((dir_ + "/secret").c_str(), 0));
+  }
+  const char kDiagnostic[] = " I/O error 13: Permission denied: secret\n";
+  const struct {
+    std::vector<std::string> words;
+    int status;
+  } kCases[] = {
+      {{"a.txt", "secret"}, 13},
+      {{"secret", "a.txt", "/M"}, 13},
+      // With /STATUS or /QUIET every failure gives 2.
+      {{"a.txt", "secret", "/STATUS"}, 2},
+      {{"a.txt", "secret", "/QUIET"}, 2},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.words = c.words;
+    call.user = user;
+    call.group = group;
+    ProgramRun run = RunBuiltProgram(call);
+    std::string what = c.words[0] + " " + c.words.back();
+    EXPECT_EQ(c.status, run.status) << what;
+    // Into a file the diagnostic stands in the report and on standard
+    // error; /QUIET writes no report.
+    EXPECT_EQ(c.words.back() == "/QUIET" ? "" : kDiagnostic, run.out) << what;
+    EXPECT_EQ(kDiagnostic, run.err) << what;
   }
 }
 
