@@ -840,6 +840,76 @@ TEST_F(BadInputTest, HelpFiles) {
   }
 }
 
+// Only the variable named HELPDIR names the help's folder, with or without
+// its final slash; without it the help beside the program is shown.
+TEST_F(BadInputTest, HelpDirIsTheVariableOfThatName) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "from the folder\r\n");
+  const std::string beside = "/LINES";  // in the help beside the program
+  const std::string fromFolder = "     from the folder\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string shown;  // what standard error holds, or part of it
+  } kCases[] = {
+      {"a longer name that begins with it",
+       {"HELPDIRECTORY=" + Path("help/")},
+       beside},
+      {"a longer name first, then HELPDIR",
+       {"HELPDIR_OLD=/nonexistent/", "HELPDIR=" + Path("help/")},
+       fromFolder},
+      {"with its final slash", {"HELPDIR=" + Path("help/")}, fromFolder},
+      {"without it", {"HELPDIR=" + Path("help")}, fromFolder},
+      {"with two", {"HELPDIR=" + Path("help//")}, fromFolder},
+      {"another case", {"HelpDir=" + Path("help/")}, beside},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.cleanEnvironment = true;
+    call.environment = c.environment;
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(0, run.status) << c.what;
+    EXPECT_EQ("", run.out) << c.what;
+    if (c.shown == fromFolder) {
+      EXPECT_EQ(fromFolder, run.err) << c.what;
+    } else {
+      EXPECT_NE(std::string::npos, run.err.find(c.shown)) << c.what;
+    }
+  }
+}
+
+// With no help file, duotext --help into a pipe says so on standard error,
+// waits for nothing and fails; on a terminal it waits for Enter only where
+// standard input is the terminal.
+TEST_F(BadInputTest, NoHelpFile) {
+  const std::string noHelp =
+      "No help available for command duotext. Press <RETURN>";
+  ProgramCall piped;
+  piped.program = "/bin/sh";
+  piped.directory = dir_;
+  piped.environment = {"HELPDIR=/nonexistent/"};
+  piped.words = {"-c", "{ '" DUOTEXT_BINARY
+                       "' --help; echo \"status $?\" >&2; } | grep LINES"};
+  ProgramRun run = RunBuiltProgram(piped);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(noHelp + "\nstatus 2\n", run.err);
+
+  ProgramCall call;
+  call.directory = dir_;
+  call.environment = {"HELPDIR=/nonexistent/", "TERM=xterm"};
+  // Standard input is not the terminal: no wait.
+  run = RunOnTerminal(call, true);
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.out.find("\x1b[25;2H" + noHelp))
+      << Escaped(run.out);
+  // It is: the message waits for Enter, and other keys change nothing.
+  call.inputFromTerminal = true;
+  run = RunOnTerminal(call, true, {25, 80}, {{noHelp, 1, {0, 0}, "x \x1b\r"}});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.out.find(noHelp)) << Escaped(run.out);
+}
+
 // Help that cannot be written has not been shown: the run must not end
 // with status 0, and the diagnostic goes where the report would have.
 TEST_F(BadInputTest, HelpToFailingStandardError) {

@@ -1,9 +1,12 @@
 // Whole-program cases that a case folder cannot hold: the help, where the
 // report goes, and inputs in other folders.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -188,6 +191,140 @@ TEST_F(ProgramTest, QuietAnswersAfterLongEqualStretches) {
     EXPECT_EQ("", run.out) << c.what;
     EXPECT_EQ("", run.err) << c.what;
   }
+}
+
+// Options glued after a name with slashes: the name is cut off at the
+// rightmost "/" that leaves a file before it.
+TEST_F(ProgramTest, OptionsGluedAfterPaths) {
+  const struct {
+    std::vector<std::string> words;
+    const char* criterion;
+  } kCases[] = {
+      {{"a.txt", "sub/b.txt/M"}, " Match criterion = 6 lines.\n"},
+      {{"./a.txt", "./sub/b.txt/L:1/M"}, " Match criterion = 1 lines.\n"},
+      {{dir_ + "/a.txt/M/L:2", "sub/./b.txt"}, " Match criterion = 2 lines.\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Run(c.words);
+    std::string out = MaskReport(run.out, dir_);
+    EXPECT_EQ(0, run.status) << c.words[1] << "\n" << run.err;
+    EXPECT_NE(std::string::npos,
+              out.find("  Filea =  <dir>/a.txt   (03/07/91 09:05:03)\n"))
+        << out;
+    EXPECT_NE(std::string::npos,
+              out.find("  Fileb =  <dir>/sub/b.txt   (03/07/91 09:05:03)\n"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find(c.criterion)) << out;
+    // MARK's caret line under the one differing pair.
+    EXPECT_NE(std::string::npos, out.find("   b    2  r\n           ^\n"))
+        << out;
+  }
+}
+
+// No word is cut, however long: the options after 255 characters of them
+// count, and their values too.
+TEST_F(ProgramTest, LongCommandLinesAreHonoured) {
+  std::string offs;
+  for (int i = 0; i < 27; ++i) {
+    offs += "/MARK:OFF";
+  }
+  const std::string word255 = offs + "/M/M/M/M/M/M";
+  ASSERT_EQ(255u, word255.size());
+  std::string long300;
+  for (int i = 0; i < 40; ++i) {
+    long300 += "/TRAILING";
+  }
+  ASSERT_LT(300u, long300.size());
+
+  // The files differ: /QUIET says so by its status alone.
+  ProgramRun quiet = Run({"a.txt", "sub/b.txt", word255, "/QUIET"});
+  EXPECT_EQ(1, quiet.status);
+  EXPECT_EQ("", quiet.out);
+  EXPECT_EQ("", quiet.err);
+
+  const struct {
+    std::vector<std::string> words;
+    const char* shown;
+  } kCases[] = {
+      {{"a.txt", "sub/b.txt", word255, "/LINES:25"},
+       " Match criterion = 25 lines.\n"},
+      {{"a.txt", "sub/b.txt", long300 + "/X"}, " Heap storage used: "},
+      {{"a.txt",
+        "sub/b.txt/" + long300.substr(1) + "/L:" + std::string(300, '0') + "3"},
+       " Match criterion = 3 lines.\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Run(c.words);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(c.shown)) << run.out;
+  }
+}
+
+// The header names the file the kernel read: symbolic links and ".."
+// followed as the kernel follows them.
+TEST_F(ProgramTest, HeaderNamesTheFileThatWasRead) {
+  const std::string script =
+      "cd '" + dir_ +
+      "' && mkdir -p x/y w && echo OTHER > x/a.txt && "
+      "printf 'a\\nb\\n' > w/a.txt && ln -s \"$PWD/x/y\" w/lnk && "
+      "ln -s ../sub/b.txt w/link.txt";
+  ASSERT_EQ(0, system(script.c_str()));
+  const struct {
+    std::vector<std::string> words;
+    const char* labelA;
+    const char* labelB;
+  } kCases[] = {
+      // lnk/.. is x, where the kernel finds a.txt: not w/a.txt.
+      {{"lnk/../a.txt", "a.txt"}, "<dir>/x/a.txt", "<dir>/w/a.txt"},
+      {{"link.txt", "./lnk/../../w/a.txt"}, "<dir>/sub/b.txt", "<dir>/w/a.txt"},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_ + "/w";
+    call.words = c.words;
+    ProgramRun run = RunBuiltProgram(call);
+    std::string out = MaskReport(run.out, dir_);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos,
+              out.find(std::string("  Filea =  ") + c.labelA + "   ("))
+        << out;
+    EXPECT_NE(std::string::npos,
+              out.find(std::string("  Fileb =  ") + c.labelB + "   ("))
+        << out;
+  }
+}
+
+// The diagnostic of a failed read stands after the report, and on
+// standard error too when the report goes to a file, once only when both
+// are the same file.
+TEST_F(ProgramTest, DiagnosticReachesTheScreenWhenTheReportDoesNot) {
+  const std::string kDiagnostic =
+      " I/O error 5: Input/output error: /proc/self/mem\n";
+  ProgramRun toFile = Run({"a.txt", "/proc/self/mem"});
+  EXPECT_EQ(5, toFile.status);
+  EXPECT_EQ(kDiagnostic, toFile.out);
+  EXPECT_EQ(kDiagnostic, toFile.err);
+
+  const std::string both = dir_ + "/both";
+  int fd = open(both.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_LE(0, fd);
+  ProgramCall call;
+  call.directory = dir_;
+  call.words = {"a.txt", "/proc/self/mem"};
+  call.out = fd;
+  call.err = fd;
+  EXPECT_EQ(5, WaitProgram(StartProgram(call)).status);
+  close(fd);
+  std::ifstream in(both, std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kDiagnostic, written);
+
+  // On a terminal the report shows it.
+  call.out = call.err = -1;
+  ProgramRun onTerminal = RunOnTerminal(call, false);
+  EXPECT_EQ(5, onTerminal.status);
+  EXPECT_EQ(kDiagnostic, onTerminal.out);
+  EXPECT_EQ("", onTerminal.err);
 }
 
 TEST_F(ProgramTest, NamesThatAreNoFilesAreRefused) {

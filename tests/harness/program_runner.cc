@@ -264,6 +264,9 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
   ProgramCall onTerminal = call;
   onTerminal.terminal = slave;
   onTerminal.out = slave;
+  if (call.inputFromTerminal) {
+    onTerminal.in = slave;
+  }
   onTerminal.closeStdout = false;
   int errFd = -1;
   if (errorToo) {

@@ -58,6 +58,8 @@ struct ProgramCall {
   // at its default action, whatever the test was started with: a test run
   // in the background ignores SIGINT and SIGQUIT.
   int ignoredSignal = 0;
+  // With RunOnTerminal: standard input is the terminal too.
+  bool inputFromTerminal = false;
   // When an open descriptor of a terminal: the child leads a session of
   // its own with that terminal as its controlling terminal (its
   // /dev/tty); the standard streams are still chosen above.
