@@ -209,6 +209,8 @@ void DrawPage(const HelpBuffer& buffer, int pageStart, int first, int last,
 }  // namespace
 
 HelpAction HelpKeyAction(int code, int extended, bool scrollable) {
+  int acted = static_cast<unsigned char>(
+      UpperChar(static_cast<char>(code == 0 ? extended : code)));
   if (code == 0) {
     if (scrollable && extended == kUpArrow) {
       return HelpAction::LineUp;
@@ -216,32 +218,27 @@ HelpAction HelpKeyAction(int code, int extended, bool scrollable) {
     if (scrollable && extended == kDownArrow) {
       return HelpAction::LineDown;
     }
-    switch (
-        static_cast<unsigned char>(UpperChar(static_cast<char>(extended)))) {
-      case kPageBack:
-      case kBackKey:
-        return HelpAction::PreviousPage;
-      case kPageForward:
-      case kForwardKey:
-        return HelpAction::NextPage;
-      case kEsc:
-        return HelpAction::Leave;
-      default:
-        return HelpAction::None;
+  } else {
+    // Beside the viewer's own keys, the ones every pager answers to.
+    if (code == 'q' || code == 'Q') {
+      return HelpAction::Leave;
+    }
+    if (code == ' ') {
+      return HelpAction::NextPage;
+    }
+    // Typed alone, only N, P and Esc act: I and Q would read as the codes
+    // of PgUp and PgDn.
+    if (acted != kForwardKey && acted != kBackKey && acted != kEsc) {
+      return HelpAction::None;
     }
   }
-  // Beside the viewer's own keys, the ones every pager answers to.
-  if (code == 'q' || code == 'Q') {
-    return HelpAction::Leave;
-  }
-  if (code == ' ') {
-    return HelpAction::NextPage;
-  }
-  switch (static_cast<unsigned char>(UpperChar(static_cast<char>(code)))) {
-    case kForwardKey:
-      return HelpAction::NextPage;
+  switch (acted) {
+    case kPageBack:
     case kBackKey:
       return HelpAction::PreviousPage;
+    case kPageForward:
+    case kForwardKey:
+      return HelpAction::NextPage;
     case kEsc:
       return HelpAction::Leave;
     default:

@@ -49,7 +49,7 @@ struct Use {
 
 std::vector<Use> UsesOf(const HostileName& n) {
   const std::string label = "<dir>/" + n.shown;
-  return {
+  std::vector<Use> uses = {
       {"header",
        {n.name, n.name},
        {},
@@ -67,21 +67,6 @@ std::vector<Use> UsesOf(const HostileName& n) {
        {},
        "",
        "Parameters: Is a directory, parameter: " + n.shown + ".d\n"},
-      {"a number",
-       {"plain.txt", "/L:" + n.name},
-       {},
-       "",
-       "Parameters: Illegal numeric option: /LINES:" + n.shown + "\n"},
-      {"a switch",
-       {"plain.txt", "/M:" + n.name},
-       {},
-       "",
-       "Parameters: Illegal ON/OFF option: /MARK:" + n.shown + "\n"},
-      {"an option",
-       {"plain.txt", "/" + n.name},
-       {},
-       "",
-       "Parameters:  Option not found:  /" + n.shown + "\n"},
       {"the heap size",
        {"plain.txt", "plain.txt"},
        {"DUOTEXT_HEAP=" + n.name},
@@ -99,6 +84,24 @@ std::vector<Use> UsesOf(const HostileName& n) {
        " I/O error 5: Input/output error: " + n.shown + ".mem\n",
        true},
   };
+  // The name as an option, and as the value of one.
+  const struct {
+    const char* what;
+    const char* typed;
+    const char* message;
+  } kOptionUses[] = {
+      {"a number", "/L:", "Illegal numeric option: /LINES:"},
+      {"a switch", "/M:", "Illegal ON/OFF option: /MARK:"},
+      {"an option", "/", " Option not found:  /"},
+  };
+  for (const auto& o : kOptionUses) {
+    uses.push_back({o.what,
+                    {"plain.txt", o.typed + n.name},
+                    {},
+                    "",
+                    std::string("Parameters: ") + o.message + n.shown + "\n"});
+  }
+  return uses;
 }
 
 TEST_F(HostileNamesTest, ShownVisiblyEverywhere) {

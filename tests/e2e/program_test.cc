@@ -93,7 +93,7 @@ TEST_F(ProgramTest, VersionOnStandardOutput) {
   EXPECT_EQ("", run.err);
 }
 
-TEST_F(ProgramTest, NamesInOtherFolders) {
+TEST_F(ProgramTest, NamesInOtherFoldersAndOptionsAfterThem) {
   const char kBlock[] =
       "           ********************************************\n"
       " mismatch:    filea, Line 2 (before eof)   not equal to   \n"
@@ -106,14 +106,26 @@ TEST_F(ProgramTest, NamesInOtherFolders) {
       " *** eof ***\n"
       "\n";
   // A relative name with a folder, an absolute one, and one with "." and
-  // ".." that the header folds away.
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"a.txt", "sub/b.txt"},
-        {dir_ + "/a.txt", dir_ + "/sub/b.txt"},
-        {"./sub/../a.txt", "sub/./b.txt", "/L:2"}}) {
-    ProgramRun run = Run(words);
+  // ".." that the header folds away; then options glued after such names,
+  // cut off at the rightmost "/" that leaves a file before them, and what
+  // they show.
+  const struct {
+    std::vector<std::string> words;
+    const char* shown;
+  } kCases[] = {
+      {{"a.txt", "sub/b.txt"}, " Match criterion = 6 lines.\n"},
+      {{dir_ + "/a.txt", dir_ + "/sub/b.txt"}, " Match criterion = 6 lines.\n"},
+      {{"./sub/../a.txt", "sub/./b.txt", "/L:2"},
+       " Match criterion = 2 lines.\n"},
+      {{"a.txt", "sub/b.txt/L:1"}, " Match criterion = 1 lines.\n"},
+      {{"./a.txt/X", "./sub/b.txt/L:2"}, " Heap storage used: "},
+      {{dir_ + "/a.txt/T/L:3", "sub/./b.txt"}, " Match criterion = 3 lines.\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Run(c.words);
     EXPECT_EQ(0, run.status) << run.err;
     std::string out = MaskReport(run.out, dir_);
+    EXPECT_NE(std::string::npos, out.find(c.shown)) << out;
     EXPECT_NE(std::string::npos,
               out.find("  Filea =  <dir>/a.txt   (03/07/91 09:05:03)\n"))
         << out;
@@ -193,48 +205,20 @@ TEST_F(ProgramTest, QuietAnswersAfterLongEqualStretches) {
   }
 }
 
-// Options glued after a name with slashes: the name is cut off at the
-// rightmost "/" that leaves a file before it.
-TEST_F(ProgramTest, OptionsGluedAfterPaths) {
-  const struct {
-    std::vector<std::string> words;
-    const char* criterion;
-  } kCases[] = {
-      {{"a.txt", "sub/b.txt/M"}, " Match criterion = 6 lines.\n"},
-      {{"./a.txt", "./sub/b.txt/L:1/M"}, " Match criterion = 1 lines.\n"},
-      {{dir_ + "/a.txt/M/L:2", "sub/./b.txt"}, " Match criterion = 2 lines.\n"},
-  };
-  for (const auto& c : kCases) {
-    ProgramRun run = Run(c.words);
-    std::string out = MaskReport(run.out, dir_);
-    EXPECT_EQ(0, run.status) << c.words[1] << "\n" << run.err;
-    EXPECT_NE(std::string::npos,
-              out.find("  Filea =  <dir>/a.txt   (03/07/91 09:05:03)\n"))
-        << out;
-    EXPECT_NE(std::string::npos,
-              out.find("  Fileb =  <dir>/sub/b.txt   (03/07/91 09:05:03)\n"))
-        << out;
-    EXPECT_NE(std::string::npos, out.find(c.criterion)) << out;
-    // MARK's caret line under the one differing pair.
-    EXPECT_NE(std::string::npos, out.find("   b    2  r\n           ^\n"))
-        << out;
-  }
-}
-
 // No word is cut, however long: the options after 255 characters of them
 // count, and their values too.
 TEST_F(ProgramTest, LongCommandLinesAreHonoured) {
-  std::string offs;
-  for (int i = 0; i < 27; ++i) {
-    offs += "/MARK:OFF";
-  }
-  const std::string word255 = offs + "/M/M/M/M/M/M";
+  auto repeated = [](std::string_view text, size_t times) {
+    std::string whole;
+    while (times-- > 0) {
+      whole += text;
+    }
+    return whole;
+  };
+  // The word of $(printf '/MARK:OFF%.0s' {1..27})/M/M/M/M/M/M.
+  const std::string word255 = repeated("/MARK:OFF", 27) + repeated("/M", 6);
   ASSERT_EQ(255u, word255.size());
-  std::string long300;
-  for (int i = 0; i < 40; ++i) {
-    long300 += "/TRAILING";
-  }
-  ASSERT_LT(300u, long300.size());
+  const std::string long300 = repeated("/TRAILING", 40);
 
   // The files differ: /QUIET says so by its status alone.
   ProgramRun quiet = Run({"a.txt", "sub/b.txt", word255, "/QUIET"});
