@@ -360,7 +360,7 @@ void PageHelp(const HelpBuffer& buffer) {
     DrawPage(buffer, pageStart, pageStart + scrolled,
              std::min(currentLine, pageStart + scrolled + window), columns);
     WritePageFooter(columns);
-    // After this, "currentLine" is the page break that ended the page, or
+    // Here "currentLine" is the page break that ended the page, or
     // "endLine".
     switch (ReadAction(hidden > 0)) {
       case HelpAction::PreviousPage:

@@ -300,7 +300,8 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
     // never taken apart at one. Nor is one that names a directory, or a
     // missing file by a path, so that it is refused as the file it was
     // meant to be, not as options or as its first piece. Options glued
-    // after a path part at the rightmost "/" that leaves a file before it.
+    // after a path are cut off at the rightmost "/" that leaves a file
+    // before them.
     if (!FileExists(word) && !NamesDirectory(word)) {
       size_t glued = FileWithOptions(word, options, optionCount);
       if (glued == std::string::npos &&
