@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
@@ -22,6 +21,7 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "support/country.h"
+#include "support/shown_name.h"
 #include "support/stamp.h"
 
 namespace duotext {
@@ -125,38 +125,6 @@ void OccupyClosedStandardDescriptors() {
   }
 }
 
-std::string FullPath(std::string_view name, std::string_view directory) {
-  std::string joined;
-  if (!name.empty() && name.front() == '/') {
-    joined = name;
-  } else {
-    joined = std::string(directory) + "/" + std::string(name);
-  }
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
-    if (part.empty() || part == ".") {
-      continue;
-    }
-    if (part == "..") {
-      if (!parts.empty()) {
-        parts.pop_back();
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string path;
-  for (std::string_view part : parts) {
-    path += '/';
-    path += part;
-  }
-  return path.empty() ? "/" : path;
-}
-
 bool ParseHeapSize(std::string_view text, int64_t* bytes) {
   int64_t unit = 1;
   if (!text.empty()) {
@@ -205,19 +173,16 @@ std::string DescribeFile(const TextInput& input) {
   std::string label;
   if (input.name.empty()) {
     label = kStandardInputLabel;
-  } else if (input.name.front() == '/') {
-    // An absolute name needs no working directory.
-    label = FullPath(input.name, "");
   } else {
-    std::vector<char> directory(4096);
-    bool found;
-    while (!(found = getcwd(directory.data(), directory.size()) != nullptr) &&
-           errno == ERANGE) {
-      directory.resize(directory.size() * 2);
-    }
-    // A working directory that was removed (or cannot be named) has no
-    // path: the name that opened the file is shown as typed.
-    label = found ? FullPath(input.name, directory.data()) : input.name;
+    // The path the file system resolves the name to, links and ".."
+    // followed as the kernel follows them: the file that was read. Where
+    // it cannot be resolved (the working directory was removed, say), the
+    // name that opened the file, as typed. Either comes from outside and
+    // is shown visibly.
+    char* resolved = realpath(input.name.c_str(), nullptr);
+    label = ShownName(resolved != nullptr ? std::string_view(resolved)
+                                          : std::string_view(input.name));
+    free(resolved);
   }
   return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
 }
@@ -229,11 +194,10 @@ int RunProgram() {
       CommandWord(1) == "--help") {
     // Help asked for by name follows standard output into a pipe or a
     // file (duotext --help | less); otherwise it shows on the console.
-    if (CommandWord(1) == "--help" && !isatty(STDOUT_FILENO)) {
-      OpenPlainConsole(STDOUT_FILENO);
-    }
-    ShowHelp();
-    return 0;
+    // Help that is not there has not been shown.
+    bool toStandardOutput =
+        CommandWord(1) == "--help" && !isatty(STDOUT_FILENO);
+    return ShowHelp(toStandardOutput) ? 0 : kTroubleStatus;
   }
   if (CommandWord(1) == "--version") {
     printf("duotext %.*s\n", static_cast<int>(kVersion.size()),
@@ -267,6 +231,10 @@ int RunProgram() {
     // exhaustion, a failed read), and that belongs with the other
     // messages on standard error.
     SetReportFd(STDERR_FILENO);
+  } else {
+    // A report redirected to a file still shows on the screen why it
+    // stopped.
+    SetDiagnosticCopy(true);
   }
   ChooseScreenForm(options[kOptionColor]);
 

@@ -23,19 +23,15 @@ int RunProgram();
 // would be read again as standard input.
 void OccupyClosedStandardDescriptors();
 
-// Returns "name" as an absolute path: "directory" (the current one) in front
-// of a relative name, "." and empty components dropped, ".." dropped with
-// the component before it. The case is kept; links are not followed.
-std::string FullPath(std::string_view name, std::string_view directory);
-
 // Reads a heap size in bytes: a plain number, or one ending in K, M or G
 // for binary multiples, at most 2147483647. Returns false for anything
 // else.
 bool ParseHeapSize(std::string_view text, int64_t* bytes);
 
-// Returns the header label of the open "input": its full path (or
-// "(standard input)" for the empty name), three blanks and its
-// modification stamp in parentheses.
+// Returns the header label of the open "input": its path as the file
+// system resolves it, or its name as typed where that fails, in the
+// visible form of ShownName (or "(standard input)" for the empty name),
+// three blanks and its modification stamp in parentheses.
 std::string DescribeFile(const TextInput& input);
 
 }  // namespace duotext

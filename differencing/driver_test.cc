@@ -5,25 +5,6 @@
 namespace duotext {
 namespace {
 
-TEST(FullPathTest, FoldsComponentsLexically) {
-  static const struct {
-    const char* name;
-    const char* directory;
-    const char* expected;
-  } kCases[] = {
-      {"old.txt", "/home/ann", "/home/ann/old.txt"},
-      {"./src/../New.Txt", "/home/ann", "/home/ann/New.Txt"},
-      {"../../../x", "/a/b", "/x"},
-      {"/etc//./passwd", "/home", "/etc/passwd"},
-      {"dir/", "/", "/dir"},
-      {"..", "/", "/"},
-      {"a/./b/../c", "/w", "/w/a/c"},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.expected, FullPath(c.name, c.directory)) << c.name;
-  }
-}
-
 TEST(ParseHeapSizeTest, AcceptsPlainNumbersAndBinaryMultiples) {
   static const struct {
     const char* text;

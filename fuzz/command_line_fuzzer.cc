@@ -108,10 +108,7 @@ bool FileTextAcceptable(const duotext::OptionEntry& entry) {
   if (entry.text == duotext::kStandardInputName) {
     return true;
   }
-  duotext::fileOpenMode = 0;
-  bool exists = duotext::FileExists(entry.text);
-  duotext::fileOpenMode = 2;
-  return exists;
+  return duotext::FileExists(entry.text);
 }
 
 }  // namespace
@@ -149,23 +146,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OptionEntry* options = tables.optionTable;
   duotext::SetCommandWords(
       SplitWords(std::string_view(reinterpret_cast<const char*>(data), size)));
-  duotext::fileOpenMode = 2;
   InCaseFolder inCaseFolder;
   parsing = true;
   try {
     duotext::ParseProgramCommandLine(&tables);
   } catch (const ProgramEnd& end) {
     Check(end.status == 2, "a refused command line ends with status 2");
-    duotext::fileOpenMode = 2;
     return 0;
   }
   parsing = false;
 
-  Check(duotext::fileOpenMode == 2, "fileOpenMode is restored");
   Check(FileTextAcceptable(parameters[duotext::kParameterA]),
-        "file a names a readable file");
+        "file a names an existing file");
   Check(FileTextAcceptable(parameters[duotext::kParameterB]),
-        "file b names a readable file");
+        "file b names an existing file");
   Check(parameters[duotext::kParameterA].valid ||
             !parameters[duotext::kParameterB].valid,
         "file b is filled only after file a");

@@ -2,6 +2,7 @@
 // it: CR LF line ends, pages that fit the screen, balanced highlights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -56,6 +57,10 @@ TEST(HelpFileTest, FitsTheViewer) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     EXPECT_LE(line.size(), static_cast<size_t>(kHelpLineWidth))
+        << "line " << i + 1;
+    // After the viewer's indent of five, a line fits a window of 80
+    // columns, where it would otherwise be cut.
+    EXPECT_LE(line.size() - std::count(line.begin(), line.end(), '\x02'), 75u)
         << "line " << i + 1;
     for (char c : line) {
       if (c == 2) {

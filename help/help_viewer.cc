@@ -1,11 +1,13 @@
 #include "help/help_viewer.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 
 #include "differencing/line_format.h"
@@ -14,6 +16,7 @@
 #include "support/country.h"
 #include "support/files.h"
 #include "support/screen_text.h"
+#include "support/shown_name.h"
 
 #ifndef DUOTEXT_HELP_DATADIR
 #define DUOTEXT_HELP_DATADIR ""
@@ -34,17 +37,10 @@ constexpr int kPageBack = 73;     // PgUp
 constexpr int kBackKey = 80;      // P, and the down arrow
 constexpr int kPageForward = 81;  // PgDn
 constexpr int kForwardKey = 78;   // N
+constexpr int kUpArrow = 72;
+constexpr int kDownArrow = 80;
+constexpr int kTabWidth = 8;
 constexpr char kIndent[] = "     ";
-
-// Installed help files may only be read, so the help file is tested for
-// reading whatever the process-wide access is.
-bool Readable(const std::string& name) {
-  uint8_t savedMode = fileOpenMode;
-  fileOpenMode = 0;
-  bool exists = FileExists(name);
-  fileOpenMode = savedMode;
-  return exists;
-}
 
 // The position of the last "." of "path" that stands after its last "/".
 size_t ExtensionDot(std::string_view path) {
@@ -66,23 +62,74 @@ std::string FileNamePart(std::string_view path) {
            " lines)");
 }
 
+// The columns of the screen, from 0, that a help line has reached, and the
+// last column it may use.
+struct LineRoom {
+  int column = 0;
+  int columns = 0;
+};
+
+// Returns the part of "shown" (text that holds no control characters but
+// tab, backspace and bell) that fits in "room", and moves "room" past it.
+// Whole characters only: a tab takes the columns up to the next stop, a
+// backspace and a bell none (so a backspace is counted as if it did not
+// move back), a character under a multi-byte locale its display width
+// (wcwidth, at least one), a byte under any other locale one column.
+std::string_view FittingPart(std::string_view shown, CharacterSet set,
+                             LineRoom* room) {
+  std::mbstate_t state{};
+  size_t used = 0;
+  while (used < shown.size()) {
+    unsigned char byte = static_cast<unsigned char>(shown[used]);
+    size_t length = 1;
+    int width = 1;
+    if (byte == '\t') {
+      width = kTabWidth - room->column % kTabWidth;
+    } else if (byte == '\b' || byte == '\a') {
+      width = 0;
+    } else if (byte >= 0x80 && set == CharacterSet::MultiByte) {
+      wchar_t wide = 0;
+      size_t got =
+          std::mbrtowc(&wide, shown.data() + used, shown.size() - used, &state);
+      if (got == static_cast<size_t>(-1) || got == static_cast<size_t>(-2) ||
+          got == 0) {
+        state = std::mbstate_t{};
+      } else {
+        length = got;
+        width = std::max(wcwidth(wide), 1);
+      }
+    }
+    if (room->column + width > room->columns) {
+      break;
+    }
+    room->column += width;
+    used += length;
+  }
+  return shown.substr(0, used);
+}
+
 // Writes "line" with the intensity switches acted on. On a terminal
-// ("onTerminal") tab, backspace and bell reach it as they stand and every
-// other control character is shown in a visible form: the help file comes
-// from outside and must not drive the terminal. As plain text the line is
-// written as it stands, the intensity switches left out.
-void WriteHelpLine(std::string_view line, bool* highlighted, bool onTerminal) {
+// ("room" not null) tab, backspace and bell reach it as they stand, every
+// other control character is shown in a visible form (the help file comes
+// from outside and must not drive the terminal), and the line is cut where
+// the window ends. As plain text the line is written as it stands, the
+// intensity switches left out.
+void WriteHelpLine(std::string_view line, bool* highlighted, LineRoom* room) {
   CharacterSet set = LocaleCharacterSet();
   size_t start = 0;
   while (start <= line.size()) {
     size_t end = line.find(kIntensitySwitch, start);
     std::string_view piece = line.substr(start, end - start);
-    WriteText(onTerminal ? VisibleText(piece, set, kKeepTabBackspaceBell)
-                         : std::string(piece));
+    if (room == nullptr) {
+      WriteText(piece);
+    } else {
+      std::string shown = VisibleText(piece, set, kKeepTabBackspaceBell);
+      WriteText(FittingPart(shown, set, room));
+    }
     if (end == std::string_view::npos) {
       break;
     }
-    if (onTerminal) {
+    if (room != nullptr) {
       *highlighted = !*highlighted;
       if (*highlighted) {
         HighVideo();
@@ -102,50 +149,102 @@ void WriteHelpAsText(const HelpBuffer& buffer, int endLine) {
     }
     bool highlighted = false;
     WriteText(kIndent);
-    WriteHelpLine(buffer.slots[line], &highlighted, false);
+    WriteHelpLine(buffer.slots[line], &highlighted, nullptr);
     EndLine();
   }
 }
 
-bool Acts(int code) {
-  return code == kEsc || code == kPageBack || code == kBackKey ||
-         code == kPageForward || code == kForwardKey;
-}
-
-// Waits for a key that acts and returns the code to act on, or kKeyRedraw
-// when the page is to be drawn again. Extended keys that do not act are
-// dropped like other keys; the end of input is Esc.
-int ReadActingKey() {
+// Waits for a key that acts and returns its action; a change of the window
+// asks for the page to be drawn again. The end of input leaves.
+HelpAction ReadAction(bool scrollable) {
   while (true) {
     int key = ReadKey();
+    int extended = 0;
+    if (key == 0) {
+      extended = ReadKey();
+      key = extended < 0 ? extended : key;
+    }
     if (key == kKeyEndOfInput) {
-      return kEsc;
+      return HelpAction::Leave;
     }
     if (key == kKeyRedraw) {
-      return kKeyRedraw;
+      return HelpAction::Redraw;
     }
-    int code = static_cast<unsigned char>(UpperChar(static_cast<char>(key)));
-    if (code == kEsc || code == kForwardKey || code == kBackKey) {
-      return code;
-    }
-    if (code != 0) {
-      continue;
-    }
-    int extended = ReadKey();
-    if (extended == kKeyEndOfInput) {
-      return kEsc;
-    }
-    if (extended == kKeyRedraw) {
-      return kKeyRedraw;
-    }
-    code = static_cast<unsigned char>(UpperChar(static_cast<char>(extended)));
-    if (Acts(code)) {
-      return code;
+    HelpAction action = HelpKeyAction(key, extended, scrollable);
+    if (action != HelpAction::None) {
+      return action;
     }
   }
 }
 
+// Flips "*highlighted" once for every intensity switch in "line".
+void FollowSwitches(std::string_view line, bool* highlighted) {
+  if (std::count(line.begin(), line.end(), kIntensitySwitch) % 2 != 0) {
+    *highlighted = !*highlighted;
+  }
+}
+
+// Draws slots "first" to "last" (not included) of a page that starts at
+// "pageStart", each cut to "columns": the intensity at "first" is what the
+// switches of the lines above it, scrolled out of the window, left.
+void DrawPage(const HelpBuffer& buffer, int pageStart, int first, int last,
+              int columns) {
+  ClearScreen();
+  bool highlighted = false;
+  for (int line = pageStart; line < first; ++line) {
+    FollowSwitches(buffer.slots[line], &highlighted);
+  }
+  LowVideo();
+  if (highlighted) {
+    HighVideo();
+  }
+  for (int line = first; line < last; ++line) {
+    LineRoom room{0, columns};
+    WriteText(FittingPart(kIndent, CharacterSet::Bytes, &room));
+    WriteHelpLine(buffer.slots[line], &highlighted, &room);
+    EndLine();
+  }
+}
+
 }  // namespace
+
+HelpAction HelpKeyAction(int code, int extended, bool scrollable) {
+  int acted = static_cast<unsigned char>(
+      UpperChar(static_cast<char>(code == 0 ? extended : code)));
+  if (code == 0) {
+    if (scrollable && extended == kUpArrow) {
+      return HelpAction::LineUp;
+    }
+    if (scrollable && extended == kDownArrow) {
+      return HelpAction::LineDown;
+    }
+  } else {
+    // Beside the viewer's own keys, the ones every pager answers to.
+    if (code == 'q' || code == 'Q') {
+      return HelpAction::Leave;
+    }
+    if (code == ' ') {
+      return HelpAction::NextPage;
+    }
+    // Typed alone, only N, P and Esc act: I and Q would read as the codes
+    // of PgUp and PgDn.
+    if (acted != kForwardKey && acted != kBackKey && acted != kEsc) {
+      return HelpAction::None;
+    }
+  }
+  switch (acted) {
+    case kPageBack:
+    case kBackKey:
+      return HelpAction::PreviousPage;
+    case kPageForward:
+    case kForwardKey:
+      return HelpAction::NextPage;
+    case kEsc:
+      return HelpAction::Leave;
+    default:
+      return HelpAction::None;
+  }
+}
 
 bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
                   std::string_view dataDir) {
@@ -157,8 +256,13 @@ bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
     } else {
       name.erase(dot + 1);
     }
-    helpFilePath = std::string(helpDir) + name + helpExtension;
-    return Readable(helpFilePath);
+    // The folder is named with or without its final "/".
+    std::string folder(helpDir);
+    if (folder.back() != '/') {
+      folder += '/';
+    }
+    helpFilePath = folder + name + helpExtension;
+    return FileReadable(helpFilePath);
   }
   std::string besideProgram(programPath);
   size_t dot = ExtensionDot(besideProgram);
@@ -168,12 +272,12 @@ bool FindHelpFile(std::string_view helpDir, std::string_view programPath,
     besideProgram.erase(dot + 1);
   }
   helpFilePath = besideProgram + helpExtension;
-  if (Readable(helpFilePath)) {
+  if (FileReadable(helpFilePath)) {
     return true;
   }
   if (!dataDir.empty()) {
     std::string installed = std::string(dataDir) + "/duotext." + helpExtension;
-    if (Readable(installed)) {
+    if (FileReadable(installed)) {
       helpFilePath = installed;
       return true;
     }
@@ -211,22 +315,24 @@ void LoadHelpFile(HelpBuffer* buffer) {
   buffer->slots[0] = std::to_string(index);
 }
 
-void WritePageFooter() {
+void WritePageFooter(int columns) {
+  static const char* const kPieces[] = {
+      "Press ",          "'PgDn'", " for next page ",    "'PgUp'",
+      " for previous, ", "'Esc'",  " to exit Help file."};
   GotoXY(3, ConsoleRows());
-  LowVideo();
-  WriteText("Press ");
-  HighVideo();
-  WriteText("'PgDn'");
-  LowVideo();
-  WriteText(" for next page ");
-  HighVideo();
-  WriteText("'PgUp'");
-  LowVideo();
-  WriteText(" for previous, ");
-  HighVideo();
-  WriteText("'Esc'");
-  LowVideo();
-  WriteText(" to exit Help file.");
+  // The last column stays empty: a terminal may scroll when the last row
+  // is written to its end.
+  LineRoom room{2, columns - 1};
+  bool high = false;
+  for (const char* piece : kPieces) {
+    if (high) {
+      HighVideo();
+    } else {
+      LowVideo();
+    }
+    WriteText(FittingPart(piece, CharacterSet::Bytes, &room));
+    high = !high;
+  }
 }
 
 void PageHelp(const HelpBuffer& buffer) {
@@ -237,41 +343,55 @@ void PageHelp(const HelpBuffer& buffer) {
     return;
   }
   int currentLine = 1;
+  // How many lines of a page taller than the window are above it.
+  int scrolled = 0;
   TextColor15();
   while (currentLine < endLine) {
     const int pageStart = currentLine;
     int pageAnchor = std::max(currentLine - 1, 1);
-    ClearScreen();
-    bool highlighted = false;
-    LowVideo();
     while (currentLine < endLine && slots[currentLine] != kPageBreak) {
-      WriteText(kIndent);
-      WriteHelpLine(slots[currentLine], &highlighted, true);
-      EndLine();
       ++currentLine;
     }
-    WritePageFooter();
-    switch (ReadActingKey()) {
-      case kPageBack:
-      case kBackKey:
+    // The footer takes the last row, the page the rows above it.
+    const int window = std::max(ConsoleRows() - 1, 1);
+    const int columns = ConsoleColumns();
+    const int hidden = std::max(currentLine - pageStart - window, 0);
+    scrolled = std::clamp(scrolled, 0, hidden);
+    DrawPage(buffer, pageStart, pageStart + scrolled,
+             std::min(currentLine, pageStart + scrolled + window), columns);
+    WritePageFooter(columns);
+    // Here "currentLine" is the page break that ended the page, or
+    // "endLine".
+    switch (ReadAction(hidden > 0)) {
+      case HelpAction::PreviousPage:
         do {
           --pageAnchor;
         } while (pageAnchor >= 1 && slots[pageAnchor] != kPageBreak);
         currentLine = pageAnchor + 1;
+        scrolled = 0;
         break;
-      case kPageForward:
-      case kForwardKey:
+      case HelpAction::NextPage:
         if (currentLine != endLine) {
           ++currentLine;  // past the page break
         } else {
           currentLine = pageAnchor == 1 ? 1 : pageAnchor + 1;
         }
+        scrolled = 0;
         break;
-      case kEsc:
+      case HelpAction::Leave:
         currentLine = endLine;
         EndLine();
         break;
-      case kKeyRedraw:
+      case HelpAction::LineUp:
+        currentLine = pageStart;
+        --scrolled;
+        break;
+      case HelpAction::LineDown:
+        currentLine = pageStart;
+        ++scrolled;
+        break;
+      case HelpAction::Redraw:
+      case HelpAction::None:
         // The same page, on a screen that may have changed its size.
         currentLine = pageStart;
         break;
@@ -279,24 +399,27 @@ void PageHelp(const HelpBuffer& buffer) {
   }
 }
 
-void ShowNoHelp() {
+void ShowNoHelp(bool waitForEnter) {
   std::string command = helpFilePath;
   size_t dot = ExtensionDot(command);
   if (dot != std::string::npos) {
     command.erase(dot);
   }
-  command = FileNamePart(command);
+  // The name comes from HELPDIR or the program's path: shown visibly.
+  command = ShownName(FileNamePart(command));
   GotoXY(2, ConsoleRows());
   WriteText("No help available for command " + command + ". Press <RETURN>");
   EndLine();
+  if (!waitForEnter) {
+    return;
+  }
   int key;
   do {
     key = ReadKey();
   } while (key != kEnter && key != kKeyEndOfInput);
 }
 
-void ShowHelp() {
-  OpenConsole();
+bool ShowHelp(bool toStandardOutput) {
   std::string helpDir = GetEnvValue("HelpDir");
   std::string programPath = ProgramPath();
   // An installed tree that was moved keeps its help in share/duotext beside
@@ -304,15 +427,29 @@ void ShowHelp() {
   std::string movedDataDir = programPath.substr(0, programPath.rfind('/'));
   movedDataDir = movedDataDir.substr(0, movedDataDir.rfind('/'));
   movedDataDir += "/share/duotext";
-  if (FindHelpFile(helpDir, programPath, DUOTEXT_HELP_DATADIR) ||
-      FindHelpFile(helpDir, programPath, movedDataDir)) {
-    auto buffer = std::make_unique<HelpBuffer>();
-    LoadHelpFile(buffer.get());
-    PageHelp(*buffer);
-  } else {
-    ShowNoHelp();
+  bool found = FindHelpFile(helpDir, programPath, DUOTEXT_HELP_DATADIR) ||
+               FindHelpFile(helpDir, programPath, movedDataDir);
+  if (!found) {
+    // Asked for as text, the help has no screen: the message is a line on
+    // standard error, with no wait. On the console a wait makes sense only
+    // where someone can answer it.
+    if (toStandardOutput) {
+      OpenPlainConsole(STDERR_FILENO);
+    }
+    OpenConsole();
+    ShowNoHelp(!toStandardOutput && isatty(STDIN_FILENO) != 0);
+    CloseConsole();
+    return false;
   }
+  if (toStandardOutput) {
+    OpenPlainConsole(STDOUT_FILENO);
+  }
+  OpenConsole();
+  auto buffer = std::make_unique<HelpBuffer>();
+  LoadHelpFile(buffer.get());
+  PageHelp(*buffer);
   CloseConsole();
+  return true;
 }
 
 }  // namespace duotext

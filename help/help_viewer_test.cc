@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,15 +31,25 @@ namespace fs = std::filesystem;
 // Records what the viewer does to the screen as text: "\f" clears, "@c,r"
 // moves the cursor, "{" and "}" switch to high and back to low intensity,
 // "\n" ends a line. Keys come from a script; after it, the input has ended.
+// The screen has "rows" and "columns"; each kKeyRedraw in the script gives
+// it the next size of "sizes", when there is one.
 class ScriptedConsole : public ConsoleBackend {
  public:
-  explicit ScriptedConsole(std::vector<int> keys) : keys_(std::move(keys)) {
+  struct Size {
+    int rows;
+    int columns;
+  };
+
+  explicit ScriptedConsole(std::vector<int> keys, Size size = {25, 132},
+                           std::vector<Size> sizes = {})
+      : keys_(std::move(keys)), size_(size), sizes_(std::move(sizes)) {
     previous_ = SetConsoleBackend(this);
   }
   ~ScriptedConsole() override { SetConsoleBackend(previous_); }
 
   bool IsTerminal() const override { return true; }
-  int Rows() override { return 25; }
+  int Rows() override { return size_.rows; }
+  int Columns() override { return size_.columns; }
   void ClearScreen() override { screen += "\f"; }
   void GotoXY(int column, int row) override {
     screen += "@" + std::to_string(column) + "," + std::to_string(row);
@@ -61,7 +73,11 @@ class ScriptedConsole : public ConsoleBackend {
     if (next_ == keys_.size()) {
       return kKeyEndOfInput;
     }
-    return keys_[next_++];
+    int key = keys_[next_++];
+    if (key == kKeyRedraw && nextSize_ < sizes_.size()) {
+      size_ = sizes_[nextSize_++];
+    }
+    return key;
   }
 
   size_t UnreadKeys() const { return keys_.size() - next_; }
@@ -71,6 +87,9 @@ class ScriptedConsole : public ConsoleBackend {
  private:
   std::vector<int> keys_;
   size_t next_ = 0;
+  Size size_;
+  std::vector<Size> sizes_;
+  size_t nextSize_ = 0;
   bool high_ = false;
   ConsoleBackend* previous_;
 };
@@ -102,12 +121,17 @@ class TempDir {
   std::string path_;
 };
 
-// Loads "bytes" as the help file and pages through it with "keys".
-std::unique_ptr<ScriptedConsole> PageThrough(const std::string& bytes,
-                                             std::vector<int> keys) {
+// Loads "bytes" as the help file and pages through it with "keys" on a
+// screen of "size", which each redraw in "keys" changes to the next of
+// "sizes".
+std::unique_ptr<ScriptedConsole> PageThrough(
+    const std::string& bytes, std::vector<int> keys,
+    ScriptedConsole::Size size = {25, 132},
+    std::vector<ScriptedConsole::Size> sizes = {}) {
   TempDir dir;
   helpFilePath = dir.Write("duotext.HLP", bytes);
-  auto console = std::make_unique<ScriptedConsole>(std::move(keys));
+  auto console = std::make_unique<ScriptedConsole>(std::move(keys), size,
+                                                   std::move(sizes));
   auto buffer = std::make_unique<HelpBuffer>();
   LoadHelpFile(buffer.get());
   PageHelp(*buffer);
@@ -149,9 +173,15 @@ TEST(PageHelpTest, KeysMoveBetweenPages) {
        0},
       {"keys that do not act are dropped",
        "a\r\n.PA\r\nb",
-       {'x', 'I', 'q', 13, ' ', 0, 59, 0, 72, 0, 77, 'n', kEsc},
+       {'x', 'I', 13, 0, 59, 0, 72, 0, 77, 'n', kEsc},
        "\f     a\n" FOOTER "\f     b\n" FOOTER "\n",
        0},
+      {"Space turns the page and q leaves, as in other pagers",
+       "a\r\n.PA\r\nb",
+       {' ', ' ', 'q', 'n'},
+       "\f     a\n" FOOTER "\f     b\n" FOOTER "\f     b\n" FOOTER "\n",
+       1},
+      {"Q leaves too", "a", {'Q', 'n'}, "\f     a\n" FOOTER "\n", 1},
       {"extended lower-case codes act upper-cased",
        "a\r\n.PA\r\nb",
        {0, 'n', 0, 'i', 0, 'q', kEsc},
@@ -236,6 +266,165 @@ TEST(PageHelpTest, LinesAsShown) {
   for (const auto& c : kCases) {
     auto console = PageThrough(c.file, {kEsc});
     EXPECT_EQ(c.screen, console->screen) << c.name;
+  }
+}
+
+// The footer as a screen of "rows" rows and "columns" columns shows it.
+std::string Footer(int rows, int columns) {
+  static const char* const kPieces[] = {
+      "Press ",          "'PgDn'", " for next page ",    "'PgUp'",
+      " for previous, ", "'Esc'",  " to exit Help file."};
+  std::string footer = "@3," + std::to_string(rows);
+  // Columns 3 to the one before the last.
+  size_t room = static_cast<size_t>(std::max(columns - 3, 0));
+  for (size_t i = 0; i < std::size(kPieces); ++i) {
+    std::string text = std::string(kPieces[i]).substr(0, room);
+    room -= text.size();
+    footer += (i % 2 == 1 ? "{" : i > 0 ? "}" : "") + text;
+  }
+  return footer;
+}
+
+// A drawn page: "lines" as shown, each after its indent, and the footer.
+std::string Page(const std::vector<std::string>& lines, int rows, int columns) {
+  std::string page = "\f";
+  for (const std::string& line : lines) {
+    page += line + "\n";
+  }
+  return page + Footer(rows, columns);
+}
+
+// "     line N" for N from "first" to "last".
+std::vector<std::string> Shown(int first, int last) {
+  std::vector<std::string> lines;
+  for (int i = first; i <= last; ++i) {
+    lines.push_back("     line " + std::to_string(i));
+  }
+  return lines;
+}
+
+TEST(PageHelpTest, FooterFitsTheWindow) {
+  EXPECT_EQ(FOOTER, Footer(25, 80));
+  EXPECT_EQ(
+      "@3,10Press {'PgDn'} for next page {'PgUp'} for previous, {'Esc'} to ",
+      Footer(10, 60));
+  for (int columns : {132, 60, 20, 6}) {
+    auto console = PageThrough("a", {kEsc}, {10, columns});
+    EXPECT_EQ("\f     a\n" + Footer(10, columns) + "\n", console->screen)
+        << columns;
+  }
+}
+
+// Pages on windows of other sizes than the designed 25 rows of 80
+// columns: the footer on the last row, the page in the rows above it,
+// lines and footer cut at the width, a tall page scrolled by the arrows.
+TEST(PageHelpTest, WindowsOfAnySize) {
+  std::string twelve;
+  for (int i = 1; i <= 12; ++i) {
+    twelve += "line " + std::to_string(i) + "\r\n";
+  }
+  const std::string twoPages = twelve + ".PA\r\nlast\r\n";
+  const std::string wide(100, 'w');
+  static const struct {
+    const char* name;
+    std::string file;
+    ScriptedConsole::Size size;
+    std::vector<ScriptedConsole::Size> sizes;
+    std::vector<int> keys;
+    std::string screen;
+  } kCases[] = {
+      {"lines and the footer cut at 60 columns",
+       wide + "\r\n\tx\x1b" + wide,
+       {10, 60},
+       {},
+       {kEsc},
+       Page({"     " + wide.substr(0, 55), "     \tx^[" + wide.substr(0, 49)},
+            10, 60) +
+           "\n"},
+      {"a page taller than the window scrolls inside it and no further",
+       twoPages,
+       {10, 60},
+       {},
+       {DOWN, DOWN, DOWN, DOWN, 0, 72, PGDN, 0, 72, kEsc},
+       Page(Shown(1, 9), 10, 60) + Page(Shown(2, 10), 10, 60) +
+           Page(Shown(3, 11), 10, 60) + Page(Shown(4, 12), 10, 60) +
+           Page(Shown(4, 12), 10, 60) + Page(Shown(3, 11), 10, 60) +
+           Page({"     last"}, 10, 60) + "\n"},
+      // On a page that fits, the down arrow pages back as ever.
+      {"the arrows on a page that fits",
+       twoPages,
+       {24, 80},
+       {},
+       {PGDN, 0, 72, DOWN, kEsc},
+       Page(Shown(1, 12), 24, 80) + Page({"     last"}, 24, 80) +
+           Page(Shown(1, 12), 24, 80) + "\n"},
+      {"a resize draws the page again at the new size",
+       twelve,
+       {10, 60},
+       {{50, 200}, {8, 40}},
+       {DOWN, DOWN, kKeyRedraw, kKeyRedraw, kEsc},
+       Page(Shown(1, 9), 10, 60) + Page(Shown(2, 10), 10, 60) +
+           Page(Shown(3, 11), 10, 60) + Page(Shown(1, 12), 50, 200) +
+           Page(Shown(1, 7), 8, 40) + "\n"},
+      // The switch of a line scrolled out of the window still counts.
+      {"a highlight from above the window",
+       "\x02on\r\nx\r\ny\x02off\r\nz\r\n",
+       {3, 80},
+       {},
+       {DOWN, kEsc},
+       "\f     {on\n     x\n@3,3}" + Footer(3, 80).substr(4) +
+           "\f{     x\n"
+           "     y}off\n" +
+           Footer(3, 80) + "\n"},
+  };
+  for (const auto& c : kCases) {
+    auto console = PageThrough(c.file, c.keys, c.size, c.sizes);
+    EXPECT_EQ(c.screen, console->screen) << c.name << "\n" << console->screen;
+  }
+}
+
+TEST(PageHelpTest, WideCharactersAreCutWhole) {
+  std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no UTF-8 locale";
+  }
+  // Eight characters of two columns each: 5 + 16 columns; at 20, seven
+  // fit whole and the eighth does not start.
+  std::string kanji;
+  for (int i = 0; i < 8; ++i) {
+    kanji += "\xe6\xbc\xa2";
+  }
+  auto console = PageThrough(kanji + "\r\n", {kEsc}, {25, 20});
+  std::setlocale(LC_CTYPE, saved.c_str());
+  EXPECT_EQ(Page({"     " + kanji.substr(0, 7 * 3)}, 25, 20) + "\n",
+            console->screen);
+}
+
+TEST(HelpKeyActionTest, KeysAndWhatTheyDo) {
+  using A = HelpAction;
+  static const struct {
+    int code;
+    int extended;
+    bool scrollable;
+    HelpAction action;
+  } kCases[] = {
+      {'n', 0, false, A::NextPage},    {'N', 0, false, A::NextPage},
+      {' ', 0, true, A::NextPage},     {'p', 0, false, A::PreviousPage},
+      {'P', 0, true, A::PreviousPage}, {27, 0, false, A::Leave},
+      {'q', 0, false, A::Leave},       {'Q', 0, true, A::Leave},
+      {'I', 0, false, A::None},        {'x', 0, false, A::None},
+      {13, 0, false, A::None},         {0, 81, false, A::NextPage},
+      {0, 73, true, A::PreviousPage},  {0, 80, false, A::PreviousPage},
+      {0, 80, true, A::LineDown},      {0, 72, true, A::LineUp},
+      {0, 72, false, A::None},         {0, 'q', false, A::NextPage},
+      {0, 'i', true, A::PreviousPage}, {0, 'n', false, A::NextPage},
+      {0, 'p', true, A::PreviousPage}, {0, 27, false, A::Leave},
+      {0, 59, false, A::None},         {0, 77, true, A::None},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(static_cast<int>(c.action),
+              static_cast<int>(HelpKeyAction(c.code, c.extended, c.scrollable)))
+        << c.code << " " << c.extended << " " << c.scrollable;
   }
 }
 
@@ -333,14 +522,30 @@ TEST(FindHelpFileTest, LocatesTheHelpFile) {
        true,
        "$/help/duotext.HLP",
        ""},
-      {"HELPDIR without the final slash is glued to the name",
+      {"HELPDIR without the final slash names the folder all the same",
        {"help/duotext.HLP", "bin/duotext.HLP", "share/duotext.HLP"},
        "$/help",
        "$/bin/duotext",
        "$/share",
+       true,
+       "$/help/duotext.HLP",
+       ""},
+      {"HELPDIR names a folder without the help file",
+       {"bin/duotext.HLP", "share/duotext.HLP"},
+       "$/help",
+       "$/bin/duotext",
+       "$/share",
        false,
-       "$/helpduotext.HLP",
-       "@2,25No help available for command helpduotext. Press <RETURN>\n"},
+       "$/help/duotext.HLP",
+       "@2,25No help available for command duotext. Press <RETURN>\n"},
+      {"a name with control characters is shown visibly",
+       {},
+       "$/",
+       "$/bin/x\x1b]0;t\x07\x9b",
+       "",
+       false,
+       "$/x\x1b]0;t\x07\x9b.HLP",
+       "@2,25No help available for command x^[]0;t^G\\x9b. Press <RETURN>\n"},
       {"HELPDIR keeps the program name up to its first dot",
        {"help/duo.HLP"},
        "$/help/",
@@ -411,7 +616,7 @@ TEST(FindHelpFileTest, LocatesTheHelpFile) {
     if (!c.found) {
       // Only Enter ends the wait; the key after it stays unread.
       ScriptedConsole console({'x', kEsc, 0, 81, 13, 'y'});
-      ShowNoHelp();
+      ShowNoHelp(true);
       EXPECT_EQ(c.noHelpMessage, console.screen) << c.name;
       EXPECT_EQ(1u, console.UnreadKeys()) << c.name;
     }
@@ -421,9 +626,18 @@ TEST(FindHelpFileTest, LocatesTheHelpFile) {
 TEST(FindHelpFileTest, NoHelpEndsWithTheInput) {
   helpFilePath = "/nowhere/duotext.HLP";
   ScriptedConsole console({'x'});
-  ShowNoHelp();
+  ShowNoHelp(true);
   EXPECT_EQ("@2,25No help available for command duotext. Press <RETURN>\n",
             console.screen);
+}
+
+TEST(FindHelpFileTest, NoHelpWithoutAWait) {
+  helpFilePath = "/nowhere/duotext.HLP";
+  ScriptedConsole console({'x', 13});
+  ShowNoHelp(false);
+  EXPECT_EQ("@2,25No help available for command duotext. Press <RETURN>\n",
+            console.screen);
+  EXPECT_EQ(2u, console.UnreadKeys());
 }
 
 // A help file that can be read but not written: installed files are so.
@@ -452,11 +666,8 @@ TEST(FindHelpFileTest, AReadOnlyHelpFileIsFound) {
     ASSERT_EQ(0, waitpid(runner, nullptr, WNOHANG)) << "the copy did not run";
     usleep(1000);
   }
-  fileOpenMode = 2;
   EXPECT_TRUE(FindHelpFile("", dir.path() + "/duotext", ""));
-  EXPECT_EQ(2, fileOpenMode);
   EXPECT_TRUE(FindHelpFile(dir.path() + "/", "/bin/duotext", ""));
-  EXPECT_EQ(2, fileOpenMode);
   kill(runner, SIGKILL);
   waitpid(runner, nullptr, 0);
 }

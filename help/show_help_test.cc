@@ -110,14 +110,14 @@ pid_t StartOnTerminal(const HelpDir& dir, bool killedByTerm, int* master) {
   termios before;
   tcgetattr(STDIN_FILENO, &before);
   if (!killedByTerm) {
-    ShowHelp();
+    ShowHelp(false);
   } else {
     signal(SIGTERM, SIG_IGN);
     pid_t viewer = fork();
     if (viewer == 0) {
       // A signal ignored from the start would stay ignored.
       signal(SIGTERM, SIG_DFL);
-      ShowHelp();
+      ShowHelp(false);
       _exit(0);
     }
     int status = 0;
@@ -205,8 +205,7 @@ PlainRun RunWithoutTerminal(const std::string& helpDir) {
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
     setenv("HELPDIR", helpDir.c_str(), 1);
-    ShowHelp();
-    std::exit(0);
+    std::exit(ShowHelp(false) ? 0 : 2);
   }
   close(error[1]);
   close(output[1]);
@@ -234,7 +233,7 @@ TEST(ShowHelpTest, WithoutATerminalTheHelpIsText) {
 
 TEST(ShowHelpTest, WithoutATerminalNoHelpDoesNotWait) {
   PlainRun run = RunWithoutTerminal("/nowhere/at/all/");
-  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(2, run.exitStatus);
   std::string program = fs::path(ProgramPath()).filename().string();
   EXPECT_EQ("No help available for command " +
                 program.substr(0, program.find('.')) + ". Press <RETURN>\n",

@@ -8,6 +8,7 @@
 #include "options/command_line.h"
 #include "support/country.h"
 #include "support/files.h"
+#include "support/shown_name.h"
 
 namespace duotext {
 
@@ -26,7 +27,7 @@ std::string_view EntryName(const OptionEntry& entry) {
 }
 
 void SetText(OptionEntry* entry, std::string_view text) {
-  entry->text = std::string(text.substr(0, kOptionTextLength));
+  entry->text = std::string(text);
 }
 
 // Where a value came from, for the wording of its error messages.
@@ -64,10 +65,15 @@ void StoreFileName(OptionEntry* entry, ValueSource source) {
   // another file, and paths are often longer than other texts.
   entry->valid = FileExists(name);
   entry->text = name;
-  if (!entry->valid) {
-    ValueError("File not known, option: ", "File not known, parameter: ",
+  if (entry->valid) {
+    return;
+  }
+  if (NamesDirectory(name)) {
+    ValueError("Is a directory, option: ", "Is a directory, parameter: ",
                *entry, source);
   }
+  ValueError("File not known, option: ", "File not known, parameter: ", *entry,
+             source);
 }
 
 // Stores "source" into "entry" as its kind says; a value that the kind
@@ -120,10 +126,50 @@ bool StartsWithOption(std::string_view piece, const OptionEntry* options,
   return name.empty() || FindOption(name, options, optionCount) != 0;
 }
 
+// True when "text" is a chain of options ("/M", "/L:2/X") each of which
+// names an option of "options" by a prefix.
+bool ReadsAsOptions(std::string_view text, const OptionEntry* options,
+                    int16_t optionCount) {
+  if (text.empty()) {
+    return false;
+  }
+  while (!text.empty()) {
+    if (text.front() != '/') {
+      return false;
+    }
+    text.remove_prefix(1);
+    std::string_view name = text.substr(0, text.find_first_of(":/"));
+    if (name.empty() || FindOption(name, options, optionCount) == 0) {
+      return false;
+    }
+    size_t next = text.find('/');
+    text =
+        next == std::string_view::npos ? std::string_view() : text.substr(next);
+  }
+  return true;
+}
+
+// Where "word", which names no file, splits into an existing file and the
+// options glued after it ("sub/new.txt/M", "./b.txt/L:2"): the position of
+// the "/" that starts the options, the rightmost that works; npos when
+// there is none.
+size_t FileWithOptions(const std::string& word, const OptionEntry* options,
+                       int16_t optionCount) {
+  for (size_t slash = word.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = word.rfind('/', slash - 1)) {
+    if (FileExists(word.substr(0, slash)) &&
+        ReadsAsOptions(std::string_view(word).substr(slash), options,
+                       optionCount)) {
+      return slash;
+    }
+  }
+  return std::string::npos;
+}
+
 // True when "word", which names no file, is shaped like a path rather than
-// like options: "/" and then no option up to a further "/", or a first
-// piece that is no file followed by "/" and no option. Such a word is
-// refused whole, as the file it was meant to name.
+// like options: "/" and then no option up to a further "/", or a piece
+// before a "/" and then no option. Such a word is refused whole, as the
+// file it was meant to name.
 bool LooksLikePath(const std::string& word, const OptionEntry* options,
                    int16_t optionCount) {
   size_t slash = word.find('/');
@@ -131,17 +177,10 @@ bool LooksLikePath(const std::string& word, const OptionEntry* options,
     return false;
   }
   std::string_view rest = std::string_view(word).substr(slash + 1);
-  if (slash == 0) {
-    return rest.find('/') != std::string_view::npos &&
-           !StartsWithOption(rest, options, optionCount);
+  if (slash == 0 && rest.find('/') == std::string_view::npos) {
+    return false;
   }
-  return !FileExists(word.substr(0, slash)) &&
-         !StartsWithOption(rest, options, optionCount);
-}
-
-void AppendOptions(std::string* optionString, std::string_view part) {
-  optionString->append(
-      part.substr(0, kOptionTextLength - optionString->size()));
+  return !StartsWithOption(rest, options, optionCount);
 }
 
 int HexDigit(char c) {
@@ -222,7 +261,7 @@ int16_t FindOption(std::string_view name, const OptionEntry* options,
 
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount) {
-  std::string_view rest = optionString.substr(0, kOptionTextLength);
+  std::string_view rest = optionString;
   for (size_t slash = rest.find('/'); slash != std::string_view::npos;
        slash = rest.find('/')) {
     rest.remove_prefix(slash + 1);
@@ -252,8 +291,6 @@ void ParseOptions(std::string_view optionString, OptionEntry* options,
 
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
                       OptionEntry* options, int16_t optionCount) {
-  uint8_t savedMode = fileOpenMode;
-  fileOpenMode = 0;
   std::string optionString;
   int positional = 0;
   int wordCount = CommandWordCount();
@@ -261,18 +298,23 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
     std::string word = CommandWord(n);
     // Paths hold "/": a word that names an existing file as it stands is
     // never taken apart at one. Nor is one that names a directory, or a
-    // missing or unreadable file by a path, so that it is refused as the
-    // file it was meant to be, not as options or as its first piece.
-    if (!FileExists(word) && !NamesDirectory(word) &&
-        !LooksLikePath(word, options, optionCount)) {
-      size_t slash = word.find('/');
-      if (slash == 0) {
-        AppendOptions(&optionString, word);
+    // missing file by a path, so that it is refused as the file it was
+    // meant to be, not as options or as its first piece. Options glued
+    // after a path are cut off at the rightmost "/" that leaves a file
+    // before them.
+    if (!FileExists(word) && !NamesDirectory(word)) {
+      size_t glued = FileWithOptions(word, options, optionCount);
+      if (glued == std::string::npos &&
+          !LooksLikePath(word, options, optionCount)) {
+        glued = word.find('/');
+      }
+      if (glued == 0) {
+        optionString += word;
         continue;
       }
-      if (slash != std::string::npos) {
-        AppendOptions(&optionString, std::string_view(word).substr(slash));
-        word.erase(slash);
+      if (glued != std::string::npos) {
+        optionString += std::string_view(word).substr(glued);
+        word.erase(glued);
       }
     }
     ++positional;
@@ -282,11 +324,12 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
     StoreValue(&parameters[positional - 1], {false, word});
   }
   ParseOptions(optionString, options, optionCount);
-  fileOpenMode = savedMode;
 }
 
 void ParameterError(std::string_view message) {
-  std::string line = "Parameters: " + std::string(message) + "\n";
+  // The message echoes words and values as they were given: shown
+  // visibly, none can drive the terminal or add a line.
+  std::string line = "Parameters: " + ShownName(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::exit(2);

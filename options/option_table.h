@@ -17,9 +17,9 @@ enum class OptionKind : uint8_t {
   FileName = 4,   // the name of an existing file, as typed
 };
 
-// The longest option name and the longest text an entry keeps.
+// The longest option name. Texts and values are kept whole, however
+// long.
 constexpr size_t kOptionNameLength = 8;
-constexpr size_t kOptionTextLength = 255;
 
 // The file name that stands for standard input: it is accepted as a file
 // name without an existence test.
@@ -39,23 +39,26 @@ struct OptionEntry {
 };
 
 // Fills "parameters" (positional words, in order) and "options" (slash
-// options, by name) from the command words (options/command_line.h). Every
-// positional word is stored and tested before the first option is looked
-// at. A word that, taken whole, names an existing file or a directory is a
-// positional word even when it holds or starts with "/"; so is a word that
-// names none but looks like a path: it starts with "/" and the piece up to
-// its second "/" is no option name's prefix, or its piece before the first
-// "/" is no file and the piece after it no option name's prefix. Any other
+// options, by name) from the command words (options/command_line.h), each
+// read whole however long. Every positional word is stored and tested
+// before the first option is looked at. A word that, taken whole, names an
+// existing file or a directory is a positional word even when it holds or
+// starts with "/". Any other word that, cut at one of its "/" (the
+// rightmost that works), leaves an existing file before the options after
+// it is that file and those options ("sub/new.txt/M"). A word that still
+// names none but looks like a path is a positional word whole: it starts
+// with "/" and the piece up to its second "/" is no option name's prefix,
+// or the piece after its first "/" is no option name's prefix. Any other
 // word gives its part from the first "/" on to the options. Returns only
 // when every word was accepted; on the first error it calls
-// ParameterError. File names are tested for reading while it runs;
-// fileOpenMode is restored afterwards.
+// ParameterError ("Is a directory" for a directory, "File not known" for
+// any other name that is no file).
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
                       OptionEntry* options, int16_t optionCount);
 
-// Stores each "/name:value" piece of "optionString" (at most 255
-// characters) into the entry of "options" that the name selects; a later
-// piece overwrites what an earlier one stored. A value runs to the next "/".
+// Stores each "/name:value" piece of "optionString" into the entry of
+// "options" that the name selects; a later piece overwrites what an
+// earlier one stored. A value runs to the next "/".
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount);
 
@@ -71,7 +74,8 @@ int16_t FindOption(std::string_view name, const OptionEntry* options,
 // anything else.
 bool ConvertNumber(std::string_view text, int32_t* number);
 
-// Writes "Parameters: " and "message" as one line on standard error and
+// Writes "Parameters: " and "message" as one line on standard error, the
+// message in the visible form of ShownName (support/shown_name.h), and
 // ends the program with exit status 2.
 [[noreturn]] void ParameterError(std::string_view message);
 

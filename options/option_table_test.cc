@@ -106,6 +106,8 @@ class ParseTest : public testing::Test {
     }
     std::ofstream("locked.txt") << "line\n";
     chmod("locked.txt", 0444);
+    std::ofstream("secret.txt") << "line\n";
+    chmod("secret.txt", 0);
   }
   void TearDown() override {
     ASSERT_EQ(0, chdir("/"));
@@ -158,8 +160,9 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       // Names keep their case; the empty default extension adds nothing.
       {{"Old.Txt", "noext"}, "A=Old.Txt+ B=noext+", kDefaults},
       {{"-", "b.txt"}, "A=-+ B=b.txt+", kDefaults},
-      // Read-only files pass: the parse tests for reading.
-      {{"locked.txt"}, "A=locked.txt+ B=", kDefaults},
+      // Read-only and unreadable files pass: whether a file can be read
+      // shows when it is opened.
+      {{"locked.txt", "secret.txt"}, "A=locked.txt+ B=secret.txt+", kDefaults},
       // Options before, between and glued to the names.
       {{"/X", "a.txt/M", "/T:off", "b.txt"},
        "A=a.txt+ B=b.txt+",
@@ -177,6 +180,14 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       {{abs, "dir/name.txt", "/M"},
        "A=" + abs + "+ B=dir/name.txt+",
        "MARK=ON+"},
+      // Options glued after a path with slashes, cut off at the rightmost
+      // "/" that leaves a file before them.
+      {{"dir/name.txt/L:4", "./b.txt/M/X"},
+       "A=dir/name.txt+ B=./b.txt+",
+       "LINES=4(4)+ MARK=ON+ XRAY=ON+"},
+      {{abs + "/m", "x.d/report/T:off/c"},
+       "A=" + abs + "+ B=x.d/report+",
+       "MARK=ON+ TRAILING=OFF+ COLOR=ON+"},
       // Numbers: hexadecimal, signs, leading blanks and zeros, the limits.
       {{"/L:$1F"}, "A= B=", "LINES=$1F(31)+"},
       {{"/l:-3"}, "A= B=", "LINES=-3(-3)+"},
@@ -213,16 +224,18 @@ TEST_F(ParseTest, RefusedCommandLines) {
       {{"a.txt", "./missing.txt"}, "File not known, parameter: ./missing.txt"},
       {{"/nosuch/missing.txt"},
        "File not known, parameter: /nosuch/missing.txt"},
-      {{"dir/name.txt/L:4"}, "File not known, parameter: dir/name.txt/L:4"},
+      // A file with something after it that is no option is no file.
+      {{"dir/name.txt/Z"}, "File not known, parameter: dir/name.txt/Z"},
+      {{"a.txt/lx"}, "File not known, parameter: a.txt/lx"},
       {{"dir/sub/x.txt"}, "File not known, parameter: dir/sub/x.txt"},
-      {{"dir"}, "File not known, parameter: dir"},
+      {{"dir"}, "Is a directory, parameter: dir"},
       // Options glued to a missing name, a chain and a lone option keep
       // their meaning: the name goes first, then the options.
       {{"nosuch.txt/M"}, "File not known, parameter: nosuch.txt"},
       {{"nosuch.txt/L:3/X"}, "File not known, parameter: nosuch.txt"},
-      {{"dir/m/x.txt"}, "File not known, parameter: dir"},
+      {{"dir/m/x.txt"}, "Is a directory, parameter: dir"},
       {{"nosuch/"}, "File not known, parameter: nosuch"},
-      {{"a.txt/lx"}, " Option not found:  /lx"},
+      {{"a.txt/M/lx"}, " Option not found:  /lx"},
       {{"/M/Z"}, " Option not found:  /Z"},
       {{"/L:3/nosuch.txt"}, " Option not found:  /nosuch.txt"},
       {{"/x/missing.txt"}, " Option not found:  /missing.txt"},
@@ -250,6 +263,12 @@ TEST_F(ParseTest, RefusedCommandLines) {
       {{"/L:$"}, "Illegal numeric option: /LINES:$"},
       {{"/L:-"}, "Illegal numeric option: /LINES:-"},
       {{"/L:$1G"}, "Illegal numeric option: /LINES:$1G"},
+      // What a message echoes is shown visibly: no word can drive the
+      // terminal or add a line.
+      {{"no\x1b]0;x\x07such\n.txt"},
+       "File not known, parameter: no^[]0;x^Gsuch^J.txt"},
+      {{"/L:2\r\x9b"}, "Illegal numeric option: /LINES:2^M\\x9b"},
+      {{"/\x7f\x1b[2J"}, " Option not found:  /^?^[[2J"},
   };
   for (const auto& c : kCases) {
     std::string line;
@@ -263,23 +282,33 @@ TEST_F(ParseTest, RefusedCommandLines) {
   }
 }
 
-TEST_F(ParseTest, OptionStringKeepsTwoHundredFiftyFiveCharacters) {
-  std::string marks;
-  for (int i = 0; i < 126; ++i) {
-    marks += "/M";
+// No word and no value is cut, however long: a cut would drop options or
+// change their values without a word.
+TEST_F(ParseTest, LongCommandLinesAreReadWhole) {
+  std::string offs;
+  for (int i = 0; i < 27; ++i) {
+    offs += "/MARK:OFF";
   }
-  // 252 characters of options, then "/X" fits whole.
-  EXPECT_EQ("MARK=ON+ XRAY=ON+", ShowOptions(Parse({marks, "/X"})));
-  // 254 characters, then only the slash of "/X" fits.
-  Outcome outcome = ParseInChild({marks + "/M", "/X"});
+  // 255 characters in one word, then an option beyond them.
+  const std::string word255 = offs + "/M/M/M/M/M/M";
+  ASSERT_EQ(255u, word255.size());
+  const std::string zeros(300, '0');
+  const struct {
+    std::vector<std::string> words;
+    std::string options;
+  } kCases[] = {
+      {{"a.txt", "b.txt", word255, "/QUIET"}, "MARK=ON+ QUIET=ON+"},
+      {{word255, "/LINES:25"}, "LINES=25(25)+ MARK=ON+"},
+      {{"a.txt/" + word255.substr(1) + "/X"}, "MARK=ON+ XRAY=ON+"},
+      {{"/L:" + zeros + "7"}, "LINES=" + zeros + "7(7)+"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.options, ShowOptions(Parse(c.words))) << c.words.back();
+  }
+  Outcome outcome = ParseInChild({word255 + "/L:" + zeros + "x"});
   EXPECT_EQ(2, outcome.status);
-  EXPECT_EQ("Parameters:  Option must be specifyed: /\n", outcome.output);
-}
-
-TEST_F(ParseTest, FileOpenModeIsRestored) {
-  fileOpenMode = 2;
-  Parse({"locked.txt", "/M"});
-  EXPECT_EQ(2, fileOpenMode);
+  EXPECT_EQ("Parameters: Illegal numeric option: /LINES:" + zeros + "x\n",
+            outcome.output);
 }
 
 TEST_F(ParseTest, ParametersOfEveryKind) {
@@ -334,7 +363,7 @@ TEST_F(ParseTest, LongFileNamesAreKeptWhole) {
   std::string deep = dir_ + "/" + std::string(200, 'd');
   ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
   std::string longPath = deep + "/" + std::string(100, 'f') + ".txt";
-  std::string cutPath = longPath.substr(0, kOptionTextLength);
+  std::string cutPath = longPath.substr(0, 255);
   ASSERT_GT(cutPath.size(), deep.size() + 1);
   std::ofstream(longPath) << "line\n";
   std::ofstream(cutPath) << "line\n";
@@ -352,7 +381,7 @@ TEST_F(ParseTest, DirectoryIsRefusedAsTheFileItNames) {
        {absolute, std::string("dir/"), absolute + "/"}) {
     Outcome outcome = ParseInChild({word, "a.txt"});
     EXPECT_EQ(2, outcome.status) << word;
-    EXPECT_EQ("Parameters: File not known, parameter: " + word + "\n",
+    EXPECT_EQ("Parameters: Is a directory, parameter: " + word + "\n",
               outcome.output);
   }
 }

@@ -25,6 +25,7 @@ namespace {
 constexpr int kEscapeWaitMs = 50;
 
 constexpr int kDefaultRows = 25;
+constexpr int kDefaultColumns = 80;
 
 // The names a failed write of the console gives in its diagnostic.
 constexpr std::string_view kStandardErrorName = "(standard error)";
@@ -279,14 +280,12 @@ class TerminalConsole : public ConsoleBackend {
   bool IsTerminal() const override { return true; }
 
   int Rows() override {
-    winsize size{};
-    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
-      return size.ws_row;
-    }
-    if (ioctl(inputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
-      return size.ws_row;
-    }
-    return kDefaultRows;
+    winsize size = WindowSize();
+    return size.ws_row > 0 ? size.ws_row : kDefaultRows;
+  }
+  int Columns() override {
+    winsize size = WindowSize();
+    return size.ws_col > 0 ? size.ws_col : kDefaultColumns;
   }
 
   void ClearScreen() override { output_ += "\x1b[H\x1b[2J"; }
@@ -337,6 +336,20 @@ class TerminalConsole : public ConsoleBackend {
  private:
   static constexpr int kTimedOut = -2;
   static constexpr int kInterrupted = -3;
+
+  // The size of the window, asked anew each time: it may change at any
+  // moment. Zero where neither descriptor tells it.
+  winsize WindowSize() const {
+    winsize size{};
+    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+      return size;
+    }
+    if (ioctl(inputFd_, TIOCGWINSZ, &size) == 0) {
+      return size;
+    }
+    return winsize{};
+  }
 
   // One byte of input; -1 at the end of input or on failure, kTimedOut
   // when "timeoutMs" (when not negative) passes first. A wait without a
@@ -428,6 +441,7 @@ class PlainConsole : public ConsoleBackend {
 
   bool IsTerminal() const override { return false; }
   int Rows() override { return kDefaultRows; }
+  int Columns() override { return kDefaultColumns; }
   void ClearScreen() override {}
   void GotoXY(int, int) override {}
   void TextColor15() override {}
@@ -518,6 +532,7 @@ void WriteLastConsoleLine(std::string_view line) {
 
 bool ConsoleIsTerminal() { return Current().IsTerminal(); }
 int ConsoleRows() { return Current().Rows(); }
+int ConsoleColumns() { return Current().Columns(); }
 void ClearScreen() { Current().ClearScreen(); }
 void GotoXY(int column, int row) { Current().GotoXY(column, row); }
 void TextColor15() { Current().TextColor15(); }

@@ -26,6 +26,8 @@ class ConsoleBackend {
   virtual bool IsTerminal() const = 0;
   // The number of rows of the screen; the last one holds prompts.
   virtual int Rows() = 0;
+  // The number of columns of the screen: how wide a line may be.
+  virtual int Columns() = 0;
   // Clears the screen and puts the cursor in column 1, row 1.
   virtual void ClearScreen() = 0;
   // Moves the cursor to "column" and "row", both counted from 1.
@@ -96,6 +98,7 @@ void WriteLastConsoleLine(std::string_view line);
 // The operations of the console in use (opened on first use).
 bool ConsoleIsTerminal();
 int ConsoleRows();
+int ConsoleColumns();
 void ClearScreen();
 void GotoXY(int column, int row);
 void TextColor15();

@@ -1,5 +1,6 @@
 #include "platform/io_stop.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <new>
 
 #include "platform/report_output.h"
+#include "support/screen_text.h"
+#include "support/shown_name.h"
 
 namespace duotext {
 namespace {
@@ -46,10 +49,23 @@ class Message {
 Message message;
 
 int ioErrorStatus = 0;
+bool diagnosticCopy = false;
 void (*stopLineWriter)(std::string_view line) = nullptr;
 
-// Writes the message as the run's last line and ends it with "status".
-[[noreturn]] void StopWithMessage(int status) {
+// True when standard output and standard error are one open file (2>&1),
+// where a copy of a line would stand twice.
+bool OutputIsErrorStream() {
+  struct stat output;
+  struct stat error;
+  return fstat(STDOUT_FILENO, &output) == 0 &&
+         fstat(STDERR_FILENO, &error) == 0 && output.st_dev == error.st_dev &&
+         output.st_ino == error.st_ino;
+}
+
+// Writes the message as the run's last line and ends it with "status". A
+// copy goes to standard error when "copied" and standard output is no
+// terminal: a report redirected to a file still shows why it stopped.
+[[noreturn]] void StopWithMessage(int status, bool copied) {
   if (stopLineWriter != nullptr) {
     auto writeLine = stopLineWriter;
     stopLineWriter = nullptr;
@@ -61,6 +77,10 @@ void (*stopLineWriter)(std::string_view line) = nullptr;
     ReportText(message.Text());
     ReportLineEnd();
     FlushReport();
+    if (copied && isatty(STDOUT_FILENO) == 0 && !OutputIsErrorStream()) {
+      message.Add("\n");
+      WriteAll(STDERR_FILENO, message.Text());
+    }
   } else {
     // This is the last thing the program says: a failure here has no one
     // left to tell.
@@ -83,20 +103,27 @@ void IoErrorStop(int errorNumber, std::string_view file) {
   message.Add(": ");
   message.Add(std::strerror(errorNumber));
   message.Add(": ");
-  message.Add(file);
+  // The name comes from outside: shown visibly, it cannot drive the
+  // terminal or split the line. Only a name that needs it takes memory,
+  // which the name of a failed allocation does not.
+  if (HoldsControls(file, LocaleCharacterSet(), 0)) {
+    message.Add(ShownName(file));
+  } else {
+    message.Add(file);
+  }
   if (ioErrorStatus != 0) {
-    StopWithMessage(ioErrorStatus);
+    StopWithMessage(ioErrorStatus, diagnosticCopy);
   }
   // A status is one byte; an error number that would read as success
   // still leaves with a failure.
   int status = errorNumber & 0xff;
-  StopWithMessage(status == 0 ? 1 : status);
+  StopWithMessage(status == 0 ? 1 : status, diagnosticCopy);
 }
 
 void AbortRun(std::string_view text) {
   message = Message();
   message.Add(text);
-  StopWithMessage(2);
+  StopWithMessage(2, false);
 }
 
 int WriteAll(int fd, std::string_view text) {
@@ -120,5 +147,7 @@ void SetStopLineWriter(void (*writeLine)(std::string_view line)) {
 void StopWhenMemoryRunsOut() { std::set_new_handler(StopWithoutMemory); }
 
 void SetIoErrorStatus(int status) { ioErrorStatus = status; }
+
+void SetDiagnosticCopy(bool copy) { diagnosticCopy = copy; }
 
 }  // namespace duotext

@@ -12,10 +12,12 @@ int WriteAll(int fd, std::string_view text);
 
 // Ends the program after a failed open, read or write of "file". Flushes
 // what the report holds, then writes " I/O error N: <system text>: file"
-// as a line of the report stream (standard output unless it was pointed
-// elsewhere) and exits with "errorNumber" as the status, or with the one
-// set by SetIoErrorStatus. When the report stream itself failed, the
-// report is not flushed again and the line goes to standard error instead.
+// (the name in the visible form of ShownName, support/shown_name.h) as a
+// line of the report stream (standard output unless it was pointed
+// elsewhere), and on standard error too as SetDiagnosticCopy says, and
+// exits with "errorNumber" as the status, or with the one set by
+// SetIoErrorStatus. When the report stream itself failed, the report is
+// not flushed again and the line goes to standard error instead.
 // Takes no memory of its own, so that it can end a run that has none left.
 // REQUIRES: "errorNumber" is an errno value (never 0).
 [[noreturn]] void IoErrorStop(int errorNumber, std::string_view file);
@@ -35,6 +37,13 @@ void SetStopLineWriter(void (*writeLine)(std::string_view line));
 // the error number, so that a caller can tell every kind of failure by one
 // status; 0 goes back to the error number.
 void SetIoErrorStatus(int status);
+
+// With "copy" set, every later diagnostic of IoErrorStop that goes to the
+// report stream goes to standard error as well when standard output is no
+// terminal and not the very file standard error is: so that a report
+// redirected to a file still shows on the screen why it stopped. Set it
+// only while the report stream is standard output. Off at start.
+void SetDiagnosticCopy(bool copy);
 
 // The name in the diagnostic when operator new finds no memory.
 constexpr std::string_view kMemoryName = "(memory)";

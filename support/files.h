@@ -1,31 +1,33 @@
 #ifndef DUOTEXT_SUPPORT_FILES_H_
 #define DUOTEXT_SUPPORT_FILES_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace duotext {
 
-// The access with which FileExists opens a file: 0 read-only, 2 read and
-// write. It is 2 at start; the command-line parser holds it at 0.
-extern uint8_t fileOpenMode;
-
-// True when "name" (the whole name) opens with the access of fileOpenMode
-// and is not a directory. A failure is reported nowhere.
+// True when "name" (the whole name) is an entry of the file system, links
+// followed, that is not a directory. Nothing is opened: whether the file
+// can be read shows when it is opened for reading.
 bool FileExists(std::string_view name);
+
+// True when "name" (the whole name) opens for reading and is not a
+// directory: how an installed help file, which may only be read, counts
+// as there. A failure is reported nowhere.
+bool FileReadable(std::string_view name);
 
 // The number of strings in the process environment.
 int EnvironmentCount();
 
-// The "n"-th environment string (from 1), the whole NAME=value text cut to
-// 255 characters; empty when "n" is out of range.
+// The "n"-th environment string (from 1), the whole NAME=value text; empty
+// when "n" is out of range.
 std::string EnvironmentString(int n);
 
-// The value of the first environment string that begins with "name"
+// The whole value of the environment variable whose name is "name"
 // upper-cased (the strings themselves are not upper-cased): the text after
-// its first "=", or the whole string when it has none; empty when no string
-// begins so.
+// the "=" of the first string that is that name, "=" and a value. A
+// variable whose name merely begins with it is another variable. Empty
+// when there is none.
 std::string GetEnvValue(std::string_view name);
 
 // The full path of the running program's file, whole (a cut path would

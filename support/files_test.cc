@@ -34,26 +34,35 @@ class TempDir {
   std::string path_;
 };
 
-TEST(FileExistsTest, AccessAndKind) {
+TEST(FileExistsTest, EntriesAndReadableFiles) {
   TempDir dir;
   std::string plain = dir.File("plain.txt");
   std::string readOnly = dir.File("read-only.txt", 0444);
+  std::string locked = dir.File("locked.txt", 0);
   std::string fifo = dir.path() + "/fifo";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
   std::string sub = dir.path() + "/sub";
   ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
-  // The superuser may write any file, so the read-only case shows nothing
+  std::string link = dir.path() + "/link";
+  ASSERT_EQ(0, symlink(plain.c_str(), link.c_str()));
+  std::string dangling = dir.path() + "/dangling";
+  ASSERT_EQ(0, symlink("nosuch.txt", dangling.c_str()));
+  // The superuser may read any file, so the locked file shows nothing
   // under it.
   bool asRoot = geteuid() == 0;
 
   static const struct {
     const char* what;
     std::string name;
+    bool exists;
     bool readable;
-    bool writable;
   } kCases[] = {
       {"plain file", plain, true, true},
-      {"read-only file", readOnly, true, asRoot},
+      {"read-only file", readOnly, true, true},
+      // It exists; that it cannot be read shows when it is opened.
+      {"unreadable file", locked, true, asRoot},
+      {"link to a file", link, true, true},
+      {"dangling link", dangling, false, false},
       {"directory", sub, false, false},
       {"directory with slash", sub + "/", false, false},
       {"file taken as a directory", plain + "/", false, false},
@@ -64,16 +73,14 @@ TEST(FileExistsTest, AccessAndKind) {
       {"fifo", fifo, true, true},
   };
   for (const auto& c : kCases) {
-    fileOpenMode = 0;
-    EXPECT_EQ(c.readable, FileExists(c.name)) << c.what << " read-only";
-    fileOpenMode = 2;
-    EXPECT_EQ(c.writable, FileExists(c.name)) << c.what << " read-write";
+    EXPECT_EQ(c.exists, FileExists(c.name)) << c.what;
+    EXPECT_EQ(c.readable, FileReadable(c.name)) << c.what;
   }
 }
 
 // A writer waiting for a FIFO's reader would be let go by an open, and what
 // it wrote lost when the test closed the FIFO again before the program's
-// own open: the test must not open a FIFO at all.
+// own open: neither test may open a FIFO at all.
 TEST(FileExistsTest, LeavesAFifoUnopened) {
   TempDir dir;
   std::string fifo = dir.path() + "/fifo";
@@ -81,11 +88,8 @@ TEST(FileExistsTest, LeavesAFifoUnopened) {
   int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_LE(0, watch);
   ASSERT_LE(0, inotify_add_watch(watch, fifo.c_str(), IN_OPEN));
-  for (uint8_t mode : {0, 2}) {
-    fileOpenMode = mode;
-    EXPECT_TRUE(FileExists(fifo)) << "mode " << int{mode};
-  }
-  fileOpenMode = 2;
+  EXPECT_TRUE(FileExists(fifo));
+  EXPECT_TRUE(FileReadable(fifo));
   char events[4096];
   EXPECT_EQ(-1, read(watch, events, sizeof events)) << "the FIFO was opened";
   EXPECT_EQ(EAGAIN, errno);
@@ -97,15 +101,15 @@ TEST(FileExistsTest, LongNamesAreTestedWhole) {
   std::string longName = dir.File(std::string(200, 'n') + ".txt");
   ASSERT_GT(longName.size(), 79u);
   EXPECT_TRUE(FileExists(longName));
+  EXPECT_TRUE(FileReadable(longName));
   // The first 79 characters of a missing name naming a file do not make
   // the longer name exist.
   std::string prefix = dir.path() + "/" + std::string(79, 'p');
   dir.File(std::string(79, 'p'));
   EXPECT_TRUE(FileExists(prefix));
   EXPECT_FALSE(FileExists(prefix + "-missing"));
+  EXPECT_FALSE(FileReadable(prefix + "-missing"));
 }
-
-TEST(FileExistsTest, StartsReadWrite) { EXPECT_EQ(2, fileOpenMode); }
 
 // Replaces the process environment with "strings" for the life of the
 // object.
@@ -128,15 +132,17 @@ class ScopedEnvironment {
 };
 
 TEST(EnvironmentTest, StringsAndValues) {
+  // Values of any length are read whole.
   std::string longValue(300, 'v');
   ScopedEnvironment env({"PATHX=/early", "PATH=/bin:/usr/bin", "windir=C:\\WIN",
-                         "HELPDIRONLY", "LONG=" + longValue, "EQ=a=b"});
-  EXPECT_EQ(6, EnvironmentCount());
+                         "HELPDIRONLY", "HELPDIRECTORY=/usr/share/",
+                         "HELPDIR_OLD=/x/", "HELPDIR=/right/dir/",
+                         "LONG=" + longValue, "EQ=a=b", "EMPTY="});
+  EXPECT_EQ(10, EnvironmentCount());
   EXPECT_EQ("PATHX=/early", EnvironmentString(1));
-  EXPECT_EQ("EQ=a=b", EnvironmentString(6));
-  EXPECT_EQ(255u, EnvironmentString(5).size());
-  EXPECT_EQ(("LONG=" + longValue).substr(0, 255), EnvironmentString(5));
-  for (int n : {0, -1, 7, 32767}) {
+  EXPECT_EQ("EMPTY=", EnvironmentString(10));
+  EXPECT_EQ("LONG=" + longValue, EnvironmentString(8));
+  for (int n : {0, -1, 11, 32767}) {
     EXPECT_EQ("", EnvironmentString(n)) << n;
   }
 
@@ -144,16 +150,22 @@ TEST(EnvironmentTest, StringsAndValues) {
     const char* name;
     std::string value;
   } kCases[] = {
-      {"PATH", "/early"},  // the first string it begins wins
-      {"path", "/early"},
-      {"PATH=", "/bin:/usr/bin"},
-      {"windir", ""},  // the stored string is not upper-cased
+      // A variable whose name begins with the one asked for is another.
+      {"PATH", "/bin:/usr/bin"},
+      {"path", "/bin:/usr/bin"},
+      {"PATHX", "/early"},
+      {"HelpDir", "/right/dir/"},
+      {"HELPDIRECTORY", "/usr/share/"},
+      // The stored string is not upper-cased.
+      {"windir", ""},
       {"WINDIR", ""},
-      {"HelpDir", "HELPDIRONLY"},  // no "=": the whole string
-      {"LONG", longValue.substr(0, 250)},
+      // A string without "=" is no variable.
+      {"HELPDIRONLY", ""},
+      {"LONG", longValue},
       {"EQ", "a=b"},
+      {"EMPTY", ""},
       {"NOSUCH", ""},
-      {"", "/early"},
+      {"", ""},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.value, GetEnvValue(c.name)) << c.name;

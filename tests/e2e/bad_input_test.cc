@@ -203,16 +203,19 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
   } kCases[] = {
       {{"folder", "a.txt"},
        "",
-       "Parameters: File not known, parameter: folder\n",
+       "Parameters: Is a directory, parameter: folder\n",
        2},
       {{"a.txt", "folder/"},
        "",
-       "Parameters: File not known, parameter: folder/\n",
+       "Parameters: Is a directory, parameter: folder/\n",
        2},
+      // A socket's name is an entry of the file system; it fails at its
+      // open. The diagnostic goes with the report and, as the report is
+      // no terminal, to standard error as well.
       {{"a.txt", "socket"},
-       "",
-       "Parameters: File not known, parameter: socket\n",
-       2},
+       Lines({" I/O error 6: No such device or address: socket"}),
+       " I/O error 6: No such device or address: socket\n",
+       6},
       {{"a.txt", "/dev/null"},
        Header(aLabel, "/dev/null") + Lines({" Fileb is Empty"}),
        "",
@@ -224,12 +227,12 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
       // It opens, and its first read fails.
       {{"a.txt", "/proc/self/mem"},
        Lines({" I/O error 5: Input/output error: /proc/self/mem"}),
-       "",
+       " I/O error 5: Input/output error: /proc/self/mem\n",
        5},
       // Standard input redirected from a directory.
       {{"a.txt", "-"},
        Lines({" I/O error 21: Is a directory: (standard input)"}),
-       "",
+       " I/O error 21: Is a directory: (standard input)\n",
        21,
        "/"},
   };
@@ -306,9 +309,10 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
        2},
       {{"/dev/stdin", "-"}, kTerminal, "", oneStandardInput, 2},
       {{"a.txt", "linked.txt"}, kFile, sameA, "", 0},
+      // The header names the file that was read: /dev/stdin leads to it.
       {{"-", "/dev/stdin"},
        kFile,
-       Header("(standard input)", "/dev/stdin") + Lines({" No Differences."}),
+       Header("(standard input)", "<dir>/a.txt") + Lines({" No Differences."}),
        "",
        0},
       {{"/dev/null", "/dev/null"},
@@ -814,12 +818,12 @@ TEST_F(BadInputTest, HelpFiles) {
        "     one\n     two\n     three\n", 0},
       {"200 LF lines", "help/", lfLines200, shown200, 0},
       {"201 LF lines", "help/", lfLines200 + "one too many\n", tooLong, 2},
-      {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 0},
+      // Help that is not there has not been shown: status 2.
+      {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 2},
       // The name of the help file there is a directory.
-      {"a directory as the help file", "folder/", "", noHelp, 0},
-      // The value is a prefix: without its slash the name runs on.
-      {"a directory without its slash", "help", "x\r\n",
-       "No help available for command helpduotext. Press <RETURN>\n", 0},
+      {"a directory as the help file", "folder/", "", noHelp, 2},
+      // The folder works without its final slash too.
+      {"a directory without its slash", "help", "x\r\n", "     x\n", 0},
   };
   for (const auto& c : kCases) {
     unlink(Path("help/duotext.HLP").c_str());
@@ -834,6 +838,76 @@ TEST_F(BadInputTest, HelpFiles) {
     EXPECT_EQ(c.err, run.err) << c.what;
     EXPECT_EQ(c.status, run.status) << c.what;
   }
+}
+
+// Only the variable named HELPDIR names the help's folder, with or without
+// its final slash; without it the help beside the program is shown.
+TEST_F(BadInputTest, HelpDirIsTheVariableOfThatName) {
+  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
+  WriteFileWithStamp(Path("help/duotext.HLP"), "from the folder\r\n");
+  const std::string beside = "/LINES";  // in the help beside the program
+  const std::string fromFolder = "     from the folder\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string shown;  // what standard error holds, or part of it
+  } kCases[] = {
+      {"a longer name that begins with it",
+       {"HELPDIRECTORY=" + Path("help/")},
+       beside},
+      {"a longer name first, then HELPDIR",
+       {"HELPDIR_OLD=/nonexistent/", "HELPDIR=" + Path("help/")},
+       fromFolder},
+      {"with its final slash", {"HELPDIR=" + Path("help/")}, fromFolder},
+      {"without it", {"HELPDIR=" + Path("help")}, fromFolder},
+      {"with two", {"HELPDIR=" + Path("help//")}, fromFolder},
+      {"another case", {"HelpDir=" + Path("help/")}, beside},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call;
+    call.directory = dir_;
+    call.cleanEnvironment = true;
+    call.environment = c.environment;
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(0, run.status) << c.what;
+    EXPECT_EQ("", run.out) << c.what;
+    if (c.shown == fromFolder) {
+      EXPECT_EQ(fromFolder, run.err) << c.what;
+    } else {
+      EXPECT_NE(std::string::npos, run.err.find(c.shown)) << c.what;
+    }
+  }
+}
+
+// With no help file, duotext --help into a pipe says so on standard error,
+// waits for nothing and fails; on a terminal it waits for Enter only where
+// standard input is the terminal.
+TEST_F(BadInputTest, NoHelpFile) {
+  const std::string noHelp =
+      "No help available for command duotext. Press <RETURN>";
+  ProgramCall piped;
+  piped.program = "/bin/sh";
+  piped.directory = dir_;
+  piped.environment = {"HELPDIR=/nonexistent/"};
+  piped.words = {"-c", "{ '" DUOTEXT_BINARY
+                       "' --help; echo \"status $?\" >&2; } | grep LINES"};
+  ProgramRun run = RunBuiltProgram(piped);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(noHelp + "\nstatus 2\n", run.err);
+
+  ProgramCall call;
+  call.directory = dir_;
+  call.environment = {"HELPDIR=/nonexistent/", "TERM=xterm"};
+  // Standard input is not the terminal: no wait.
+  run = RunOnTerminal(call, true);
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.out.find("\x1b[25;2H" + noHelp))
+      << Escaped(run.out);
+  // It is: the message waits for Enter, and other keys change nothing.
+  call.inputFromTerminal = true;
+  run = RunOnTerminal(call, true, {25, 80}, {{noHelp, 1, {0, 0}, "x \x1b\r"}});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.out.find(noHelp)) << Escaped(run.out);
 }
 
 // Help that cannot be written has not been shown: the run must not end

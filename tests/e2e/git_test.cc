@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/harness/hostile_names.h"
 #include "tests/harness/program_runner.h"
 
 namespace duotext {
@@ -65,24 +66,41 @@ class GitTest : public ::testing::Test {
     EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
   }
 
-  // Runs git in the repository with the built programs first on the PATH
-  // and no configuration but the repository's own.
-  ProgramRun Git(std::vector<std::string> words,
-                 const std::string& options = "") {
+  // A run of git in "directory" (the repository unless said otherwise)
+  // with the built programs first on "path" and no configuration but the
+  // repository's own.
+  ProgramCall GitCall(std::vector<std::string> words,
+                      const std::string& options = "",
+                      const std::string& directory = "",
+                      const std::string& path = "") {
     ProgramCall call;
     call.program = "/usr/bin/env";
-    call.words = {"git", "-c", "user.name=duotext", "-c",
-                  "user.email=duotext@localhost"};
+    call.words = {"git",
+                  "-c",
+                  "user.name=duotext",
+                  "-c",
+                  "user.email=duotext@localhost",
+                  "-c",
+                  "core.pager=cat",
+                  "-c",
+                  "color.ui=never"};
     call.words.insert(call.words.end(), words.begin(), words.end());
-    call.directory = repo_;
+    call.directory = directory.empty() ? repo_ : directory;
     call.cleanEnvironment = true;
-    call.environment = {"PATH=" + BuildDirectory() + ":/usr/bin:/bin",
-                        "HOME=" + home_,
-                        "GIT_CONFIG_NOSYSTEM=1",
-                        "LC_ALL=C",
-                        "TZ=UTC",
-                        "DUOTEXT_GIT_OPTIONS=" + options};
-    return RunBuiltProgram(call);
+    call.environment = {
+        "PATH=" + (path.empty() ? BuildDirectory() + ":/usr/bin:/bin" : path),
+        "HOME=" + home_,
+        "GIT_CONFIG_NOSYSTEM=1",
+        "LC_ALL=C",
+        "TZ=UTC",
+        "DUOTEXT_GIT_OPTIONS=" + options};
+    return call;
+  }
+
+  // Runs git in the repository as GitCall says.
+  ProgramRun Git(std::vector<std::string> words,
+                 const std::string& options = "") {
+    return RunBuiltProgram(GitCall(std::move(words), options));
   }
 
   std::string dir_;
@@ -174,6 +192,128 @@ TEST_F(GitTest, ExternalDiffComparesEachChangedFile) {
   }
   struct stat info;
   EXPECT_NE(0, stat((repo_ + "/pwned").c_str(), &info));
+}
+
+// Names an attacker commits reach the terminal in their visible form, in
+// the reports and in the wrapper's own line for a path in conflict, into a
+// file and on a terminal alike.
+TEST_F(GitTest, HostileNamesAreShownVisibly) {
+  const std::string hostile = dir_ + "/hostile";
+  ASSERT_EQ(0, mkdir(hostile.c_str(), 0755));
+  auto git = [&](std::vector<std::string> words) {
+    return RunBuiltProgram(GitCall(std::move(words), "", hostile));
+  };
+  ASSERT_EQ(0, git({"init", "-q", "-b", "main"}).status);
+  auto writeAll = [&](const char* text) {
+    for (const HostileName& n : HostileNames()) {
+      std::ofstream(hostile + "/" + n.name, std::ios::binary) << text;
+    }
+  };
+  // Every file changed on two branches: merged, each is in conflict.
+  writeAll("a\n");
+  ASSERT_EQ(0, git({"add", "."}).status);
+  ASSERT_EQ(0, git({"commit", "-q", "-m", "start"}).status);
+  ASSERT_EQ(0, git({"checkout", "-q", "-b", "other"}).status);
+  writeAll("b\n");
+  ASSERT_EQ(0, git({"commit", "-q", "-a", "-m", "other"}).status);
+  ASSERT_EQ(0, git({"checkout", "-q", "main"}).status);
+  writeAll("c\n");
+  ASSERT_EQ(0, git({"commit", "-q", "-a", "-m", "main"}).status);
+  ASSERT_NE(0, git({"merge", "-q", "other"}).status);
+
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::string before;  // what stands before each shown name
+    std::string after;
+  } kCases[] = {
+      {"unmerged paths",
+       {"-c", "diff.external=duotext-git", "diff", "--cached"},
+       " ",
+       ": unmerged, not compared\n"},
+      {"reports",
+       {"-c", "diff.external=duotext-git", "diff", "HEAD"},
+       "  Fileb =  <dir>/",
+       "   ("},
+  };
+  for (const auto& c : kCases) {
+    for (bool onTerminal : {false, true}) {
+      std::string what =
+          std::string(c.what) + (onTerminal ? " on a terminal" : " in a file");
+      ProgramCall call = GitCall(c.words, "", hostile);
+      // Colour is the report's own escape sequences: none here.
+      call.environment.push_back("NO_COLOR=1");
+      ProgramRun run =
+          onTerminal ? RunOnTerminal(call, true) : RunBuiltProgram(call);
+      EXPECT_EQ(0, run.status) << what << "\n" << run.err;
+      std::string out = MaskReport(run.out, hostile);
+      EXPECT_EQ(std::string::npos, RawControlAt(out + run.err))
+          << what << ": " << Escaped(out + run.err);
+      for (const HostileName& n : HostileNames()) {
+        EXPECT_NE(std::string::npos, out.find(c.before + n.shown + c.after))
+            << what << ", " << n.what << ": " << Escaped(out);
+      }
+    }
+  }
+}
+
+// A repository may hold an executable called duotext: the wrapper runs
+// the program beside it, else the one on the PATH, never one in the
+// current directory, whatever the PATH holds ("", "." and other relative
+// folders count for nothing).
+TEST_F(GitTest, WrapperNeverRunsAProgramFromTheRepository) {
+  const std::string planted = "#!/bin/sh\necho PLANTED\ntouch pwned\n";
+  for (const char* name : {"duotext", "bin/duotext"}) {
+    mkdir((repo_ + "/bin").c_str(), 0755);
+    std::ofstream(repo_ + "/" + name, std::ios::binary) << planted;
+    ASSERT_EQ(0, chmod((repo_ + "/" + name).c_str(), 0755));
+  }
+  // The wrapper alone in a folder, and a folder with only the program.
+  const std::string alone = dir_ + "/alone";
+  const std::string onlyProgram = dir_ + "/program";
+  const std::string copy = "mkdir '" + alone + "' '" + onlyProgram +
+                           "' && cp '" + BuildDirectory() + "/duotext-git' '" +
+                           alone + "/' && ln -s '" DUOTEXT_BINARY "' '" +
+                           onlyProgram + "/duotext'";
+  ASSERT_EQ(0, system(copy.c_str()));
+  const std::string build = BuildDirectory();
+  const struct {
+    const char* what;
+    std::string wrapper;  // as GIT_EXTERNAL_DIFF names it
+    std::string path;
+    bool compares;
+  } kCases[] = {
+      {"a bare name the shell finds", "bash duotext-git",
+       build + ":/usr/bin:/bin", true},
+      {"a bare name, the current directory on the PATH", "bash duotext-git",
+       ":.:bin:" + build + ":/usr/bin:/bin", true},
+      {"by its path, the program on the PATH", alone + "/duotext-git",
+       "::.:bin:" + onlyProgram + ":/usr/bin:/bin", true},
+      {"by its path, no program to be had", alone + "/duotext-git",
+       ".::bin:/usr/bin:/bin", false},
+  };
+  for (const auto& c : kCases) {
+    ProgramCall call = GitCall({"diff", "--", "f.txt"}, "", "", c.path);
+    call.environment.push_back("GIT_EXTERNAL_DIFF=" + c.wrapper);
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(std::string::npos, run.out.find("PLANTED")) << c.what;
+    struct stat info;
+    EXPECT_NE(0, stat((repo_ + "/pwned").c_str(), &info)) << c.what;
+    if (c.compares) {
+      EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
+      EXPECT_NE(std::string::npos, run.out.find("   b    2  TWO\n"))
+          << c.what << "\n"
+          << run.out;
+    } else {
+      EXPECT_NE(0, run.status) << c.what;
+      EXPECT_EQ("", run.out) << c.what;
+      EXPECT_TRUE(run.err.starts_with(
+          "duotext-git: duotext is neither beside this script nor on the "
+          "PATH\n"))
+          << c.what << "\n"
+          << run.err;
+    }
+  }
 }
 
 TEST_F(GitTest, DifftoolRunsTheProgramOnEachChangedFile) {

@@ -2,7 +2,9 @@
 // control characters of the compared files made visible, colour, and the
 // help viewer on a terminal and on a dumb one. Each case runs the built
 // program on a pseudo-terminal or into a file.
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,135 @@ TEST_F(TerminalTest, HelpViewer) {
       EXPECT_EQ(std::string::npos, run.out.find("\x1b]0;")) << c.what;
     } else {
       EXPECT_EQ("     " + raw + "\n", run.out) << c.what;
+    }
+  }
+}
+
+// One drawing of a help page as the terminal received it: the text of its
+// lines (without the screen's control sequences), the row the footer was
+// put on, and the footer's text.
+struct Drawing {
+  std::vector<std::string> lines;
+  int footerRow = 0;
+  std::string footer;
+};
+
+// "text" without its SGR sequences (ESC [ ... m).
+std::string WithoutIntensity(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\x1b[") == 0) {
+      size_t end = text.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string::npos && text[end] == 'm') {
+        i = end;
+        continue;
+      }
+    }
+    plain += text[i];
+  }
+  return plain;
+}
+
+// The drawings of the help viewer in "screen", each after a clear.
+std::vector<Drawing> Drawings(const std::string& screen) {
+  const std::string kClear = "\x1b[H\x1b[2J";
+  std::vector<Drawing> drawings;
+  for (size_t at = screen.find(kClear); at != std::string::npos;) {
+    size_t start = at + kClear.size();
+    size_t next = screen.find(kClear, start);
+    std::string part = screen.substr(start, next - start);
+    Drawing drawing;
+    size_t goTo = part.rfind(";3H");
+    size_t escape = part.rfind("\x1b[", goTo);
+    if (goTo != std::string::npos && escape != std::string::npos) {
+      drawing.footerRow = std::atoi(part.c_str() + escape + 2);
+      std::string footer = WithoutIntensity(part.substr(goTo + 3));
+      drawing.footer = footer.substr(0, footer.find("\r\n"));
+      std::string lines = WithoutIntensity(part.substr(0, escape));
+      for (size_t end = lines.find("\r\n"); end != std::string::npos;
+           end = lines.find("\r\n")) {
+        drawing.lines.push_back(lines.substr(0, end));
+        lines.erase(0, end + 2);
+      }
+    }
+    drawings.push_back(drawing);
+    at = next;
+  }
+  return drawings;
+}
+
+// The help viewer on terminals of several sizes: each page stands in the
+// window, its footer on the last row, its lines cut at the width; Space
+// turns the page, a resize draws it again at the new size, the down arrow
+// scrolls a page taller than the window (and pages back on one that
+// fits), q leaves.
+TEST_F(TerminalTest, HelpViewerFitsTheWindow) {
+  ASSERT_EQ(0, system(("mkdir '" + dir_ + "/help'").c_str()));
+  // Three pages of 30 lines of 100 characters: taller and wider than the
+  // smaller windows.
+  auto text = [](int page, int line) {
+    std::string start =
+        "page " + std::to_string(page) + " line " + std::to_string(line) + " ";
+    return start + std::string(100 - start.size(), '.');
+  };
+  std::string help;
+  for (int page = 1; page <= 3; ++page) {
+    for (int line = 1; line <= 30; ++line) {
+      help += text(page, line) + "\r\n";
+    }
+    help += page < 3 ? ".PA\r\n" : "";
+  }
+  WriteFileWithStamp(dir_ + "/help/duotext.HLP", help);
+  const std::string fullFooter =
+      "Press 'PgDn' for next page 'PgUp' for previous, 'Esc' to exit Help "
+      "file.";
+  // What a drawing of "page" from its line "first" on a window of "size"
+  // holds.
+  auto expected = [&](int page, TerminalSize size, int first = 1) {
+    Drawing drawing;
+    int last = std::min(30, first + size.rows - 2);
+    for (int line = first; line <= last; ++line) {
+      // A help line keeps 80 characters.
+      drawing.lines.push_back(
+          ("     " + text(page, line).substr(0, 80)).substr(0, size.columns));
+    }
+    drawing.footerRow = size.rows;
+    drawing.footer = fullFooter.substr(0, size.columns - 3);
+    return drawing;
+  };
+  const struct {
+    TerminalSize size;
+    TerminalSize resized;
+  } kCases[] = {
+      {{10, 60}, {24, 80}},
+      {{24, 80}, {50, 200}},
+      {{50, 200}, {10, 60}},
+  };
+  for (const auto& c : kCases) {
+    std::string what =
+        std::to_string(c.size.rows) + "x" + std::to_string(c.size.columns);
+    ProgramCall call;
+    call.directory = dir_;
+    call.cleanEnvironment = true;
+    call.environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C",
+                        "TERM=xterm", "HELPDIR=" + dir_ + "/help/"};
+    ProgramRun run = RunOnTerminal(call, true, c.size,
+                                   {{"Press ", 1, {0, 0}, " "},
+                                    {"Press ", 2, c.resized, ""},
+                                    {"Press ", 3, {0, 0}, "\x1b[B"},
+                                    {"Press ", 4, {0, 0}, "q"}});
+    EXPECT_EQ(0, run.status) << what;
+    std::vector<Drawing> drawings = Drawings(run.out);
+    ASSERT_EQ(4u, drawings.size()) << what << "\n" << Escaped(run.out);
+    const bool tall = 30 > c.resized.rows - 1;
+    const Drawing kExpected[] = {
+        expected(1, c.size), expected(2, c.size), expected(2, c.resized),
+        tall ? expected(2, c.resized, 2) : expected(1, c.resized)};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(kExpected[i].lines, drawings[i].lines) << what << " #" << i;
+      EXPECT_EQ(kExpected[i].footerRow, drawings[i].footerRow)
+          << what << " #" << i;
+      EXPECT_EQ(kExpected[i].footer, drawings[i].footer) << what << " #" << i;
     }
   }
 }

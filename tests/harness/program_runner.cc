@@ -1,6 +1,8 @@
 #include "tests/harness/program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -144,6 +146,11 @@ int StartProgram(const ProgramCall& call) {
                      (number == SIGPIPE && call.ignoreSigpipe);
       signal(number, ignored ? SIG_IGN : SIG_DFL);
     }
+    if (call.user != static_cast<uid_t>(-1) &&
+        (setgroups(0, nullptr) != 0 || setgid(call.group) != 0 ||
+         setuid(call.user) != 0)) {
+      _exit(125);
+    }
     if (call.addressSpace != RLIM_INFINITY) {
       struct rlimit limit = {call.addressSpace, call.addressSpace};
       if (setrlimit(RLIMIT_AS, &limit) != 0) {
@@ -213,20 +220,41 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
   return run;
 }
 
+namespace {
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+void SetSize(int fd, TerminalSize size) {
+  struct winsize window {};
+  window.ws_row = static_cast<unsigned short>(size.rows);
+  window.ws_col = static_cast<unsigned short>(size.columns);
+  ioctl(fd, TIOCSWINSZ, &window);
+}
+
+}  // namespace
+
 ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
-                         const std::string& prompt, const std::string& keys) {
+                         TerminalSize size,
+                         const std::vector<TerminalStep>& steps) {
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
   std::string slaveName = ptsname(master);
   int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
   struct termios mode;
-  if (slave < 0 || ioctl(slave, TIOCSWINSZ, &size) != 0 ||
-      tcgetattr(slave, &mode) != 0) {
+  if (slave < 0) {
+    throw std::runtime_error("pseudo-terminal not set up");
+  }
+  SetSize(slave, size);
+  if (tcgetattr(slave, &mode) != 0) {
     throw std::runtime_error("pseudo-terminal not set up");
   }
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -236,6 +264,9 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
   ProgramCall onTerminal = call;
   onTerminal.terminal = slave;
   onTerminal.out = slave;
+  if (call.inputFromTerminal) {
+    onTerminal.in = slave;
+  }
   onTerminal.closeStdout = false;
   int errFd = -1;
   if (errorToo) {
@@ -250,12 +281,23 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
     close(errFd);
   }
   std::string screen;
-  bool typed = keys.empty();
+  size_t step = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (child > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (!typed && screen.find(prompt) != std::string::npos) {
-      typed = write(master, keys.data(), keys.size()) ==
-              static_cast<ssize_t>(keys.size());
+    while (step < steps.size() &&
+           (steps[step].waitFor.empty() ||
+            Occurrences(screen, steps[step].waitFor) >= steps[step].count)) {
+      const TerminalStep& next = steps[step++];
+      if (next.resize.rows > 0) {
+        // The master's size is the terminal's: the program's foreground
+        // group is sent SIGWINCH.
+        SetSize(master, next.resize);
+      }
+      if (!next.keys.empty() &&
+          write(master, next.keys.data(), next.keys.size()) !=
+              static_cast<ssize_t>(next.keys.size())) {
+        step = steps.size();
+      }
     }
     struct pollfd ready = {master, POLLIN, 0};
     if (poll(&ready, 1, 100) != 1) {
@@ -268,6 +310,9 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
     }
     screen.append(chunk, static_cast<size_t>(n));
   }
+  if (child > 0 && std::chrono::steady_clock::now() >= deadline) {
+    kill(child, SIGKILL);
+  }
   ProgramRun run = WaitProgram(child);
   close(master);
   run.out = std::move(screen);
@@ -277,6 +322,15 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
   unlink(errPath.c_str());
   rmdir(scratch.c_str());
   return run;
+}
+
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         const std::string& prompt, const std::string& keys) {
+  std::vector<TerminalStep> steps;
+  if (!keys.empty()) {
+    steps.push_back({prompt, 1, {0, 0}, keys});
+  }
+  return RunOnTerminal(call, errorToo, TerminalSize{}, steps);
 }
 
 ProgramRun RunProgram(const std::string& program,
@@ -366,7 +420,11 @@ std::string MakeTempDirectory() {
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
-  return pattern;
+  char resolved[PATH_MAX];
+  if (realpath(pattern.c_str(), resolved) == nullptr) {
+    throw std::runtime_error("realpath failed");
+  }
+  return resolved;
 }
 
 void WriteFileWithStamp(const std::string& path, const std::string& bytes) {

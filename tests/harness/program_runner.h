@@ -58,6 +58,8 @@ struct ProgramCall {
   // at its default action, whatever the test was started with: a test run
   // in the background ignores SIGINT and SIGQUIT.
   int ignoredSignal = 0;
+  // With RunOnTerminal: standard input is the terminal too.
+  bool inputFromTerminal = false;
   // When an open descriptor of a terminal: the child leads a session of
   // its own with that terminal as its controlling terminal (its
   // /dev/tty); the standard streams are still chosen above.
@@ -71,6 +73,10 @@ struct ProgramCall {
   bool foregroundGroup = false;
   // The child's address space (RLIMIT_AS), in bytes.
   rlim_t addressSpace = RLIM_INFINITY;
+  // When not -1: the child runs as this user, with its group "group" and
+  // no other groups (which takes the superuser to start it).
+  uid_t user = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
   // A run still going after this long is ended by SIGALRM, so that a hang
   // shows as a failure rather than a stuck suite.
   unsigned timeoutSeconds = 120;
@@ -91,11 +97,33 @@ ProgramRun WaitProgram(int child);
 // at once.
 ProgramRun RunBuiltProgram(const ProgramCall& call);
 
+// The size of a pseudo-terminal, and one step of a run on it: once the
+// terminal has shown "waitFor" "count" times in all (at once when
+// "waitFor" is empty), it takes the size "resize" when that is not zero
+// (the program is sent SIGWINCH), then "keys" are typed.
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+struct TerminalStep {
+  std::string waitFor;
+  int count = 1;
+  TerminalSize resize = {0, 0};
+  std::string keys;
+};
+
 // Runs the program like RunBuiltProgram, but with standard output (and,
-// when "errorToo", standard error) on a pseudo-terminal that is also its
-// controlling terminal, 25 rows of 80 columns, its output taken as it
-// stands (no LF turned into CR LF). What the terminal received is "out".
-// Once it has received "prompt" (when not empty), "keys" are typed.
+// when "errorToo", standard error) on a pseudo-terminal of "size" that is
+// also its controlling terminal, its output taken as it stands (no LF
+// turned into CR LF), and the "steps" taken in order. What the terminal
+// received is "out". A step whose text never shows ends the run (after a
+// minute) with what it has.
+ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
+                         TerminalSize size,
+                         const std::vector<TerminalStep>& steps);
+
+// RunOnTerminal on 25 rows of 80 columns: once the terminal has received
+// "prompt" (when not empty), "keys" are typed.
 ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
                          const std::string& prompt = "",
                          const std::string& keys = "");
@@ -122,7 +150,8 @@ std::string Escaped(std::string_view text);
 std::string DescribeMismatch(const std::string& expected,
                              const std::string& actual);
 
-// Makes a fresh temporary directory and returns its path.
+// Makes a fresh temporary directory and returns its path, as the file
+// system resolves it (so that it is the path the program's header shows).
 std::string MakeTempDirectory();
 
 // Writes "bytes" to "path" and sets its modification time to 7 March 1991,

@@ -1,0 +1,11 @@
+#include "support/shown_name.h"
+
+#include "support/screen_text.h"
+
+namespace duotext {
+
+std::string ShownName(std::string_view text) {
+  return VisibleText(text, LocaleCharacterSet(), 0);
+}
+
+}  // namespace duotext
