@@ -61,18 +61,20 @@ TEST(ReadLineTest, TruncationStrippingAndTheLongLineFlag) {
 }
 
 TEST(OpenLineBufferTest, EmptyInputs) {
-  // Two literals: in one, the hex escape would take "abc" in.
-  static const char* const kCases[] = {"", "\x1a",
-                                       ("\x1a"
-                                        "abc\r\n")};
+  // Nothing but Ctrl-Z bytes is no text; a Ctrl-Z that text follows is
+  // text. Two literals: in one, the hex escape would take "abc" in.
+  static const char* const kCases[] = {"", "\x1a", "\x1a\x1a\x1a"};
   for (const char* bytes : kCases) {
     OpenFileA(bytes);
     EXPECT_TRUE(fileA.endOfInput);
     EXPECT_EQ(nullptr, fileA.head);
     EXPECT_EQ(0, fileA.cursorLine);
   }
-  OpenFileA("x");
-  EXPECT_FALSE(fileA.endOfInput);
+  for (const char* bytes : {"x", ("\x1a"
+                                  "abc\r\n")}) {
+    OpenFileA(bytes);
+    EXPECT_FALSE(fileA.endOfInput);
+  }
 }
 
 TEST(AdvanceCursorTest, RunsOffTheEndAndStaysThere) {
