@@ -94,6 +94,9 @@ void GrowRing(FileState* file) {
 char* PlaceText(FileState* file, std::size_t room) {
   MapTextRing(&file->ring);
   if (file->tail == nullptr) {
+    while (file->ring.size < room) {
+      GrowRing(file);
+    }
     return file->ring.bytes;
   }
   for (;;) {
