@@ -177,8 +177,12 @@ inline void NoteEnd(Scan* scan, std::ptrdiff_t end) {
 // the lines worth a look are longer than a block only the first end of a
 // block can close one, and only when the latest end lies far enough back;
 // the others are just counted.
-inline void NoteBlockEnds(Scan* scan, Tally* tally, std::ptrdiff_t at,
-                          uint64_t ends, int blockBytes) {
+// Always inlined, so that the widest scan counts with its own popcnt.
+__attribute__((always_inline)) inline void NoteBlockEnds(Scan* scan,
+                                                         Tally* tally,
+                                                         std::ptrdiff_t at,
+                                                         uint64_t ends,
+                                                         int blockBytes) {
   if (at + blockBytes - tally->lastEnd > scan->looks.threshold) {
     if (scan->looks.threshold > blockBytes) {
       CheckLine(scan, *tally, at + __builtin_ctzll(ends));

@@ -1,5 +1,6 @@
 #include "support/characters.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -58,13 +59,26 @@ std::size_t Utf8SequenceLength(std::string_view text, unsigned* codePoint) {
 CharacterCut CutCharacters(std::string_view text, std::size_t width,
                            CharacterSet set) {
   CharacterCut cut;
-  if (set != CharacterSet::MultiByte) {
+  // No set makes more characters than bytes.
+  if (set != CharacterSet::MultiByte || text.size() < width) {
     cut.full = text.size() >= width;
     cut.bytes = cut.full ? width : text.size();
     return cut;
   }
+  // Plain ASCII, a byte a character, goes eight bytes at a time.
+  const std::size_t ascii = std::min(text.size(), width);
   std::size_t at = 0;
-  std::size_t characters = 0;
+  for (; at + 8 <= ascii; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) {
+      break;
+    }
+  }
+  while (at < ascii && static_cast<unsigned char>(text[at]) < 0x80) {
+    ++at;
+  }
+  std::size_t characters = at;
   while (characters < width && at < text.size()) {
     unsigned codePoint = 0;
     std::size_t length = static_cast<unsigned char>(text[at]) < 0x80
