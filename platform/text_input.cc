@@ -187,12 +187,13 @@ void OpenInput(TextInput* input) {
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     Stop(input, EISDIR);
   }
-  if (S_ISFIFO(status.st_mode)) {
+  if (S_ISFIFO(status.st_mode) &&
+      fcntl(input->fd, F_GETPIPE_SZ) < static_cast<int>(input->bufferBytes)) {
     // A pipe holds 64 KiB unless asked for more: read from one that
     // small, a fast reader waits for the writer at nearly every read (a
     // pipe of 1 GiB took three times as long). As large as the read
     // buffer it fills a buffer a read; where the system refuses, the
-    // pipe stays as it was.
+    // pipe stays as it was. A larger pipe is left alone.
     fcntl(input->fd, F_SETPIPE_SZ, static_cast<int>(input->bufferBytes));
   }
   input->buffer = AlignedReadBuffer(input->bufferBytes);
