@@ -167,21 +167,10 @@ TEST(LineFormatTest, LinesAndTheirEnds) {
 TEST(LineFormatTest, ReadsFromThePipeInPieces) {
   // A pipe delivers the input in pieces; the line ends are decided by the
   // first 4096 bytes all the same.
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  std::string bytes = std::string(3000, 'a') + "\r\n";
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    ssize_t unused = write(fds[1], bytes.data(), bytes.size());
-    usleep(20000);
-    unused = write(fds[1], "b\nc\r\n", 5);
-    (void)unused;
-    _exit(0);
-  }
-  close(fds[1]);
+  pid_t child;
+  int fd = PipeInPieces(std::string(3000, 'a') + "\r\n", "b\nc\r\n", &child);
   TextInput input;
-  BindInputFd(&input, fds[0], "(pipe)");
+  BindInputFd(&input, fd, "(pipe)");
   OpenLines(&input);
   char text[140];
   std::vector<std::string> lines;

@@ -114,20 +114,10 @@ TEST(TextInputTest, CtrlZThroughAPipe) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
-    int fds[2];
-    ASSERT_EQ(0, pipe(fds));
-    pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      ssize_t unused = write(fds[1], c.first.data(), c.first.size());
-      usleep(20000);
-      unused = write(fds[1], c.second.data(), c.second.size());
-      (void)unused;
-      _exit(0);
-    }
-    close(fds[1]);
+    pid_t child;
+    int fd = PipeInPieces(c.first, c.second, &child);
     TextInput input;
-    BindInputFd(&input, fds[0], "(pipe)");
+    BindInputFd(&input, fd, "(pipe)");
     OpenInput(&input);
     EXPECT_EQ(c.expected, ReadEveryByte(&input));
     CloseInput(&input);
