@@ -5,6 +5,8 @@
 // caret lines under the columns shown.
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,10 +64,36 @@ class VerdictTest : public ::testing::Test {
                  const std::string& locale = "C", bool pipeB = false) {
     WriteFileWithStamp(dir_ + "/a", a);
     WriteFileWithStamp(dir_ + "/b", b);
+    return RunOnFiles(options, locale, pipeB);
+  }
+
+  // Writes file "name" of "size" bytes, byte i being "byteAt(i)", a piece
+  // at a time: the tests hold no large file in memory, where every child
+  // they start would count it as its own.
+  template <typename ByteAt>
+  void WriteLarge(const std::string& name, std::size_t size, ByteAt byteAt) {
+    std::ofstream out(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
+    std::string piece;
+    for (std::size_t at = 0; at < size; at += piece.size()) {
+      piece.resize(std::min<std::size_t>(size - at, 1 << 16));
+      for (std::size_t i = 0; i < piece.size(); ++i) {
+        piece[i] = byteAt(at + i);
+      }
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+  }
+
+  // Runs the program on the files a and b as they stand, as Run does, with
+  // "environment" added.
+  ProgramRun RunOnFiles(std::vector<std::string> options,
+                        const std::string& locale = "C", bool pipeB = false,
+                        const std::vector<std::string>& environment = {}) {
     ProgramCall call;
     call.directory = dir_;
     call.cleanEnvironment = true;
     call.environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + locale};
+    call.environment.insert(call.environment.end(), environment.begin(),
+                            environment.end());
     if (pipeB) {
       // The shell's pipe: what cat writes, the program reads as it comes.
       call.program = "/bin/sh";
@@ -296,18 +324,21 @@ TEST_F(VerdictTest, BinaryFiles) {
 // Identical binaries of some MiB, through a pipe too: the bytes are
 // compared as they come, however the reads divide them.
 TEST_F(VerdictTest, LargeBinaries) {
-  std::string bytes(5 << 20, '\0');
-  for (size_t i = 0; i < bytes.size(); i += 4093) {
-    bytes[i] = static_cast<char>(i % 253);
-  }
-  std::string other = bytes;
-  other[other.size() - 1] = '\x7f';
+  constexpr std::size_t kSize = 5 << 20;
+  auto byteAt = [](std::size_t i) {
+    return i % 4093 == 0 ? static_cast<char>(i % 253) : '\0';
+  };
+  WriteLarge("a", kSize, byteAt);
   for (bool pipeB : {false, true}) {
+    WriteLarge("b", kSize, byteAt);
     EXPECT_EQ(Lines({" No Differences."}),
-              AfterHeader(Run(bytes, bytes, {}, "C", pipeB).out));
-    EXPECT_EQ(Lines({" Binary files differ at byte " +
-                     std::to_string(bytes.size()) + "."}),
-              AfterHeader(Run(bytes, other, {}, "C", pipeB).out));
+              AfterHeader(RunOnFiles({}, "C", pipeB).out));
+    WriteLarge("b", kSize, [&](std::size_t i) {
+      return i + 1 == kSize ? '\x7f' : byteAt(i);
+    });
+    EXPECT_EQ(
+        Lines({" Binary files differ at byte " + std::to_string(kSize) + "."}),
+        AfterHeader(RunOnFiles({}, "C", pipeB).out));
   }
 }
 
@@ -346,13 +377,12 @@ TEST_F(VerdictTest, CtrlZ) {
 }
 
 TEST_F(VerdictTest, WidthOption) {
-  const std::string mib(1 << 20, 'm');
+  const std::string y141(141, 'y');
   const struct {
     const char* what;
     std::string a;
     std::string b;
     std::vector<std::string> options;
-    std::string heap;  // DUOTEXT_HEAP, when set
     std::string out;
     std::string err;
     int status;
@@ -361,7 +391,6 @@ TEST_F(VerdictTest, WidthOption) {
        "ab\n",
        "ac\n",
        {"/W:1", "/X"},
-       "",
        Lines({" No Differences.", "",
               " WARNING:  Some lines were longer than 1 characters.",
               "           They were not compared past that point.",
@@ -369,62 +398,26 @@ TEST_F(VerdictTest, WidthOption) {
        "",
        0},
       {"140 by default",
-       std::string(141, 'y') + "1\n",
-       std::string(141, 'y') + "2\n",
+       y141 + "1\n",
+       y141 + "2\n",
        {"/X"},
-       "",
        Lines({" No Differences."}) + kWarning140 +
            " Heap storage used: 292 bytes.   1073741532 bytes remaining. \n",
        "",
        0},
       {"141",
-       std::string(141, 'y') + "1\n",
-       std::string(141, 'y') + "2\n",
+       y141 + "1\n",
+       y141 + "2\n",
        {"/WIDTH:141", "/QUIET"},
-       "",
        "",
        " WARNING:  Some lines were longer than 141 characters.\n"
        "           They were not compared past that point.\n",
        0},
-      {"0: a line of 1 MiB",
-       mib + "1\n",
-       mib + "2\n",
-       {"/W:0", "/Q"},
-       "",
-       "",
-       "",
-       1},
-      {"0: heap figures",
-       mib + "\n",
-       mib + "\n",
-       {"/W:0", "/X"},
-       "",
-       Lines({" No Differences.",
-              " Heap storage used: 2097164 bytes.   "
-              "1071644660 bytes remaining. "}),
-       "",
-       0},
-      {"0: a line longer than the heap",
-       mib + "\n",
-       mib + "\n",
-       {"/W:0"},
-       "DUOTEXT_HEAP=1M",
-       Lines({" Run out of Heap storage. DUOTEXT aborted. "}),
-       "",
-       2},
-      {"32767",
-       "x\n",
-       "x\n",
-       {"/W:32767"},
-       "",
-       Lines({" No Differences."}),
-       "",
-       0},
+      {"32767", "x\n", "x\n", {"/W:32767"}, Lines({" No Differences."}), "", 0},
       {"32768 is refused",
        "x\n",
        "x\n",
        {"/W:32768"},
-       "",
        "",
        "Parameters: Illegal numeric option: /WIDTH:32768\n",
        2},
@@ -433,14 +426,12 @@ TEST_F(VerdictTest, WidthOption) {
        "x\n",
        {"/W:-1"},
        "",
-       "",
        "Parameters: Illegal numeric option: /WIDTH:-1\n",
        2},
       {"a word is refused",
        "x\n",
        "x\n",
        {"/W:all"},
-       "",
        "",
        "Parameters: Illegal numeric option: /WIDTH:all\n",
        2},
@@ -453,14 +444,33 @@ TEST_F(VerdictTest, WidthOption) {
     call.directory = dir_;
     call.words = {"a", "b"};
     call.words.insert(call.words.end(), c.options.begin(), c.options.end());
-    if (!c.heap.empty()) {
-      call.environment = {c.heap};
-    }
     ProgramRun run = RunBuiltProgram(call);
     EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(c.out, AfterHeader(run.out));
     EXPECT_EQ(c.err, run.err);
   }
+}
+
+// Lines of 1 MiB, whole: compared to their ends, counted in the heap
+// with their length, and too long for a heap of 1 MiB.
+TEST_F(VerdictTest, WholeLinesOfAMebibyte) {
+  constexpr std::size_t kMiB = 1 << 20;
+  auto line = [&](const char* end) {
+    return [=](std::size_t i) { return i < kMiB ? 'm' : end[i - kMiB]; };
+  };
+  WriteLarge("a", kMiB + 2, line("1\n"));
+  WriteLarge("b", kMiB + 2, line("2\n"));
+  EXPECT_EQ(1, RunOnFiles({"/W:0", "/Q"}).status);
+  EXPECT_EQ(0, RunOnFiles({"/Q"}).status);
+  WriteLarge("b", kMiB + 2, line("1\n"));
+  EXPECT_EQ(Lines({" No Differences.",
+                   " Heap storage used: 2097166 bytes.   "
+                   "1071644658 bytes remaining. "}),
+            AfterHeader(RunOnFiles({"/W:0", "/X"}).out));
+  ProgramRun tooLong = RunOnFiles({"/W:0"}, "C", false, {"DUOTEXT_HEAP=1M"});
+  EXPECT_EQ(2, tooLong.status);
+  EXPECT_EQ(Lines({" Run out of Heap storage. DUOTEXT aborted. "}),
+            AfterHeader(tooLong.out));
 }
 
 // Caret lines stand under the columns a terminal shows, into a file too.
