@@ -197,6 +197,46 @@ TEST_F(VerdictTest, PairsThatUsedToLookEqual) {
   }
 }
 
+// The cut at 140 characters under a UTF-8 locale and under C: a listed
+// line ends after a whole character, or in the C locale after the 140th
+// byte, and the warning counts the same characters.
+TEST_F(VerdictTest, CutUnderEachLocale) {
+  const std::string x138(138, 'x');
+  const struct {
+    const char* what;
+    std::string tail;  // after the first 139 characters
+    std::string locale;
+    std::string listed;  // what is listed of it
+    bool warned;
+  } kCases[] = {
+      {"a two-byte character", "\xc3\xa9z", "C.UTF-8", "\xc3\xa9", true},
+      {"a three-byte character", "\xe6\x97\xa5z", "C.UTF-8", "\xe6\x97\xa5",
+       true},
+      {"a four-byte character", "\xf0\x9f\x98\x80z", "C.UTF-8",
+       "\xf0\x9f\x98\x80", true},
+      {"an invalid byte", "\xff\xa9", "C.UTF-8", "\xff", true},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "C.UTF-8", "\xf4", true},
+      {"139 characters", "", "C.UTF-8", "", false},
+      {"a two-byte character in C", "\xc3\xa9z", "C", "\xc3", true},
+      {"a four-byte character in C", "\xf0\x9f\x98\x80z", "C", "\xf0", true},
+  };
+  for (const auto& c : kCases) {
+    // 139 characters, then the tail; the first character differs, so
+    // both lines are listed, each cut.
+    const std::string a = "a" + x138 + c.tail;
+    const std::string b = "b" + x138 + c.tail;
+    ProgramRun run = Run(a + "\n", b + "\n", {}, c.locale);
+    EXPECT_NE(std::string::npos,
+              run.out.find("   a    1  a" + x138 + c.listed + "\n"))
+        << c.what << "\n"
+        << run.out;
+    EXPECT_NE(std::string::npos,
+              run.out.find("   b    1  b" + x138 + c.listed + "\n"))
+        << c.what;
+    EXPECT_EQ(c.warned, run.out.find("WARNING") != std::string::npos) << c.what;
+  }
+}
+
 // Two CSV exports of 300-character rows with a change in column 200.
 TEST_F(VerdictTest, WholeLinesAndTheQuietWarning) {
   auto row = [](int i) {
