@@ -21,6 +21,9 @@
 //   generate_workload braces LINES SEED A B         40% blank, 20% "}",
 //                                                   10% "{", the middle
 //                                                   rewritten
+//   generate_workload csv LINES SEED A B            rows of 300 characters;
+//                                                   b: three rows changed
+//                                                   in column 200
 //
 // SIZE may end in K, M or G.
 #include <cstdint>
@@ -217,6 +220,19 @@ int main(int argc, char** argv) {
       a.Line(line);
       bool middle = i >= size / 4 && i < size - size / 4;
       b.Line(middle && pick >= 7 ? RandomLine(&random) : line);
+    }
+  } else if (kind == "csv") {
+    for (uint64_t i = 0; i < size; ++i) {
+      std::string row = std::to_string(i);
+      while (row.size() < 300) {
+        row += "," + std::to_string(random.Below(100000));
+      }
+      row.resize(300);
+      a.Line(row);
+      if (i == size / 4 || i == size / 2 || i == size - size / 4) {
+        row[199] = row[199] == 'X' ? 'Y' : 'X';
+      }
+      b.Line(row);
     }
   } else {
     fprintf(stderr, "unknown kind: %s\n", kind.c_str());

@@ -15,7 +15,10 @@ with the growth of each tool's time from one size to the next
 (--skip-families leaves them out). Last, the start-up: 10,000 runs on one
 pair of 2 KB files, one process each (--only startup runs just that).
 --only quiet runs just the rows of /QUIET; for those the ratio column is
-/QUIET's time over the full report's.
+/QUIET's time over the full report's. --only csv runs just a pair of CSV
+files of 1M rows of 300 characters, three of them changed, at the
+default width and with whole lines (/WIDTH:0); the ratio column is the
+time over the default width's.
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
@@ -170,6 +173,33 @@ def quiet_rows(args, duotext, generator, scratch):
     sys.stdout.flush()
 
 
+CSV_ROWS = 1000000
+
+
+def csv_rows(args, duotext, generator, scratch):
+    """A pair of CSV exports with rows of 300 characters, three changed
+    past column 140: compared over 140 characters (equal, with the
+    warning) and whole (/WIDTH:0, three differences). Goal: whole lines
+    within 1.5 times the default width."""
+    rows = max(10, int(CSV_ROWS * args.scale))
+    a, b = make_pair(generator, args.work, "csv", rows)
+    tools = {
+        "duotext": [duotext, a, b],
+        "duotext /WIDTH:0": [duotext, a, b, "/WIDTH:0"],
+        "cat": PEER_COMMANDS["cat"](a, b),
+    }
+    median, peaks = time_tools(tools, args.runs, scratch)
+    print()
+    print("| %dk CSV rows of 300 characters, 3 changed | tool | median s | "
+          "peak MiB | / default width |" % (rows // 1000))
+    print("|---|---|---|---|---|")
+    for tool in tools:
+        ratio = "" if tool == "duotext" else "%.2f" % (median[tool] / median["duotext"])
+        print("| | %s | %.3f | %.1f | %s |" % (
+            tool, median[tool], peaks[tool] / 1024.0, ratio))
+    sys.stdout.flush()
+
+
 STARTUP_PAIRS = 10000
 
 
@@ -232,6 +262,8 @@ def main():
         sys.stdout.flush()
     if not args.only or args.only == "quiet":
         quiet_rows(args, duotext, generator, scratch)
+    if not args.only or args.only == "csv":
+        csv_rows(args, duotext, generator, scratch)
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
     if not args.only or args.only == "startup":

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "differencing/binary_files.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/report.h"
@@ -29,6 +30,8 @@ namespace duotext {
 namespace {
 
 constexpr int64_t kLargestHeap = 2147483647;
+// The widest compared width /WIDTH takes; 0 keeps whole lines.
+constexpr int32_t kLargestWidth = 32767;
 constexpr std::string_view kVersion = DUOTEXT_VERSION;
 constexpr std::string_view kStandardInputLabel = "(standard input)";
 constexpr std::string_view kOneStandardInput =
@@ -79,6 +82,9 @@ void WriteHeader(const std::string& runStampText) {
 bool FilesDiffer() {
   if (runState.endReached) {
     return fileA.endOfInput != fileB.endOfInput;
+  }
+  if (runState.binaryFiles) {
+    return FirstDifferingByte(&inputA, &inputB) != 0;
   }
   // The walk stops at a pair that differs, or at the end of a file, where
   // the pair is equal only when both files ended together.
@@ -217,6 +223,12 @@ int RunProgram() {
                    std::string(lines.text));
   }
   runState.matchCriterion = static_cast<int16_t>(lines.number);
+  const OptionEntry& width = options[kOptionWidth];
+  if (width.number < 0 || width.number > kLargestWidth) {
+    ParameterError("Illegal numeric option: /" + std::string(width.name) + ":" +
+                   std::string(width.text));
+  }
+  runState.comparedWidth = width.number;
   runState.markDifferences = options[kOptionMark].text == "ON";
   runState.stripTrailingBlanks = options[kOptionTrailing].text == "OFF";
   runState.showHeapUse = options[kOptionXray].text == "ON";
@@ -266,13 +278,22 @@ int RunProgram() {
   }
   OpenBothFiles();
   if (quiet) {
-    return FilesDiffer() ? kDifferStatus : 0;
+    if (FilesDiffer()) {
+      return kDifferStatus;
+    }
+    // An equal that rests on lines compared only up to the width says so,
+    // where the other messages go.
+    if (runState.longLineSeen) {
+      WriteLongLineWarning();
+      FlushReport();
+    }
+    return 0;
   }
 
   WriteHeader(runStampText);
   ReportEmptyFiles();
   if (!runState.endReached) {
-    DiffFiles();
+    CompareOpenFiles();
     WriteSummary();
   }
   FlushReport();

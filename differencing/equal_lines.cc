@@ -1,7 +1,9 @@
 #include "differencing/equal_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -13,46 +15,123 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-constexpr char kCtrlZ = '\x1a';
+constexpr std::ptrdiff_t kNoThreshold = PTRDIFF_MAX;
+
+// What the scans look at in the lines that may matter to "watch": whether
+// one is long, and with width 0 how long the longest are.
+struct Looks {
+  LineWatch* watch;
+  // A line of fewer bytes needs no look.
+  std::ptrdiff_t threshold = 0;
+  // Where the first long line ends, -1 before one is met.
+  std::ptrdiff_t longEnd = -1;
+  // The latest raise of a longest length, undone when its line turns out
+  // not to count: where that line ends, which length it raised and from
+  // what.
+  std::ptrdiff_t raisedEnd = -1;
+  int raisedParity = 0;
+  std::size_t raisedFrom = 0;
+};
+
+void SetThreshold(Looks* looks) {
+  const LineWatch& watch = *looks->watch;
+  if (watch.width > 0) {
+    looks->threshold = looks->longEnd >= 0 ? kNoThreshold : watch.width;
+  } else {
+    looks->threshold = static_cast<std::ptrdiff_t>(
+        std::min(watch.longest[0], watch.longest[1]) + 1);
+  }
+}
+
+Looks LooksFor(LineWatch* watch) {
+  Looks looks{watch};
+  SetThreshold(&looks);
+  return looks;
+}
+
+// True when the line of "length" bytes at "content" has "width" or more
+// characters.
+// REQUIRES: "length" >= "width".
+bool LongLine(const char* content, std::size_t length, const LineWatch& watch) {
+  const std::size_t width = static_cast<std::size_t>(watch.width);
+  if (watch.set != CharacterSet::MultiByte) {
+    return true;
+  }
+  // Only a continuation byte (0x80 to 0xBF) can share a character with
+  // the byte before it: without them there are as many characters as
+  // bytes are left.
+  std::size_t continuation = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    continuation += (static_cast<unsigned char>(content[i]) & 0xC0) == 0x80;
+  }
+  return length - continuation >= width ||
+         CutCharacters(std::string_view(content, length), width, watch.set)
+             .full;
+}
+
+// Looks at the line of "length" bytes at "content", the scan's line
+// "index" (from 0), which ends at "end".
+void LookAtLine(Looks* looks, const char* content, std::size_t length,
+                int64_t index, std::ptrdiff_t end) {
+  if (static_cast<std::ptrdiff_t>(length) < looks->threshold) {
+    return;
+  }
+  LineWatch* watch = looks->watch;
+  if (watch->width > 0) {
+    if (LongLine(content, length, *watch)) {
+      looks->longEnd = end;
+      SetThreshold(looks);
+    }
+    return;
+  }
+  const int parity = static_cast<int>(index & 1);
+  std::size_t stored = length;
+  if (stored <= watch->longest[parity]) {
+    return;
+  }
+  if (watch->stripTrailingBlanks) {
+    while (stored > 0 && content[stored - 1] == ' ') {
+      --stored;
+    }
+  }
+  if (stored > watch->longest[parity]) {
+    looks->raisedEnd = end;
+    looks->raisedParity = parity;
+    looks->raisedFrom = watch->longest[parity];
+    watch->longest[parity] = stored;
+    SetThreshold(looks);
+  }
+}
+
+// Forgets what was learnt of the line that ends at "end".
+void UndoLine(Looks* looks, std::ptrdiff_t end) {
+  if (looks->longEnd == end) {
+    looks->longEnd = -1;
+  }
+  if (looks->raisedEnd == end) {
+    looks->watch->longest[looks->raisedParity] = looks->raisedFrom;
+  }
+}
 
 // The line ends found so far in the bytes both ranges agree on: "count"
-// of them, the latest at offset "lastEnd" (-1 before the first), the
-// first that closes a long line at "firstLongEnd" (-1 for none).
+// of them, the latest at offset "lastEnd" (-1 before the first).
 struct Scan {
   const char* text;
   bool lfLineEnds;
-  int width;
+  Looks looks;
   int64_t count = 0;
   std::ptrdiff_t lastEnd = -1;
-  std::ptrdiff_t firstLongEnd = -1;
 };
 
-// Where the line after the latest end starts: a line feed right after a
-// CR end belongs to that end.
-inline std::ptrdiff_t NextLineStart(const Scan& scan) {
-  std::ptrdiff_t start = scan.lastEnd + 1;
-  if (scan.lastEnd >= 0 && !scan.lfLineEnds && scan.text[start] == kLineFeed) {
+// Where the line after the end at "lastEnd" starts: a line feed right
+// after a CR end belongs to that end.
+inline std::ptrdiff_t LineStartAfter(const Scan& scan, std::ptrdiff_t lastEnd) {
+  std::ptrdiff_t start = lastEnd + 1;
+  if (lastEnd >= 0 && !scan.lfLineEnds &&
+      scan.text[lastEnd] == kCarriageReturn && scan.text[start] == kLineFeed) {
     ++start;
   }
   return start;
-}
-
-// Notes whether the line ending at "end" is long.
-inline void CheckLine(Scan* scan, std::ptrdiff_t end) {
-  std::ptrdiff_t length = end - NextLineStart(*scan);
-  if (scan->lfLineEnds && length > 0 &&
-      scan->text[end - 1] == kCarriageReturn) {
-    --length;
-  }
-  if (length >= scan->width && scan->firstLongEnd < 0) {
-    scan->firstLongEnd = end;
-  }
-}
-
-inline void NoteEnd(Scan* scan, std::ptrdiff_t end) {
-  CheckLine(scan, end);
-  ++scan->count;
-  scan->lastEnd = end;
 }
 
 // The count and the latest end of a block scan, kept in registers by the
@@ -71,73 +150,131 @@ inline void Store(const Tally& tally, Scan* scan) {
   scan->lastEnd = tally.lastEnd;
 }
 
+// Looks at the line that ends at "end", the one after those of "tally".
+inline void CheckLine(Scan* scan, const Tally& tally, std::ptrdiff_t end) {
+  std::ptrdiff_t start = LineStartAfter(*scan, tally.lastEnd);
+  std::ptrdiff_t length = end - start;
+  if (scan->lfLineEnds && length > 0 &&
+      scan->text[end - 1] == kCarriageReturn) {
+    --length;
+  }
+  if (length >= scan->looks.threshold) {
+    LookAtLine(&scan->looks, scan->text + start,
+               static_cast<std::size_t>(length), tally.count, end);
+  }
+}
+
+inline void NoteEnd(Scan* scan, std::ptrdiff_t end) {
+  Tally tally = TallyOf(*scan);
+  CheckLine(scan, tally, end);
+  ++scan->count;
+  scan->lastEnd = end;
+}
+
 // Notes the line ends of one block of "blockBytes" bytes at "at", given
 // as the bit mask "ends" (bit i for byte at + i, not 0). A line that ends
-// in the block of the end before it is shorter than the block, and the
-// width is larger, so only the first end of a block can close a long line,
-// and only when the latest end lies far enough back; the others are just
-// counted.
-inline void NoteBlockEnds(Scan* scan, Tally* tally, std::ptrdiff_t at,
-                          uint64_t ends, int blockBytes) {
-  if (at + blockBytes - tally->lastEnd > scan->width) {
-    scan->lastEnd = tally->lastEnd;
-    CheckLine(scan, at + __builtin_ctzll(ends));
+// in the block of the end before it is shorter than the block, so where
+// the lines worth a look are longer than a block only the first end of a
+// block can close one, and only when the latest end lies far enough back;
+// the others are just counted.
+// Always inlined, so that the widest scan counts with its own popcnt.
+__attribute__((always_inline)) inline void NoteBlockEnds(Scan* scan,
+                                                         Tally* tally,
+                                                         std::ptrdiff_t at,
+                                                         uint64_t ends,
+                                                         int blockBytes) {
+  if (at + blockBytes - tally->lastEnd > scan->looks.threshold) {
+    if (scan->looks.threshold > blockBytes) {
+      CheckLine(scan, *tally, at + __builtin_ctzll(ends));
+    } else {
+      Tally each = *tally;
+      for (uint64_t rest = ends; rest != 0; rest &= rest - 1) {
+        std::ptrdiff_t end = at + __builtin_ctzll(rest);
+        CheckLine(scan, each, end);
+        ++each.count;
+        each.lastEnd = end;
+      }
+    }
   }
   tally->count += __builtin_popcountll(ends);
   tally->lastEnd = at + 63 - __builtin_clzll(ends);
+}
+
+// The line ends among the bytes of a block: with LF ends its line feeds;
+// with CR ends its CRs and each line feed that follows no CR ("crBefore":
+// the byte before the block is one).
+template <bool kLfEnds>
+inline uint64_t EndsOf(uint64_t lf, uint64_t cr, bool crBefore) {
+  if constexpr (kLfEnds) {
+    return lf;
+  } else {
+    return cr | (lf & ~(cr << 1 | static_cast<uint64_t>(crBefore)));
+  }
 }
 
 // One byte at a time from "at" on; returns where the ranges first differ,
 // or "size".
 std::ptrdiff_t ScanBytes(Scan* scan, const char* b, std::ptrdiff_t at,
                          std::ptrdiff_t size) {
-  const char terminator = scan->lfLineEnds ? kLineFeed : kCarriageReturn;
-  for (; at < size && scan->text[at] == b[at] && b[at] != kCtrlZ; ++at) {
-    if (scan->text[at] == terminator) {
+  const char* a = scan->text;
+  for (; at < size && a[at] == b[at]; ++at) {
+    bool end = scan->lfLineEnds
+                   ? a[at] == kLineFeed
+                   : a[at] == kCarriageReturn ||
+                         (a[at] == kLineFeed &&
+                          (at == 0 || a[at - 1] != kCarriageReturn));
+    if (end) {
       NoteEnd(scan, at);
     }
   }
   return at;
 }
 
-// The block scans below need lines of "width" characters to be longer
-// than a block.
-constexpr int kWidestBlock = 64;
-
 // What a block scan learns of one block: bit i for byte i of the block.
 struct BlockMasks {
-  unsigned agree;  // both ranges hold the byte, and it is no Ctrl-Z
-  unsigned ends;   // the first range holds the terminator
+  unsigned agree;  // both ranges hold the byte
+  unsigned lf;     // the first range holds a line feed
+  unsigned cr;     // the first range holds a carriage return
 };
 
 // From "at" on, one block of Blocks::kBytes bytes at a time while the
 // ranges agree on the whole block; returns where they first differ within
-// a block, or where the whole blocks end. Blocks(terminator) reads the
-// masks of a block with Read(a, b).
-template <typename Blocks>
-std::ptrdiff_t ScanBlocks(Scan* scan, const char* b, std::ptrdiff_t at,
-                          std::ptrdiff_t size) {
+// a block, or where the whole blocks end. Blocks reads the masks of a
+// block with Read(a, b).
+template <typename Blocks, bool kLfEnds>
+std::ptrdiff_t ScanBlocksOf(Scan* scan, const char* b, std::ptrdiff_t at,
+                            std::ptrdiff_t size) {
   constexpr int kBytes = Blocks::kBytes;
   constexpr unsigned kWhole = (1u << kBytes) - 1;
-  const Blocks blocks(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
+  const Blocks blocks;
   Tally tally = TallyOf(*scan);
+  bool crBefore = at > 0 && scan->text[at - 1] == kCarriageReturn;
   for (; at + kBytes <= size; at += kBytes) {
     BlockMasks masks = blocks.Read(scan->text + at, b + at);
+    uint64_t ends = EndsOf<kLfEnds>(masks.lf, masks.cr, crBefore) & kWhole;
+    crBefore = (masks.cr >> (kBytes - 1)) != 0;
     if (masks.agree != kWhole) {
       int agreed = __builtin_ctz(~masks.agree);
-      masks.ends &= (1u << agreed) - 1;
-      if (masks.ends != 0) {
-        NoteBlockEnds(scan, &tally, at, masks.ends, kBytes);
+      ends &= (1u << agreed) - 1;
+      if (ends != 0) {
+        NoteBlockEnds(scan, &tally, at, ends, kBytes);
       }
       Store(tally, scan);
       return at + agreed;
     }
-    if (masks.ends != 0) {
-      NoteBlockEnds(scan, &tally, at, masks.ends, kBytes);
+    if (ends != 0) {
+      NoteBlockEnds(scan, &tally, at, ends, kBytes);
     }
   }
   Store(tally, scan);
   return at;
+}
+
+template <typename Blocks>
+std::ptrdiff_t ScanBlocks(Scan* scan, const char* b, std::ptrdiff_t at,
+                          std::ptrdiff_t size) {
+  return scan->lfLineEnds ? ScanBlocksOf<Blocks, true>(scan, b, at, size)
+                          : ScanBlocksOf<Blocks, false>(scan, b, at, size);
 }
 
 // Eight bytes at a time in a 64-bit word, on any processor.
@@ -145,20 +282,20 @@ class WordBlocks {
  public:
   static constexpr int kBytes = 8;
 
-  explicit WordBlocks(char terminator)
-      : terminators_(kLowBits * static_cast<uint8_t>(terminator)) {}
-
   BlockMasks Read(const char* a, const char* b) const {
     uint64_t wordA = Load(a);
-    uint64_t agree = ZeroBytes(wordA ^ Load(b)) & ~ZeroBytes(wordA ^ kCtrlZs);
-    return BlockMasks{ByteBits(agree),
-                      ByteBits(ZeroBytes(wordA ^ terminators_))};
+    return BlockMasks{ByteBits(ZeroBytes(wordA ^ Load(b))),
+                      ByteBits(ZeroBytes(wordA ^ kLineFeeds)),
+                      ByteBits(ZeroBytes(wordA ^ kCarriageReturns))};
   }
 
  private:
   static constexpr uint64_t kLowBits = 0x0101010101010101;
   static constexpr uint64_t kHighBits = 0x8080808080808080;
-  static constexpr uint64_t kCtrlZs = kLowBits * static_cast<uint8_t>(kCtrlZ);
+  static constexpr uint64_t kLineFeeds =
+      kLowBits * static_cast<uint8_t>(kLineFeed);
+  static constexpr uint64_t kCarriageReturns =
+      kLowBits * static_cast<uint8_t>(kCarriageReturn);
 
   // The word at "p", its first byte lowest.
   static uint64_t Load(const char* p) {
@@ -178,8 +315,6 @@ class WordBlocks {
   static unsigned ByteBits(uint64_t highBits) {
     return static_cast<unsigned>(((highBits >> 7) * 0x0102040810204080) >> 56);
   }
-
-  uint64_t terminators_;
 };
 
 #if defined(__SSE2__)
@@ -189,23 +324,24 @@ class Sse2Blocks {
  public:
   static constexpr int kBytes = 16;
 
-  explicit Sse2Blocks(char terminator)
-      : terminators_(_mm_set1_epi8(terminator)),
-        ctrlZs_(_mm_set1_epi8(kCtrlZ)) {}
+  Sse2Blocks()
+      : lineFeeds_(_mm_set1_epi8(kLineFeed)),
+        carriageReturns_(_mm_set1_epi8(kCarriageReturn)) {}
 
   BlockMasks Read(const char* a, const char* b) const {
     __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
     __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    unsigned agree = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(
-        _mm_cmpeq_epi8(blockA, ctrlZs_), _mm_cmpeq_epi8(blockA, blockB))));
-    unsigned ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(blockA, terminators_)));
-    return BlockMasks{agree, ends};
+    auto mask = [](__m128i bytes) {
+      return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    };
+    return BlockMasks{mask(_mm_cmpeq_epi8(blockA, blockB)),
+                      mask(_mm_cmpeq_epi8(blockA, lineFeeds_)),
+                      mask(_mm_cmpeq_epi8(blockA, carriageReturns_))};
   }
 
  private:
-  __m128i terminators_;
-  __m128i ctrlZs_;
+  __m128i lineFeeds_;
+  __m128i carriageReturns_;
 };
 
 #endif
@@ -228,55 +364,64 @@ std::ptrdiff_t ScanNarrow(Scan* scan, const char* b, std::ptrdiff_t at,
 
 #if DUOTEXT_EQUAL_LINES_X86
 
+// The bit mask of the bytes set in "low" (bits 0 to 31) and "high".
+__attribute__((target("avx2"))) inline uint64_t Mask64(__m256i low,
+                                                       __m256i high) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+         static_cast<uint64_t>(
+             static_cast<uint32_t>(_mm256_movemask_epi8(high)))
+             << 32;
+}
+
 // Sixty-four bytes at a time with the widest vectors, then the narrow scan
 // for the rest and for the block where the ranges part.
-__attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
+template <bool kLfEnds>
+__attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2Of(
     Scan* scan, const char* b, std::ptrdiff_t at, std::ptrdiff_t size) {
   const char* a = scan->text;
-  const __m256i terminators =
-      _mm256_set1_epi8(scan->lfLineEnds ? kLineFeed : kCarriageReturn);
-  int64_t count = scan->count;
-  std::ptrdiff_t lastEnd = scan->lastEnd;
+  const __m256i lineFeeds = _mm256_set1_epi8(kLineFeed);
+  const __m256i carriageReturns = _mm256_set1_epi8(kCarriageReturn);
   const __m256i allSet = _mm256_set1_epi8(-1);
-  const __m256i ctrlZs = _mm256_set1_epi8(kCtrlZ);
-  // Sixty-four bytes a step while both agree, without a branch on the
-  // line ends: the latest end moves only when the block has one.
+  Tally tally = TallyOf(*scan);
+  bool crBefore = at > 0 && a[at - 1] == kCarriageReturn;
+  // Sixty-four bytes a step while both agree; only a block with a line
+  // end goes further.
   for (; at + 64 <= size; at += 64) {
     __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
     __m256i a1 =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 32));
-    // Where both agree, a Ctrl-Z in one is one in the other: it stops the
-    // scan as a difference does.
-    __m256i same0 = _mm256_andnot_si256(
-        _mm256_cmpeq_epi8(a0, ctrlZs),
+    __m256i same = _mm256_and_si256(
         _mm256_cmpeq_epi8(
-            a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at))));
-    __m256i same1 = _mm256_andnot_si256(
-        _mm256_cmpeq_epi8(a1, ctrlZs),
+            a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at))),
         _mm256_cmpeq_epi8(
             a1,
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 32))));
-    __m256i same = _mm256_and_si256(same0, same1);
     if (!_mm256_testc_si256(same, allSet)) {
       break;
     }
-    uint64_t ends =
-        static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, terminators))) |
-        static_cast<uint64_t>(static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, terminators))))
-            << 32;
-    if (at + 64 - lastEnd > scan->width && ends != 0) {
-      scan->lastEnd = lastEnd;
-      CheckLine(scan, at + __builtin_ctzll(ends));
+    uint64_t lf = Mask64(_mm256_cmpeq_epi8(a0, lineFeeds),
+                         _mm256_cmpeq_epi8(a1, lineFeeds));
+    uint64_t ends;
+    if constexpr (kLfEnds) {
+      ends = lf;
+    } else {
+      uint64_t cr = Mask64(_mm256_cmpeq_epi8(a0, carriageReturns),
+                           _mm256_cmpeq_epi8(a1, carriageReturns));
+      ends = EndsOf<false>(lf, cr, crBefore);
+      crBefore = (cr >> 63) != 0;
     }
-    count += __builtin_popcountll(ends);
-    std::ptrdiff_t latest = at + 63 - __builtin_clzll(ends | 1);
-    lastEnd = ends != 0 ? latest : lastEnd;
+    if (ends != 0) {
+      NoteBlockEnds(scan, &tally, at, ends, 64);
+    }
   }
-  scan->count = count;
-  scan->lastEnd = lastEnd;
+  Store(tally, scan);
   return ScanNarrow(scan, b, at, size);
+}
+
+__attribute__((target("avx2,popcnt"))) std::ptrdiff_t ScanAvx2(
+    Scan* scan, const char* b, std::ptrdiff_t at, std::ptrdiff_t size) {
+  return scan->lfLineEnds ? ScanAvx2Of<true>(scan, b, at, size)
+                          : ScanAvx2Of<false>(scan, b, at, size);
 }
 
 #endif
@@ -311,27 +456,32 @@ ScanRoutine scanRoutine = ChooseScan();
 }  // namespace
 
 EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
-                          bool lfLineEnds, int width) {
-  Scan scan{a, lfLineEnds, width};
+                          bool lfLineEnds, LineWatch* watch) {
+  Scan scan{a, lfLineEnds, LooksFor(watch)};
   std::ptrdiff_t end = static_cast<std::ptrdiff_t>(size);
-  std::ptrdiff_t agreed = width > kWidestBlock ? scanRoutine(&scan, b, 0, end)
-                                               : ScanBytes(&scan, b, 0, end);
-  if (!lfLineEnds && scan.count > 0 && scan.lastEnd == agreed - 1) {
+  std::ptrdiff_t agreed = scanRoutine(&scan, b, 0, end);
+  if (!lfLineEnds && scan.count > 0 && scan.lastEnd == agreed - 1 &&
+      a[scan.lastEnd] == kCarriageReturn) {
     // Whether a line feed follows this CR is not known: its line does
     // not count.
-    if (scan.firstLongEnd == scan.lastEnd) {
-      scan.firstLongEnd = -1;
-    }
+    UndoLine(&scan.looks, scan.lastEnd);
     --scan.count;
-    const void* before =
-        scan.lastEnd == 0 ? nullptr : memrchr(a, kCarriageReturn, scan.lastEnd);
-    scan.lastEnd =
-        before == nullptr ? -1 : static_cast<const char*>(before) - a;
+    std::ptrdiff_t before = scan.lastEnd - 1;
+    while (before >= 0 && a[before] != kCarriageReturn &&
+           (a[before] != kLineFeed ||
+            (before > 0 && a[before - 1] == kCarriageReturn))) {
+      --before;
+    }
+    scan.lastEnd = before;
   }
   EqualLines lines;
   lines.count = scan.count;
-  lines.bytes = scan.count == 0 ? 0 : NextLineStart(scan);
-  lines.longLine = scan.firstLongEnd >= 0;
+  lines.bytes =
+      scan.count == 0
+          ? 0
+          : static_cast<std::size_t>(LineStartAfter(scan, scan.lastEnd));
+  lines.otherBytes = lines.bytes;
+  lines.longLine = scan.looks.longEnd >= 0;
   return lines;
 }
 
@@ -343,25 +493,26 @@ void UseEqualLinesScan(EqualLinesScan scan) {
 namespace {
 
 // The length of the line at "lf" when it is one text with an LF end there
-// and a CR LF end at "crlf", -1 when it is not, -2 when the bytes up to
-// either end run past the sizes given.
+// and a CR LF or a bare LF end at "cr", -1 when it is not, -2 when the
+// bytes up to either end run past the sizes given. "crEnd" is the length
+// of the end in "cr".
 std::ptrdiff_t LfAgainstCrLfLine(const char* lf, std::size_t lfSize,
-                                 const char* crlf, std::size_t crlfSize) {
+                                 const char* cr, std::size_t crSize,
+                                 std::size_t* crEnd) {
   std::size_t at = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: the LF ends, and before the first of them
-  // the bytes that differ or that may not be in the text (CR, Ctrl-Z).
+  // the bytes that differ or that may not be in the text (a CR).
   const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
   const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
-  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-  for (; at + 16 <= lfSize && at + 16 <= crlfSize; at += 16) {
+  for (; at + 16 <= lfSize && at + 16 <= crSize; at += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lf + at));
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crlf + at));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + at));
     unsigned ends =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed)));
     unsigned bad =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(x, carriageReturn), _mm_cmpeq_epi8(x, ctrlZ)))) |
+        static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(x, carriageReturn))) |
         (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) &
          0xFFFFu);
     if (ends != 0) {
@@ -378,44 +529,53 @@ std::ptrdiff_t LfAgainstCrLfLine(const char* lf, std::size_t lfSize,
   }
 #endif
   for (; at < lfSize && lf[at] != kLineFeed; ++at) {
-    if (at >= crlfSize || lf[at] != crlf[at] || lf[at] == kCarriageReturn ||
-        lf[at] == kCtrlZ) {
-      return at >= crlfSize ? -2 : -1;
+    if (at >= crSize || lf[at] != cr[at] || lf[at] == kCarriageReturn) {
+      return at >= crSize ? -2 : -1;
     }
   }
-  if (at >= lfSize || at + 2 > crlfSize) {
+  if (at >= lfSize || at >= crSize) {
     return -2;
   }
-  if (crlf[at] != kCarriageReturn || crlf[at + 1] != kLineFeed) {
+  if (cr[at] == kLineFeed) {
+    *crEnd = 1;
+    return static_cast<std::ptrdiff_t>(at);
+  }
+  if (at + 2 > crSize) {
+    return -2;
+  }
+  if (cr[at] != kCarriageReturn || cr[at + 1] != kLineFeed) {
     return -1;
   }
+  *crEnd = 2;
   return static_cast<std::ptrdiff_t>(at);
 }
 
 }  // namespace
 
 EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
-                                  const char* crlf, std::size_t crlfSize,
-                                  int width) {
+                                  const char* cr, std::size_t crSize,
+                                  LineWatch* watch) {
   EqualLines lines;
-  std::size_t at = 0;  // in "lf"; crlf is "lines.count" bytes further
-  for (;;) {
-    std::size_t other = at + static_cast<std::size_t>(lines.count);
-    if (other > crlfSize) {
-      break;
-    }
-    std::ptrdiff_t length =
-        LfAgainstCrLfLine(lf + at, lfSize - at, crlf + other, crlfSize - other);
+  Looks looks = LooksFor(watch);
+  std::size_t at = 0;     // in "lf"
+  std::size_t other = 0;  // in "cr"
+  while (other <= crSize) {
+    std::size_t crEnd = 0;
+    std::ptrdiff_t length = LfAgainstCrLfLine(lf + at, lfSize - at, cr + other,
+                                              crSize - other, &crEnd);
     if (length < 0) {
       break;
     }
-    if (length >= width) {
-      lines.longLine = true;
-    }
+    std::size_t end = at + static_cast<std::size_t>(length);
+    LookAtLine(&looks, lf + at, static_cast<std::size_t>(length), lines.count,
+               static_cast<std::ptrdiff_t>(end));
     ++lines.count;
-    at += static_cast<std::size_t>(length) + 1;
+    at = end + 1;
+    other += static_cast<std::size_t>(length) + crEnd;
   }
   lines.bytes = at;
+  lines.otherBytes = other;
+  lines.longLine = looks.longEnd >= 0;
   return lines;
 }
 

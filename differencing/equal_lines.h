@@ -4,15 +4,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/characters.h"
+
 namespace duotext {
+
+// What a scan learns of the lines it passes, besides their number.
+struct LineWatch {
+  // A line of "width" characters or more (counted under "set") is long;
+  // 0 keeps lines whole, and then none is long.
+  int width = 140;
+  CharacterSet set = CharacterSet::Bytes;
+  // With "width" 0: lines are stored without their trailing blanks.
+  bool stripTrailingBlanks = true;
+  // With "width" 0: the longest line stored so far of the odd lines
+  // (counted from the scan's first) and of the even ones. A scan raises
+  // them where its lines are longer.
+  std::size_t longest[2] = {0, 0};
+};
 
 // The lines that two byte ranges begin with alike.
 struct EqualLines {
-  // Complete lines the two ranges hold byte for byte alike.
+  // Complete lines the two ranges hold alike.
   int64_t count = 0;
-  // The bytes those lines take, their line ends included.
+  // The bytes those lines take in the first range and in the second,
+  // their line ends included.
   std::size_t bytes = 0;
-  // One of them has "width" or more compared characters.
+  std::size_t otherBytes = 0;
+  // One of them is long ("width" characters or more).
   bool longLine = false;
 };
 
@@ -21,22 +39,21 @@ struct EqualLines {
 // "lfLineEnds" a line ends at a line feed, and a CR right before it is no
 // character of the line; otherwise a line ends at a CR, and a line feed
 // right after the CR belongs to that end, so a CR counts as an end only
-// when the byte after it is one both agree on. Lines whose end lies past
-// the first differing byte, a Ctrl-Z (which ends an input), or "size" do
-// not count.
+// when the byte after it is one both agree on; and any other line feed
+// ends a line too. Lines whose end lies past the first differing byte or
+// "size" do not count. Learns what "watch" asks of the lines counted.
 EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
-                          bool lfLineEnds, int width);
+                          bool lfLineEnds, LineWatch* watch);
 
 // The same for an input read with LF ends ("lf", "lfSize" bytes) against
-// one read with CR ends ("crlf", "crlfSize" bytes): counts the lines at
-// their starts that are one text "L" + LF in the first and L + CR LF in
-// the second, so that both readers give L and no more. L holds no CR,
-// no LF and no Ctrl-Z; the LF after the CR must lie within "crlfSize".
-// "bytes" is what the lines take in "lf"; in "crlf" they take one byte
-// more each.
+// one read with CR ends ("cr", "crSize" bytes): counts the lines at their
+// starts that are one text "L" + LF in the first and L + CR LF or L + LF
+// in the second, so that both readers give L and no more. L holds no CR
+// and no LF; the LF after a CR must lie within "crSize". "bytes" is what
+// the lines take in "lf", "otherBytes" what they take in "cr".
 EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
-                                  const char* crlf, std::size_t crlfSize,
-                                  int width);
+                                  const char* cr, std::size_t crSize,
+                                  LineWatch* watch);
 
 // The block scans FindEqualLines can pass equal bytes with; all of them
 // give the same lines.

@@ -1,6 +1,9 @@
 #include "differencing/line_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "differencing/line_format.h"
 #include "differencing/run_state.h"
@@ -17,23 +20,41 @@ LineNode* freeNodes = nullptr;
 
 namespace {
 
-// Takes a record, the most recently released one first; the heap is
-// consulted only when none waits.
-LineNode* TakeLineNode() {
+// Whole lines are read here before they have a record.
+std::string wholeLine;
+
+// A stretch would have run the heap out, so the walk goes on line by
+// line to where it does.
+bool stretchesRefused = false;
+
+// Takes a record whose text has "room" bytes counted, the most recently
+// released one first (its room grown when it is smaller); the heap is
+// consulted only when none waits, or when a room grows.
+LineNode* TakeLineNode(std::size_t room) {
   if (freeNodes != nullptr) {
     LineNode* node = freeNodes;
+    if (node->room < room) {
+      int64_t more = static_cast<int64_t>(room - node->room);
+      if (LargestFreeBlock() <= more) {
+        HeapExhaustedStop();
+      }
+      CountMoreBytes(more);
+      node->room = static_cast<uint32_t>(room);
+    }
     freeNodes = node->next;
     return node;
   }
+  const int64_t bytes = kRecordOverhead + static_cast<int64_t>(room);
   // A heap the system cannot back is as exhausted as a full one.
-  void* record =
-      LargestFreeBlock() <= kRecordBytes
-          ? nullptr
-          : TakeRecord(sizeof(LineNode), alignof(LineNode), kRecordBytes);
+  void* record = LargestFreeBlock() <= bytes
+                     ? nullptr
+                     : TakeRecord(sizeof(LineNode), alignof(LineNode), bytes);
   if (record == nullptr) {
     HeapExhaustedStop();
   }
-  return static_cast<LineNode*>(record);
+  LineNode* node = static_cast<LineNode*>(record);
+  node->room = static_cast<uint32_t>(room);
+  return node;
 }
 
 // The live texts of "file" as offsets into its ring: from the head's
@@ -67,22 +88,61 @@ void GrowRing(FileState* file) {
   }
 }
 
-// Returns where the text of the next line of "file" goes: room for the
-// widest line after the tail's text, or at the ring's start when that is
-// free, the ring grown when neither is.
-char* PlaceText(FileState* file) {
+// Returns where the text of the next line of "file" goes: "room" bytes
+// after the tail's text, or at the ring's start when that is free, the
+// ring grown when neither is.
+char* PlaceText(FileState* file, std::size_t room) {
   MapTextRing(&file->ring);
   if (file->tail == nullptr) {
+    while (file->ring.size < room) {
+      GrowRing(file);
+    }
     return file->ring.bytes;
   }
   for (;;) {
-    std::size_t at = FindRingRoom(file->ring, RingStart(file), RingEnd(file),
-                                  kComparedWidth);
+    std::size_t at =
+        FindRingRoom(file->ring, RingStart(file), RingEnd(file), room);
     if (at != kNoRingRoom) {
       return file->ring.bytes + at;
     }
     GrowRing(file);
   }
+}
+
+// Reads the next line of "input" into "text", which has room for the
+// most bytes "width" characters take, and returns the bytes of its first
+// "width" characters; a line of that many characters or more is long.
+std::size_t ReadCutLine(TextInput* input, char* text, int width) {
+  const CharacterSet set = runState.characterSet;
+  std::size_t room = MostBytesOf(static_cast<std::size_t>(width), set);
+  std::size_t length = ReadLineText(input, text, room);
+  CharacterCut cut =
+      CutCharacters(std::string_view(text, std::min(room, length)),
+                    static_cast<std::size_t>(width), set);
+  if (cut.full) {
+    runState.longLineSeen = true;
+  }
+  return cut.bytes;
+}
+
+// Reads the next line of "file" whole into its record, whose room is the
+// line's stored length. A line longer than the heap could still hold is
+// never held: the record it needs stops the run.
+LineNode* ReadWholeLineNode(FileState* file) {
+  int64_t most = LargestFreeBlock() + 1;
+  if (freeNodes != nullptr) {
+    most += freeNodes->room;
+  }
+  WholeLine line =
+      ReadWholeLine(file->input, &wholeLine,
+                    static_cast<std::size_t>(std::max<int64_t>(most, 0)));
+  std::size_t length =
+      runState.stripTrailingBlanks ? line.stripped : line.length;
+  LineNode* node = TakeLineNode(length);
+  node->text = PlaceText(file, length);
+  std::memcpy(node->text, wholeLine.data(), length);
+  node->length = static_cast<uint32_t>(length);
+  return node;
 }
 
 // Appends the next line of the input to the buffer, unless the input has
@@ -91,19 +151,23 @@ void ReadLine(FileState* file) {
   if (file->endOfInput) {
     return;
   }
-  LineNode* node = TakeLineNode();
-  node->text = PlaceText(file);
-  int length = ReadInputLine(file->input, node->text, kComparedWidth);
-  if (length == kComparedWidth) {
-    runState.longLineSeen = true;
-  }
-  if (runState.stripTrailingBlanks) {
-    while (length > 0 && node->text[length - 1] == ' ') {
-      --length;
+  const int width = runState.comparedWidth;
+  LineNode* node;
+  if (width == 0) {
+    node = ReadWholeLineNode(file);
+  } else {
+    node = TakeLineNode(static_cast<std::size_t>(width));
+    node->text = PlaceText(file, MostBytesOf(static_cast<std::size_t>(width),
+                                             runState.characterSet));
+    std::size_t length = ReadCutLine(file->input, node->text, width);
+    if (runState.stripTrailingBlanks) {
+      while (length > 0 && node->text[length - 1] == ' ') {
+        --length;
+      }
     }
+    node->length = static_cast<uint32_t>(length);
   }
-  node->length = static_cast<uint8_t>(length);
-  node->hash = LineHash(node->text, length);
+  node->hash = LineHash(node->text, node->length);
   node->next = nullptr;
   if (file->tail == nullptr) {
     file->head = node;
@@ -117,6 +181,11 @@ void ReadLine(FileState* file) {
   file->endOfInput = InputAtEnd(file->input);
 }
 
+// The first bytes of "input" hold a NUL.
+bool HoldsNul(const TextInput& input) {
+  return std::memchr(input.probe.get(), '\0', input.probeLength) != nullptr;
+}
+
 }  // namespace
 
 void OpenLineBuffer(FileState* file, TextInput* input) {
@@ -128,8 +197,19 @@ void OpenLineBuffer(FileState* file, TextInput* input) {
 }
 
 void OpenBothFiles() {
-  OpenLineBuffer(&fileA, &inputA);
-  OpenLineBuffer(&fileB, &inputB);
+  fileA.input = &inputA;
+  fileB.input = &inputB;
+  for (FileState* file : {&fileA, &fileB}) {
+    file->cursor = file->head = file->tail = nullptr;
+    file->cursorLine = file->headLine = file->tailLine = 0;
+    OpenLines(file->input);
+  }
+  runState.binaryFiles = HoldsNul(inputA) || HoldsNul(inputB);
+  for (FileState* file : {&fileA, &fileB}) {
+    file->endOfInput = runState.binaryFiles ? file->input->probeLength == 0
+                                            : InputAtEnd(file->input);
+  }
+  stretchesRefused = false;
   fileA.letter = 'a';
   fileB.letter = 'b';
   runState.longLineSeen = false;
@@ -202,21 +282,74 @@ void PassLines(FileState* file, int64_t count) {
   file->endOfInput = InputAtEnd(file->input);
 }
 
+// The rooms of the four records the walk in step turns over, in the
+// order it leaves them after "steps" steps from the steady state: file a's
+// cursor, file b's, the first free record, the second. Records that take
+// odd lines ("odd") and those that take even ones ("even") trade places as
+// each step takes the two free records and gives back the two left.
+void TurnRooms(LineNode* const records[4], const uint32_t odd[2],
+               const uint32_t even[2], int64_t steps) {
+  // even[0] belonged to file a's cursor, even[1] to file b's; odd[0] and
+  // odd[1] to the first and second free record.
+  const uint32_t* order[4][4] = {
+      {&even[0], &even[1], &odd[0], &odd[1]},
+      {&odd[0], &odd[1], &even[1], &even[0]},
+      {&even[1], &even[0], &odd[1], &odd[0]},
+      {&odd[1], &odd[0], &even[0], &even[1]},
+  };
+  const uint32_t* const* rooms = order[steps % 4];
+  uint32_t turned[4] = {*rooms[0], *rooms[1], *rooms[2], *rooms[3]};
+  for (int i = 0; i < 4; ++i) {
+    records[i]->room = turned[i];
+  }
+}
+
 }  // namespace
 
 int64_t SkipEqualStretch() {
   // Each step of the walk takes two records from freeNodes and gives back
-  // the two its cursors leave: with two waiting it never asks the heap,
-  // so lines passed without records change no heap figure.
-  if (runState.endReached || !OnlyCursorLine(&fileA) ||
+  // the two its cursors leave: with two waiting it never asks the heap
+  // for a record, so lines passed without records change no heap figure
+  // but the rooms that whole lines make grow.
+  if (stretchesRefused || runState.endReached || !OnlyCursorLine(&fileA) ||
       !OnlyCursorLine(&fileB) || freeNodes == nullptr ||
       freeNodes->next == nullptr) {
     return 0;
   }
-  EqualLines skipped = SkipEqualLines(fileA.input, fileB.input, kComparedWidth);
+  LineNode* const records[4] = {fileA.cursor, fileB.cursor, freeNodes,
+                                freeNodes->next};
+  LineWatch watch;
+  watch.width = runState.comparedWidth;
+  watch.set = runState.characterSet;
+  watch.stripTrailingBlanks = runState.stripTrailingBlanks;
+  // The first free records take the odd lines, the cursors' the even
+  // ones; a line no longer than the smaller room of its pair grows none.
+  watch.longest[0] = std::min(records[2]->room, records[3]->room);
+  watch.longest[1] = std::min(records[0]->room, records[1]->room);
+  EqualLines skipped = FindSkippableLines(fileA.input, fileB.input, &watch);
   if (skipped.count == 0) {
     return 0;
   }
+  if (watch.width == 0) {
+    const uint32_t odd[2] = {
+        std::max(records[2]->room, static_cast<uint32_t>(watch.longest[0])),
+        std::max(records[3]->room, static_cast<uint32_t>(watch.longest[0]))};
+    const uint32_t even[2] = {
+        std::max(records[0]->room, static_cast<uint32_t>(watch.longest[1])),
+        std::max(records[1]->room, static_cast<uint32_t>(watch.longest[1]))};
+    int64_t more = int64_t{odd[0]} + odd[1] + even[0] + even[1];
+    for (LineNode* record : records) {
+      more -= record->room;
+    }
+    if (more > 0 && LargestFreeBlock() <= more) {
+      // The walk runs out of heap among these lines.
+      stretchesRefused = true;
+      return 0;
+    }
+    CountMoreBytes(more);
+    TurnRooms(records, odd, even, skipped.count);
+  }
+  PassSkippableLines(fileA.input, fileB.input, skipped);
   if (skipped.longLine) {
     runState.longLineSeen = true;
   }
@@ -225,12 +358,12 @@ int64_t SkipEqualStretch() {
   return skipped.count;
 }
 
-uint32_t LineHash(const char* text, int length) {
+uint32_t LineHash(const char* text, std::size_t length) {
   // Eight bytes at a time, each word mixed in by a multiply: cheap on
   // lines of any length, and short lines that differ in one byte spread.
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   uint64_t hash = static_cast<uint64_t>(length) * kMultiplier;
-  int at = 0;
+  std::size_t at = 0;
   for (; at + 8 <= length; at += 8) {
     uint64_t word;
     std::memcpy(&word, text + at, 8);
@@ -261,6 +394,8 @@ void ResetLineBuffers() {
   fileA = FileState{};
   fileB = FileState{};
   freeNodes = nullptr;
+  wholeLine = std::string();
+  stretchesRefused = false;
 }
 
 }  // namespace duotext

@@ -10,23 +10,30 @@
 
 namespace duotext {
 
-// Characters of a line that are kept and compared.
+// Characters of a line that are kept and compared unless the run says
+// otherwise (runState.comparedWidth).
 constexpr int kComparedWidth = 140;
 
-// What one line record counts against the record heap's capacity,
-// whatever its size in memory: a 4-byte link, a length byte and 1 + 140
-// bytes of text. The heap figures of the report and the point where the
-// heap runs out follow from it.
-constexpr int64_t kRecordBytes = 146;
+// What one line record counts against the record heap's capacity besides
+// its text's room, whatever its size in memory: a 4-byte link, a length
+// byte and the length byte of the counted string. The heap figures of the
+// report and the point where the heap runs out follow from it.
+constexpr int64_t kRecordOverhead = 6;
+
+// A record at the default width: 146 bytes.
+constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 
 // One buffered line. "hash" is LineHash of the text, computed once when
 // the line is read. The text lies in the text ring of its file, so that a
 // record takes the room of its line rather than of the widest line.
+// "room" is what the record counts for its text: the width, or with whole
+// lines the longest text it has held.
 struct LineNode {
   LineNode* next;
-  uint8_t length;
-  uint32_t hash;
   char* text;
+  uint32_t length;
+  uint32_t hash;
+  uint32_t room;
 };
 
 // The match search's index of the lines a file holds, the search's own.
@@ -78,8 +85,11 @@ void OpenLineBuffer(FileState* file, TextInput* input);
 
 // Opens inputA and inputB (already bound) into fileA and fileB, letters
 // 'a' and 'b', and gives the run's flags their starting values:
-// longLineSeen false, endReached when either file is empty, noDifferences
-// true, freeNodes empty, heapAtStart the heap's largest free block now.
+// binaryFiles when either input holds a NUL byte among its first
+// kLineEndProbeBytes, longLineSeen false, endReached when either file is
+// empty, noDifferences true, freeNodes empty, heapAtStart the heap's
+// largest free block now. Files compared as bytes are read from their
+// first byte by CompareBinaryFiles, and only a file of no bytes is empty.
 void OpenBothFiles();
 
 // Moves the cursor of "file" to its next position, reading a line when
@@ -108,13 +118,16 @@ int64_t RewindCursor(FileState* file);
 // while the walk is in its steady state: both cursors on equal lines that
 // are their buffers' only ones, no line read ahead, neither input at its
 // end, and two records waiting on freeNodes, so that the walk would take
-// no record from the heap. Returns how many lines were passed (0 when the
-// state does not allow it); the cursors' records keep the text they had,
-// so AdvanceCursor on both files must follow before anything reads them.
+// no record from the heap. With whole lines, the records' rooms and the
+// heap end as the walk leaves them; lines whose rooms would run the heap
+// out are left to the walk, which stops there, and no stretch is passed
+// after them. Returns how many lines were passed (0 when the state does
+// not allow it); the cursors' records keep the text they had, so
+// AdvanceCursor on both files must follow before anything reads them.
 int64_t SkipEqualStretch();
 
 // Returns the hash of a line's compared text.
-uint32_t LineHash(const char* text, int length);
+uint32_t LineHash(const char* text, std::size_t length);
 
 // Ends the program when the record heap is exhausted: the message on the
 // report stream, the report flushed, exit status 2.

@@ -60,19 +60,144 @@ TEST(ReadLineTest, TruncationStrippingAndTheLongLineFlag) {
   }
 }
 
+// The cut at the width never falls inside a character: under a
+// multi-byte set a valid UTF-8 sequence is one character, any other byte
+// one, and the long-line flag counts the same characters; in the C locale
+// a byte is a character.
+TEST(ReadLineTest, CutAtCharacters) {
+  const std::string x139(139, 'x');
+  const std::string e = "\xc3\xa9";
+  std::string e100;
+  for (int i = 0; i < 100; ++i) {
+    e100 += e;
+  }
+  static const struct {
+    const char* name;
+    std::string line;
+    CharacterSet set;
+    std::string expected;
+    bool longLine;
+  } kCases[] = {
+      {"a two-byte character across the width", x139 + e + "z",
+       CharacterSet::MultiByte, x139 + e, true},
+      {"a three-byte one", x139 + "\xe6\x97\xa5z", CharacterSet::MultiByte,
+       x139 + "\xe6\x97\xa5", true},
+      {"a four-byte one", x139 + "\xf0\x9f\x98\x80z", CharacterSet::MultiByte,
+       x139 + "\xf0\x9f\x98\x80", true},
+      {"the same in the C locale", x139 + e + "z", CharacterSet::Bytes,
+       x139 + "\xc3", true},
+      {"101 characters of 201 bytes", e100 + "A", CharacterSet::MultiByte,
+       e100 + "A", false},
+      {"an invalid byte is one character", x139 + "\xff\xa9",
+       CharacterSet::MultiByte, x139 + "\xff", true},
+      {"past U+10FFFF, four characters", x139 + "\xf4\x90\x80\x80",
+       CharacterSet::MultiByte, x139 + "\xf4", true},
+      {"a lead byte without its continuation", x139 + "\xe6\x97",
+       CharacterSet::MultiByte, x139 + "\xe6", true},
+      {"a sequence cut by the line end", std::string(138, 'x') + "\xe6\x97",
+       CharacterSet::MultiByte, std::string(138, 'x') + "\xe6\x97", true},
+      {"139 characters", std::string(138, 'x') + e, CharacterSet::MultiByte,
+       std::string(138, 'x') + e, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OpenFileA(c.line + "\nnext\n");
+    runState.characterSet = c.set;
+    AdvanceCursor(&fileA);
+    EXPECT_EQ(c.expected, TextOf(fileA.cursor));
+    EXPECT_EQ(c.longLine, runState.longLineSeen);
+  }
+}
+
+// A record counts 6 bytes and its text's room: the width, or with whole
+// lines its text's stored length. The first lines of both files have
+// room in their text rings whatever their length.
+TEST(ReadLineTest, WidthAndWholeLines) {
+  const std::string mib(1 << 20, 'm');
+  static const struct {
+    int width;
+    std::string line;
+    bool strip;
+    std::string expected;
+    bool longLine;
+    int64_t counted;
+  } kCases[] = {
+      {1, "ab", true, "a", true, 7},
+      {1, "", true, "", false, 7},
+      {140, std::string(141, 'y'), true, std::string(140, 'y'), true, 146},
+      {141, std::string(141, 'y'), true, std::string(141, 'y'), true, 147},
+      {141, std::string(140, 'y'), true, std::string(140, 'y'), false, 147},
+      {32767, mib, true, mib.substr(0, 32767), true, 32773},
+      {0, mib, true, mib, false, 6 + (1 << 20)},
+      {0, "ab   ", true, "ab", false, 8},
+      {0, "ab   ", false, "ab   ", false, 11},
+      {0, "", true, "", false, 6},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.line.substr(0, 10));
+    ResetEngine();
+    BindInputFd(&inputA, MemoryFile("\n" + c.line + "\n"), "a.txt");
+    BindInputFd(&inputB, MemoryFile(c.line + "\nb\n"), "b.txt");
+    runState.comparedWidth = c.width;
+    runState.stripTrailingBlanks = c.strip;
+    OpenBothFiles();
+    AdvanceCursor(&fileA);
+    AdvanceCursor(&fileB);
+    AdvanceCursor(&fileA);
+    EXPECT_EQ("", TextOf(fileA.head));
+    EXPECT_EQ(c.expected, TextOf(fileA.cursor));
+    EXPECT_EQ(c.expected, TextOf(fileB.cursor));
+    EXPECT_EQ(c.longLine, runState.longLineSeen);
+    int64_t first = 6 + c.width;
+    EXPECT_EQ(first + 2 * c.counted, runState.heapAtStart - LargestFreeBlock());
+  }
+}
+
+// With whole lines, a released record takes a longer line by growing its
+// room; the heap counts the growth, and runs out where it cannot give it.
+TEST(HeapTest, WholeLinesGrowReleasedRecords) {
+  // Records of 7 and 7 bytes, then the first one grown by 3 for "cccc":
+  // with 4 bytes left that is possible, with 3 not.
+  OpenFileA("a\nb\ncccc\n");
+  runState.comparedWidth = 0;
+  SetHeapCapacity(7 + 7 + 4);
+  for (int i = 0; i < 3; ++i) {
+    AdvanceCursor(&fileA);
+    ReleaseLines(&fileA);
+  }
+  EXPECT_EQ("cccc", TextOf(fileA.cursor));
+  EXPECT_EQ(2, RecordsTaken());
+  EXPECT_EQ(1, LargestFreeBlock());
+  EXPECT_EXIT(
+      {
+        OpenFileA("a\nb\ncccc\n");
+        runState.comparedWidth = 0;
+        SetHeapCapacity(7 + 7 + 3);
+        SetReportFd(2);
+        for (int i = 0; i < 3; ++i) {
+          AdvanceCursor(&fileA);
+          ReleaseLines(&fileA);
+        }
+      },
+      testing::ExitedWithCode(2),
+      "^ Run out of Heap storage. DUOTEXT aborted. \n$");
+}
+
 TEST(OpenLineBufferTest, EmptyInputs) {
-  // Two literals: in one, the hex escape would take "abc" in.
-  static const char* const kCases[] = {"", "\x1a",
-                                       ("\x1a"
-                                        "abc\r\n")};
+  // Nothing but Ctrl-Z bytes is no text; a Ctrl-Z that text follows is
+  // text. Two literals: in one, the hex escape would take "abc" in.
+  static const char* const kCases[] = {"", "\x1a", "\x1a\x1a\x1a"};
   for (const char* bytes : kCases) {
     OpenFileA(bytes);
     EXPECT_TRUE(fileA.endOfInput);
     EXPECT_EQ(nullptr, fileA.head);
     EXPECT_EQ(0, fileA.cursorLine);
   }
-  OpenFileA("x");
-  EXPECT_FALSE(fileA.endOfInput);
+  for (const char* bytes : {"x", ("\x1a"
+                                  "abc\r\n")}) {
+    OpenFileA(bytes);
+    EXPECT_FALSE(fileA.endOfInput);
+  }
 }
 
 TEST(AdvanceCursorTest, RunsOffTheEndAndStaysThere) {

@@ -45,6 +45,53 @@ const char* FindEitherLineEnd(const char* from, const char* limit) {
   return nullptr;
 }
 
+// Passes over the next line, handing its bytes to "take" piece by piece
+// as the windows hold them, and returns its length: a CR that belongs to
+// an LF end was handed on, but is no byte of the line.
+template <typename Take>
+std::size_t WalkLine(TextInput* input, Take&& take) {
+  std::size_t total = 0;
+  char lastByte = 0;
+  for (;;) {
+    if (input->next == input->limit && !RefillInput(input)) {
+      return total;  // the last line, without an end
+    }
+    // With CR ends a bare LF ends a line too, so the first of either
+    // ends it; with LF ends only an LF does.
+    const char* end =
+        input->lfLineEnds && !input->lineEndsUndecided
+            ? static_cast<const char*>(std::memchr(input->next, kLineFeed,
+                                                   input->limit - input->next))
+            : FindEitherLineEnd(input->next, input->limit);
+    const char* pieceEnd = end != nullptr ? end : input->limit;
+    std::size_t span = static_cast<std::size_t>(pieceEnd - input->next);
+    if (span > 0) {
+      take(input->next, span);
+      lastByte = pieceEnd[-1];
+      total += span;
+    }
+    if (end == nullptr) {
+      input->next = input->limit;
+      continue;
+    }
+    input->next = end + 1;
+    if (input->lineEndsUndecided) {
+      input->lfLineEnds = *end == kLineFeed;
+      input->lineEndsUndecided = false;
+    }
+    if (input->lfLineEnds) {
+      // The CR of a CR LF pair belongs to the line end, not to the text.
+      if (total > 0 && lastByte == kCarriageReturn) {
+        --total;
+      }
+    } else if (*end == kCarriageReturn && !InputAtEnd(input) &&
+               *input->next == kLineFeed) {
+      ++input->next;
+    }
+    return total;
+  }
+}
+
 }  // namespace
 
 void OpenLines(TextInput* input) {
@@ -54,7 +101,8 @@ void OpenLines(TextInput* input) {
   // A bare LF in the first block makes a Unix text file, whose CR LF
   // lines (pasted from elsewhere) read as lines all the same: read by CR
   // alone, it would be one line. A block without any line end leaves the
-  // choice to the end of the first line.
+  // choice to the end of the first line. Ctrl-Z bytes that may end the
+  // text change neither: they are no line ends.
   input->lfLineEnds = HoldsBareLineFeed(probe, length);
   input->lineEndsUndecided =
       length == kLineEndProbeBytes &&
@@ -62,90 +110,76 @@ void OpenLines(TextInput* input) {
       std::memchr(probe, kCarriageReturn, length) == nullptr;
 }
 
-int ReadInputLine(TextInput* input, char* text, int maxLength) {
-  std::size_t room = static_cast<std::size_t>(maxLength);
+std::size_t ReadLineText(TextInput* input, char* text, std::size_t room) {
   std::size_t kept = 0;
-  std::size_t total = 0;
-  char lastByte = 0;
-  bool terminated = false;
-  for (;;) {
-    if (input->next == input->limit && !RefillInput(input)) {
-      break;
-    }
-    const char* end;
-    if (input->lineEndsUndecided) {
-      end = FindEitherLineEnd(input->next, input->limit);
-    } else {
-      const char terminator = input->lfLineEnds ? kLineFeed : kCarriageReturn;
-      end = static_cast<const char*>(
-          std::memchr(input->next, terminator, input->limit - input->next));
-    }
-    CutAtCtrlZ(input, end != nullptr ? end : input->limit);
-    if (end != nullptr && end >= input->limit) {
-      end = nullptr;  // a Ctrl-Z comes first
-    }
-    if (end != nullptr && input->lineEndsUndecided) {
-      input->lfLineEnds = *end == kLineFeed;
-      input->lineEndsUndecided = false;
-    }
-    std::size_t available = input->limit - input->next;
-    std::size_t span = end != nullptr ? end - input->next : available;
-    if (kept < room) {
-      std::size_t take = std::min(span, room - kept);
-      std::memcpy(text + kept, input->next, take);
-      kept += take;
-    }
-    if (span > 0) {
-      lastByte = input->next[span - 1];
-      total += span;
-    }
-    if (end != nullptr) {
-      input->next = end + 1;
-      terminated = true;
-      break;
-    }
-    input->next = input->limit;
-  }
-  if (!terminated) {
-    return static_cast<int>(kept);
-  }
-  if (input->lfLineEnds) {
-    // The CR of a CR LF pair belongs to the line end, not to the text.
-    if (total > 0 && lastByte == kCarriageReturn && total - 1 < kept) {
-      kept = total - 1;
-    }
-  } else if (!InputAtEnd(input) && *input->next == kLineFeed) {
-    ++input->next;
-  }
-  return static_cast<int>(kept);
+  return WalkLine(input, [&](const char* bytes, std::size_t size) {
+    std::size_t take = std::min(size, room - kept);
+    std::memcpy(text + kept, bytes, take);
+    kept += take;
+  });
 }
 
-EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width) {
+int ReadInputLine(TextInput* input, char* text, int maxLength) {
+  std::size_t room = static_cast<std::size_t>(maxLength);
+  return static_cast<int>(std::min(room, ReadLineText(input, text, room)));
+}
+
+WholeLine ReadWholeLine(TextInput* input, std::string* text, std::size_t most) {
+  text->clear();
+  // Where the line's last non-blank byte ends, and where the one before
+  // it ends: that is where its blanks start when the last one is a CR
+  // that belongs to the line end.
+  std::size_t seen = 0;
+  std::size_t lastEnd = 0;
+  std::size_t lastButOneEnd = 0;
+  WholeLine line;
+  line.length = WalkLine(input, [&](const char* bytes, std::size_t size) {
+    text->append(bytes, std::min(size, most - std::min(most, text->size())));
+    std::size_t at = size;
+    while (at > 0 && bytes[at - 1] == ' ') {
+      --at;
+    }
+    if (at > 0) {
+      std::size_t before = at - 1;
+      while (before > 0 && bytes[before - 1] == ' ') {
+        --before;
+      }
+      lastButOneEnd = before > 0 ? seen + before : lastEnd;
+      lastEnd = seen + at;
+    }
+    seen += size;
+  });
+  line.stripped = lastEnd > line.length ? lastButOneEnd : lastEnd;
+  return line;
+}
+
+EqualLines FindSkippableLines(TextInput* a, TextInput* b, LineWatch* watch) {
   if (a->lineEndsUndecided || b->lineEndsUndecided) {
     return EqualLines();
   }
   if (a->lfLineEnds != b->lfLineEnds) {
     // A copy with LF ends against one with CR LF ends of the same text.
     TextInput* lf = a->lfLineEnds ? a : b;
-    TextInput* crlf = a->lfLineEnds ? b : a;
-    EqualLines lines = FindLfAgainstCrLfLines(
-        lf->next, static_cast<std::size_t>(lf->limit - lf->next), crlf->next,
-        static_cast<std::size_t>(crlf->limit - crlf->next), width);
-    lf->next += lines.bytes;
-    crlf->next += lines.bytes + static_cast<std::size_t>(lines.count);
-    lf->clearTo = std::max(lf->clearTo, lf->next);
-    crlf->clearTo = std::max(crlf->clearTo, crlf->next);
-    return lines;
+    TextInput* cr = a->lfLineEnds ? b : a;
+    return FindLfAgainstCrLfLines(
+        lf->next, static_cast<std::size_t>(lf->limit - lf->next), cr->next,
+        static_cast<std::size_t>(cr->limit - cr->next), watch);
   }
   std::size_t available = static_cast<std::size_t>(
       std::min(a->limit - a->next, b->limit - b->next));
-  EqualLines lines =
-      FindEqualLines(a->next, b->next, available, a->lfLineEnds, width);
+  return FindEqualLines(a->next, b->next, available, a->lfLineEnds, watch);
+}
+
+void PassSkippableLines(TextInput* a, TextInput* b, const EqualLines& lines) {
+  if (a->lfLineEnds != b->lfLineEnds) {
+    TextInput* lf = a->lfLineEnds ? a : b;
+    TextInput* cr = a->lfLineEnds ? b : a;
+    lf->next += lines.bytes;
+    cr->next += lines.otherBytes;
+    return;
+  }
   a->next += lines.bytes;
   b->next += lines.bytes;
-  a->clearTo = std::max(a->clearTo, a->next);
-  b->clearTo = std::max(b->clearTo, b->next);
-  return lines;
 }
 
 }  // namespace duotext

@@ -1,46 +1,69 @@
 #ifndef DUOTEXT_DIFFERENCING_LINE_FORMAT_H_
 #define DUOTEXT_DIFFERENCING_LINE_FORMAT_H_
 
+#include <cstddef>
+#include <string>
+
 #include "differencing/equal_lines.h"
 #include "platform/text_input.h"
 
 namespace duotext {
 
-// The division of an input into lines. When the first
-// kLineEndProbeBytes bytes (or fewer, up to a Ctrl-Z) hold a bare line
-// feed (one not right after a carriage return), lines end at a line feed,
-// a carriage return right before it is dropped and any other is a
-// character. Otherwise lines end at a carriage return, and a line feed
-// right after it is consumed with it. When those bytes hold no line end
-// at all, the first line end of the input decides: a line feed gives
-// line-feed ends, a carriage return the others. A Ctrl-Z ends the input.
+// The division of an input's text into lines. When the first
+// kLineEndProbeBytes bytes (or fewer, up to the end of the text) hold a
+// bare line feed (one not right after a carriage return), lines end at a
+// line feed, a carriage return right before it is dropped and any other
+// is a character. Otherwise a line ends at a carriage return, and a line
+// feed right after it is consumed with it, or at a bare line feed. When
+// those bytes hold no line end at all, the first line end of the input
+// decides: a line feed gives line-feed ends, a carriage return the
+// others. The text ends where the input's trailing Ctrl-Z bytes begin
+// (platform/text_input.h).
 
 // Opens "input" for reading from its beginning (OpenInput) and decides
 // its line ends.
 void OpenLines(TextInput* input);
 
-// Reads the next line: copies its first "maxLength" characters to
-// "text", skips the rest of the line and its end, and returns the number
-// of characters copied. A read error ends the program through the
-// input's "stop".
+// Reads the next line: copies its first "room" bytes (all of it when it
+// is shorter) to "text", passes over the rest and its end, and returns
+// its length in bytes. A CR dropped before an LF end is no byte of the
+// line. A read error ends the program through the input's "stop".
 // REQUIRES: InputAtEnd is false.
+std::size_t ReadLineText(TextInput* input, char* text, std::size_t room);
+
+// ReadLineText that returns the number of bytes copied, at most
+// "maxLength".
 int ReadInputLine(TextInput* input, char* text, int maxLength);
 
-// Passes over the lines that "a" and "b" hold byte for byte alike from
-// where both stand, as far as both read buffers reach, without copying
-// them: equal bytes divide into equal lines when both inputs have the same
-// line ends. A line counts only when its end (for CR ends, also the byte
-// after the CR, which may be a line feed that belongs to it) lies in the
-// bytes both buffers agree on before any Ctrl-Z, so the next read of
-// either input goes on exactly where line-by-line reading would. Returns how
-// many lines were passed, the bytes they took and whether one of them had
-// "width" or more compared characters (a CR before an LF end is no character of
-// the line). When one input has LF ends and the other CR ends, passes the
-// lines that are one text with an LF in the first and a CR LF in the
-// second ("bytes" is then what they took in the LF input). Reads nothing
-// and passes nothing while either input's line ends are not decided.
+// A line read whole by ReadWholeLine.
+struct WholeLine {
+  std::size_t length = 0;    // its bytes
+  std::size_t stripped = 0;  // its bytes up to its trailing blanks
+};
+
+// Reads the next line whole into "text" (which it replaces), but keeps no
+// more than its first "most" bytes, so that a line too long to be held
+// takes no memory: its length tells.
+// REQUIRES: InputAtEnd is false.
+WholeLine ReadWholeLine(TextInput* input, std::string* text, std::size_t most);
+
+// Finds the lines that "a" and "b" hold byte for byte alike from where
+// both stand, as far as both read buffers reach, without moving either:
+// equal bytes divide into equal lines when both inputs have the same line
+// ends. A line counts only when its end (for CR ends, also the byte after
+// the CR, which may be a line feed that belongs to it) lies in the bytes
+// both buffers agree on, so that the next read of either input goes on
+// exactly where line-by-line reading would. When one input has LF ends
+// and the other CR ends, finds the lines that are one text with an LF in
+// the first and a CR LF or a bare LF in the second. What "watch" asks of
+// the lines is learnt as FindEqualLines learns it. Finds none while
+// either input's line ends are not decided.
 // REQUIRES: both inputs stand at the start of a line.
-EqualLines SkipEqualLines(TextInput* a, TextInput* b, int width);
+EqualLines FindSkippableLines(TextInput* a, TextInput* b, LineWatch* watch);
+
+// Moves "a" and "b" past the lines "lines" that FindSkippableLines found
+// from where they stand.
+void PassSkippableLines(TextInput* a, TextInput* b, const EqualLines& lines);
 
 }  // namespace duotext
 

@@ -60,10 +60,13 @@ TEST(LineFormatTest, LinesAndTheirEnds) {
   };
   const Case kCases[] = {
       {"empty", "", {}},
-      {"Ctrl-Z first",
+      {"Ctrl-Z alone", "\x1a", {}},
+      {"Ctrl-Z padding alone", std::string(5000, '\x1a'), {}},
+      {"Ctrl-Z first is text",
        "\x1a"
        "abc\r\n",
-       {}},
+       {"\x1a"
+        "abc"}},
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
       {"bare CR", "a\rb\r", {"a", "b"}},
       {"no end on the last line", "a\r\nx", {"a", "x"}},
@@ -77,24 +80,43 @@ TEST(LineFormatTest, LinesAndTheirEnds) {
       {"bare LF after a CR LF", "a\r\n\nb\r\n", {"a", "", "b"}},
       {"bare LF at byte 4095", crlfHead + "qrs\nt\r\n",
        Lines(1364, "p") + Lines{"qrs", "t"}},
+      // Past the window, a CR LF or CR-only file ends a line at a bare LF
+      // too: an appended Unix tail reads line by line.
       {"bare LF at byte 4096 is past the window", crlfHead + "qrst\nu\r\n",
-       Lines(1364, "p") + Lines{"qrst\nu"}},
-      {"CR LF lines, a bare LF after byte 4096",
-       crlfHead + "p\r\n" + "x\ny\r\n" + "z\n",
-       Lines(1365, "p") + Lines{"x\ny", "z\n"}},
+       Lines(1364, "p") + Lines{"qrst", "u"}},
+      {"CR LF lines, bare LFs after byte 4096",
+       crlfHead + "p\r\n" + "x\ny\r\n" + "z\n\n",
+       Lines(1365, "p") + Lines{"x", "y", "z", ""}},
+      {"CR LF lines, then LF lines", crlfHead + "p\r\n" + "1\n2\n3\n",
+       Lines(1365, "p") + Lines{"1", "2", "3"}},
       {"CR-only lines, an LF after byte 4096", crOnlyHead + "x\ny\rz\r\n",
-       Lines(2048, "p") + Lines{"x\ny", "z"}},
+       Lines(2048, "p") + Lines{"x", "y", "z"}},
+      {"CR-only lines, LF CR after byte 4096", crOnlyHead + "x\n\ry",
+       Lines(2048, "p") + Lines{"x", "", "y"}},
       {"CR-only lines with a bare LF", "a\rb\nc\r", {"a\rb", "c\r"}},
       {"LF file", "a\nb\n", {"a", "b"}},
       {"LF file, no end on the last line", "a\n\nb", {"a", "", "b"}},
       {"LF only", "\n", {""}},
+      // A Ctrl-Z ends the text only where nothing but Ctrl-Z bytes follow
+      // it.
       {"Ctrl-Z in a line",
        "ab\x1a"
        "cd\r\n",
-       {"ab"}},
-      {"Ctrl-Z after CR", "ab\r\x1a\n", {"ab"}},
-      {"Ctrl-Z in an LF file", "a\nb\x1a\n", {"a", "b"}},
-      {"a CR after the Ctrl-Z does not count", "a\nb\x1a\rc", {"a", "b"}},
+       {"ab\x1a"
+        "cd"}},
+      {"Ctrl-Z at the end", "a\r\nb\x1a", {"a", "b"}},
+      {"Ctrl-Z after the last line end", "ab\r\n\x1a", {"ab"}},
+      {"Ctrl-Z padding", "a\r\nb\r\n" + std::string(300, '\x1a'), {"a", "b"}},
+      {"Ctrl-Z padding past the window",
+       crlfHead + "q\r\n" + std::string(5000, '\x1a'),
+       Lines(1364, "p") + Lines{"q"}},
+      {"Ctrl-Z padding, then a byte",
+       "a\r\n" + std::string(5000, '\x1a') + "x",
+       {"a", std::string(140, '\x1a')}},
+      // Before an LF, a Ctrl-Z makes the LF a bare one.
+      {"Ctrl-Z between CR and LF", "ab\r\x1a\n", {"ab\r\x1a"}},
+      {"Ctrl-Z in an LF file", "a\nb\x1a\n", {"a", "b\x1a"}},
+      {"text after a Ctrl-Z", "a\nb\x1a\rc", {"a", "b\x1a\rc"}},
       {"140 characters", x140 + "\r\nz\r\n", {x140, "z"}},
       {"141 characters", x140 + "y\r\nz\r\n", {x140, "z"}},
       {"200 characters", x140 + std::string(60, 'y') + "\r\nz", {x140, "z"}},
@@ -126,10 +148,11 @@ TEST(LineFormatTest, LinesAndTheirEnds) {
     cases.push_back(
         {"long first line, LF", first + "\na\r\nb\rc\n", {cut, "a", "b\rc"}});
     cases.push_back(
-        {"long first line, CR LF", first + "\r\na\nb\r\n", {cut, "a\nb"}});
-    cases.push_back({"long first line, CR", first + "\ra\nb\r", {cut, "a\nb"}});
+        {"long first line, CR LF", first + "\r\na\nb\r\n", {cut, "a", "b"}});
     cases.push_back(
-        {"long first line, CR in it, then LF", first + "\rx\n", {cut, "x\n"}});
+        {"long first line, CR", first + "\ra\nb\r", {cut, "a", "b"}});
+    cases.push_back(
+        {"long first line, CR in it, then LF", first + "\rx\n", {cut, "x"}});
   }
   for (std::size_t bufferBytes :
        {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
@@ -144,21 +167,10 @@ TEST(LineFormatTest, LinesAndTheirEnds) {
 TEST(LineFormatTest, ReadsFromThePipeInPieces) {
   // A pipe delivers the input in pieces; the line ends are decided by the
   // first 4096 bytes all the same.
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  std::string bytes = std::string(3000, 'a') + "\r\n";
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    ssize_t unused = write(fds[1], bytes.data(), bytes.size());
-    usleep(20000);
-    unused = write(fds[1], "b\nc\r\n", 5);
-    (void)unused;
-    _exit(0);
-  }
-  close(fds[1]);
+  pid_t child;
+  int fd = PipeInPieces(std::string(3000, 'a') + "\r\n", "b\nc\r\n", &child);
   TextInput input;
-  BindInputFd(&input, fds[0], "(pipe)");
+  BindInputFd(&input, fd, "(pipe)");
   OpenLines(&input);
   char text[140];
   std::vector<std::string> lines;

@@ -1,5 +1,7 @@
 #include "differencing/report.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "differencing/run_state.h"
@@ -32,13 +34,29 @@ void EndColour() {
 
 bool BlockEmpty(const FileState* file) { return file->head == file->cursor; }
 
+// A listed line's number takes at least this many columns, right-aligned;
+// the three blanks and the letter before it and the two blanks after it
+// are the rest of its prefix.
+constexpr int kNumberWidth = 5;
+constexpr std::size_t kPrefixBytes = 6;
+
+// The digits of "number", which is not negative.
+int DigitsOf(int64_t number) {
+  int digits = 1;
+  for (int64_t rest = number / 10; rest != 0; rest /= 10) {
+    ++digits;
+  }
+  return digits;
+}
+
 }  // namespace
 
-void WriteListedLine(char letter, int64_t number, const LineNode* node) {
+void WriteListedLine(char letter, int64_t number, const LineNode* node,
+                     int numberWidth) {
   StartColour(letter == 'a' ? kColourA : kColourB);
   ReportText("   ");
   ReportChar(letter);
-  ReportNumberRight(number, 5);
+  ReportNumberRight(number, numberWidth);
   ReportText("  ");
   std::string_view text(node->text, node->length);
   if (runState.showControls &&
@@ -70,14 +88,19 @@ void ListBlock(const FileState* file) {
 void ListMarkedPairs(const LineNode* nodeA, const LineNode* nodeB,
                      int64_t numberA, int64_t numberB) {
   do {
-    WriteListedLine('a', numberA, nodeA);
-    WriteListedLine('b', numberB, nodeB);
-    ReportText(kIndent);
+    // Both numbers take the columns the wider needs, so that both texts,
+    // and the carets under them, start in one column.
+    const int width =
+        std::max({kNumberWidth, DigitsOf(numberA), DigitsOf(numberB)});
+    const int textColumn = static_cast<int>(kPrefixBytes) + width;
+    WriteListedLine('a', numberA, nodeA, width);
+    WriteListedLine('b', numberB, nodeB, width);
+    ReportText(std::string(static_cast<std::size_t>(textColumn), ' '));
     StartColour(kBold);
     ReportText(CaretLine(std::string_view(nodeA->text, nodeA->length),
                          std::string_view(nodeB->text, nodeB->length),
                          runState.characterSet, runState.showControls,
-                         static_cast<int>(kIndent.size())));
+                         textColumn));
     EndColour();
     ReportLineEnd();
     ReportLineEnd();
@@ -172,16 +195,20 @@ void ReportEmptyFiles() {
   }
 }
 
+void WriteLongLineWarning() {
+  ReportText(" WARNING:  Some lines were longer than ");
+  ReportNumber(runState.comparedWidth);
+  ReportLine(" characters.");
+  ReportLine("           They were not compared past that point.");
+}
+
 void WriteSummary() {
   if (runState.noDifferences) {
     ReportLine(" No Differences.");
   }
   if (runState.longLineSeen) {
     ReportLineEnd();
-    ReportText(" WARNING:  Some lines were longer than ");
-    ReportNumber(kComparedWidth);
-    ReportLine(" characters.");
-    ReportLine("           They were not compared past that point.");
+    WriteLongLineWarning();
   }
   if (runState.showHeapUse) {
     int32_t remaining = static_cast<int32_t>(LargestFreeBlock());

@@ -15,9 +15,10 @@ void ReportDifference();
 
 // The pieces of a block, each writing to the report stream.
 
-// One listed line: three blanks, "letter", "number" right-aligned in five
-// columns (more when it needs more), two blanks, the text.
-void WriteListedLine(char letter, int64_t number, const LineNode* node);
+// One listed line: three blanks, "letter", "number" right-aligned in
+// "numberWidth" columns (more when it needs more), two blanks, the text.
+void WriteListedLine(char letter, int64_t number, const LineNode* node,
+                     int numberWidth = 5);
 
 // The block of "file", one listed line per line, the end-of-file mark
 // when the block runs to the end of the file, then an empty line.
@@ -25,7 +26,9 @@ void ListBlock(const FileState* file);
 
 // Both blocks pair by pair from "nodeA" and "nodeB" (numbered from
 // "numberA" and "numberB"), each pair followed by its caret line and an
-// empty line, until file a's cursor (or the end) is reached.
+// empty line, until file a's cursor (or the end) is reached. Both numbers
+// of a pair take the columns of the wider (at least five), and the caret
+// line's indent follows them.
 // REQUIRES: both blocks hold the same number of lines, at least one.
 void ListMarkedPairs(const LineNode* nodeA, const LineNode* nodeB,
                      int64_t numberA, int64_t numberB);
@@ -41,6 +44,10 @@ void ReportExtraText(const FileState* x, const FileState* y);
 // The lines that stand for the comparison when a file is empty:
 // " Filea is Empty", " Fileb is Empty", or both; none when neither is.
 void ReportEmptyFiles();
+
+// The two lines of the warning that lines were longer than the compared
+// width and compared only up to it.
+void WriteLongLineWarning();
 
 // The summary after the difference blocks: " No Differences." when there
 // were none, the warning when a line was longer than the compared width,

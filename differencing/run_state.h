@@ -18,6 +18,8 @@ struct RunState {
   bool markDifferences = false;
   // Remove trailing blanks from every line read.
   bool stripTrailingBlanks = true;
+  // Characters of a line kept and compared; 0 keeps every line whole.
+  int comparedWidth = 140;
   // End the summary with the heap statistics.
   bool showHeapUse = false;
   // The report goes to a terminal: control characters inside listed lines
@@ -25,7 +27,8 @@ struct RunState {
   bool showControls = false;
   // Colour the listed lines, the block headings and the carets.
   bool colourReport = false;
-  // How the listed lines' bytes make characters on the screen.
+  // How the lines' bytes make characters: for the cut at the width and on
+  // the screen.
   CharacterSet characterSet = CharacterSet::Bytes;
   // A cursor has run off the end of its file (or an input is empty).
   bool endReached = false;
@@ -33,7 +36,10 @@ struct RunState {
   bool linesEqual = false;
   // No difference has been found yet.
   bool noDifferences = true;
-  // A line of 140 or more characters was read from either file.
+  // Either input holds a NUL byte among its first bytes: the two are
+  // compared byte for byte.
+  bool binaryFiles = false;
+  // A line of comparedWidth or more characters was read from either file.
   bool longLineSeen = false;
   // The heap's largest free block when start-up ended.
   int32_t heapAtStart = 0;

@@ -77,8 +77,10 @@ std::string Describe(const Pair& pair) {
   const CompareSwitches& s = pair.switches;
   return "criterion " + std::to_string(s.matchCriterion) +
          (s.markDifferences ? " MARK" : "") +
-         (s.stripTrailingBlanks ? "" : " TRAILING") + ", heap " +
-         std::to_string(s.heapCapacity) + ", buffer " +
+         (s.stripTrailingBlanks ? "" : " TRAILING") + ", width " +
+         std::to_string(s.comparedWidth) +
+         (s.characterSet == CharacterSet::MultiByte ? " UTF-8" : "") +
+         ", heap " + std::to_string(s.heapCapacity) + ", buffer " +
          std::to_string(s.inputBufferBytes) +
          (s.indexedSearch ? ", indexed" : ", every position") +
          (s.weakWindowHashes ? ", weak hashes" : "") + "\na:\n" + pair.a +
@@ -108,6 +110,11 @@ std::pair<CompareOutcome, CompareOutcome> RunBothWays(
   if (x.recordsTaken != y.recordsTaken) {
     return ::testing::AssertionFailure() << "records taken: " << x.recordsTaken
                                          << " against " << y.recordsTaken;
+  }
+  if (x.heapRemaining != y.heapRemaining) {
+    return ::testing::AssertionFailure()
+           << "heap remaining: " << x.heapRemaining << " against "
+           << y.heapRemaining;
   }
   if (x.noDifferences != y.noDifferences || x.longLineSeen != y.longLineSeen) {
     return ::testing::AssertionFailure() << "flags differ";
@@ -353,21 +360,40 @@ TEST(SearchDifferentialTest, MatchesAtTheFirstOfManyEqualPositions) {
   }
 }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
 // Lines for pairs that agree over long stretches: long lines (two of
-// them equal once cut), trailing blanks, a bare CR and a bare LF (text in
-// one line-end mode, a line end in the other).
-const std::string kStretchLines[] = {"a",
-                                     "b",
-                                     "",
-                                     "a  ",
-                                     "}",
-                                     std::string(150, 'l'),
-                                     std::string(140, 'l') + "x",
-                                     std::string(139, 'm'),
-                                     std::string(140, 'm'),
-                                     "x\ry",
-                                     "p\nq",
-                                     "some longer line of text, 40 characters"};
+// them equal once cut), trailing blanks, a bare CR and a bare LF (text
+// with LF ends, a line end with CR ends), a Ctrl-Z, lines whose UTF-8
+// characters are fewer than their bytes, on both sides of the width, and
+// lines of many lengths, which grow the records of whole lines.
+const std::string kStretchLines[] = {
+    "a",
+    "b",
+    "",
+    "a  ",
+    "}",
+    std::string(150, 'l'),
+    std::string(140, 'l') + "x",
+    std::string(139, 'm'),
+    std::string(140, 'm'),
+    "x\ry",
+    "p\nq",
+    "some longer line of text, 40 characters",
+    "z\x1az",
+    Repeated("\xc3\xa9", 100) + "A",
+    Repeated("\xc3\xa9", 140),
+    Repeated("\xe6\x97\xa5", 50),
+    std::string(70, 'v') + "\xf4\x90\x80\x80" + std::string(70, 'v'),
+    std::string(300, 'c') + "   ",
+    std::string(65, 'd'),
+    std::string(63, 'e') + "  "};
 
 std::string Render(const std::vector<std::string>& lines,
                    const std::string& end) {
@@ -380,11 +406,14 @@ std::string Render(const std::vector<std::string>& lines,
 
 // A pair that agrees over long stretches, so that the walk in step passes
 // them without reading line by line: a few edits, a file's line ends
-// (LF, CR LF, CR alone, or LF after a first line in CR LF, which makes the
-// reader take CR ends), sometimes a Ctrl-Z or a last byte changed, and read
+// (LF, CR LF, CR alone, LF after a first line in CR LF, or CR LF lines
+// and then LF ones, which the reader takes with CR ends), sometimes a
+// Ctrl-Z among the text or after it, or a last byte changed, widths below
+// and above a block and whole lines, bytes or UTF-8 characters, and read
 // buffers of every size.
 Pair StretchPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-2, 0, 1, 2, 3, 6};
+  static const int kWidths[] = {140, 140, 1, 5, 64, 65, 300, 0, 0, 0};
   static const char* const kEnds[] = {"\n", "\r\n", "\r"};
   static const std::size_t kBuffers[] = {1,   2,    3,    7,    64,   100,
                                          333, 4095, 4096, 4097, 65536};
@@ -393,7 +422,7 @@ Pair StretchPair(std::mt19937* random) {
   };
   std::vector<std::string> lines;
   int count = 1 + below(300);
-  int alphabet = 1 + below(12);
+  int alphabet = 1 + below(static_cast<int>(std::size(kStretchLines)));
   for (int i = 0; i < count; ++i) {
     lines.push_back(kStretchLines[below(alphabet)]);
   }
@@ -429,12 +458,29 @@ Pair StretchPair(std::mt19937* random) {
     pair.a = "first\r\n" + Render(lines, "\n");
     pair.b = (below(2) == 0 ? "first\n" : "first\r\n") + Render(other, "\n");
   }
+  if (below(6) == 0) {
+    // CR LF lines, then LF lines: CR ends where the first 4096 bytes hold
+    // no bare LF, so that the LF lines end at their bare LFs.
+    std::size_t half = lines.size() / 2;
+    std::vector<std::string> head(lines.begin(), lines.begin() + half);
+    std::vector<std::string> tail(lines.begin() + half, lines.end());
+    pair.a = Render(head, "\r\n") + Render(tail, "\n");
+    if (below(2) == 0) {
+      pair.b = pair.a;
+    }
+  }
   if (below(8) == 0) {
     std::size_t at = static_cast<std::size_t>(below(pair.a.size() + 1));
     pair.a.insert(at, "\x1a");
     if (below(2) == 0 && at <= pair.b.size()) {
       pair.b.insert(at, "\x1a");
     }
+  }
+  if (below(10) == 0) {
+    // The end-of-file mark and the padding after it.
+    std::string padding(static_cast<std::size_t>(1 + below(300)), '\x1a');
+    pair.a += padding;
+    pair.b += below(2) == 0 ? padding : "\x1a";
   }
   if (below(8) == 0 && !pair.b.empty()) {
     pair.b.back() = pair.b.back() == 'z' ? 'y' : 'z';
@@ -444,6 +490,11 @@ Pair StretchPair(std::mt19937* random) {
   pair.switches.stripTrailingBlanks = below(2) == 0;
   pair.switches.indexedSearch = below(2) == 0;
   pair.switches.inputBufferBytes = kBuffers[below(11)];
+  pair.switches.comparedWidth = kWidths[below(10)];
+  pair.switches.characterSet =
+      below(2) == 0 ? CharacterSet::Bytes : CharacterSet::MultiByte;
+  pair.switches.showHeapUse = below(2) == 0;
+  pair.switches.withSummary = true;
   return pair;
 }
 

@@ -163,17 +163,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(parameters[duotext::kParameterA].valid ||
             !parameters[duotext::kParameterB].valid,
         "file b is filled only after file a");
+  // LINES and WIDTH hold the number their text spells, or their default;
+  // every other option is a switch.
   const OptionEntry& lines = options[duotext::kOptionLines];
-  if (lines.valid) {
-    int32_t number = 0;
-    Check(duotext::ConvertNumber(lines.text, &number) && number == lines.number,
-          "LINES holds the number its text spells");
-  } else {
-    Check(lines.number == 6 && lines.text.empty(), "LINES keeps its default");
+  const OptionEntry& width = options[duotext::kOptionWidth];
+  for (const OptionEntry* numeric : {&lines, &width}) {
+    if (numeric->valid) {
+      int32_t number = 0;
+      Check(duotext::ConvertNumber(numeric->text, &number) &&
+                number == numeric->number,
+            "a numeric option holds the number its text spells");
+    } else {
+      Check(numeric->number == (numeric == &lines ? 6 : 140) &&
+                numeric->text.empty(),
+            "a numeric option keeps its default");
+    }
   }
-  // Every option after LINES is a switch.
   for (const OptionEntry& option : tables.optionTable) {
-    if (&option == &lines) {
+    if (&option == &lines || &option == &width) {
       continue;
     }
     Check(option.text == "ON" || option.text == "OFF", "a switch is ON or OFF");

@@ -6,6 +6,7 @@
 // same flags and record count.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,13 @@ namespace {
 
 }  // namespace
 
+// Under a multi-byte set the caret lines take the widths a UTF-8 locale
+// gives, as the model does.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider provider(data, size);
   duotext::CompareSwitches fast;
@@ -44,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Window hashes that collide all the time must cost time only.
   fast.weakWindowHashes = provider.ConsumeBool();
   fast.showHeapUse = provider.ConsumeBool();
+  // Widths from one character to whole lines, bytes or UTF-8 characters.
+  static const int kWidths[] = {140, 1, 5, 64, 65, 300, 0};
+  fast.comparedWidth = kWidths[provider.ConsumeIntegralInRange<int>(0, 6)];
+  fast.characterSet = provider.ConsumeBool() ? duotext::CharacterSet::MultiByte
+                                             : duotext::CharacterSet::Bytes;
   fast.withSummary = true;
   duotext::CompareSwitches slow = fast;
   slow.indexedSearch = false;
@@ -59,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (one.noDifferences != other.noDifferences ||
       one.longLineSeen != other.longLineSeen ||
-      one.recordsTaken != other.recordsTaken) {
+      one.recordsTaken != other.recordsTaken ||
+      one.heapRemaining != other.heapRemaining) {
     Fail("the two searches left different flags or records", one.report,
          other.report);
   }
@@ -70,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.trailing = !fast.stripTrailingBlanks;
   options.xray = fast.showHeapUse;
   options.heapCapacity = fast.heapCapacity;
+  options.width = fast.comparedWidth;
+  options.utf8 = fast.characterSet == duotext::CharacterSet::MultiByte;
   duotext::ModelResult model = duotext::RunModel(a, b, options);
   if (model.exitStatus != 0 || model.report != one.report) {
     Fail("the program and the model differ", one.report, model.report);

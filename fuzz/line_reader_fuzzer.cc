@@ -24,7 +24,10 @@ constexpr char kCtrlZ = 0x1a;
 // The lines of "data" as the reader must deliver them, each cut to
 // "maxLength" characters.
 std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
-  data = data.substr(0, data.find(kCtrlZ));
+  // The Ctrl-Z bytes the input ends with are no text.
+  while (!data.empty() && data.back() == kCtrlZ) {
+    data.remove_suffix(1);
+  }
   std::string_view head = data.substr(0, duotext::kLineEndProbeBytes);
   bool lfEnds = false;
   for (size_t at = head.find('\n'); at != std::string_view::npos;
@@ -36,18 +39,19 @@ std::vector<std::string> ExpectedLines(std::string_view data, int maxLength) {
     size_t first = data.find_first_of("\r\n");
     lfEnds = first != std::string_view::npos && data[first] == '\n';
   }
-  char terminator = lfEnds ? '\n' : '\r';
+  // With CR ends, a bare LF ends a line too.
   std::vector<std::string> lines;
   while (!data.empty()) {
-    size_t end = data.find(terminator);
+    size_t end = lfEnds ? data.find('\n') : data.find_first_of("\r\n");
     std::string line(data.substr(0, end));
     if (end == std::string_view::npos) {
       data = "";
     } else {
+      bool cr = data[end] == '\r';
       data.remove_prefix(end + 1);
       if (lfEnds && !line.empty() && line.back() == '\r') {
         line.pop_back();
-      } else if (!lfEnds && !data.empty() && data.front() == '\n') {
+      } else if (cr && !data.empty() && data.front() == '\n') {
         data.remove_prefix(1);
       }
     }

@@ -87,8 +87,8 @@ TEST(HelpFileTest, FitsTheViewer) {
 
 TEST(HelpFileTest, HighlightsTheOptionNames) {
   std::string text = ShippedHelp();
-  for (const char* option :
-       {"LINES", "MARK", "TRAILING", "XRAY", "STATUS", "QUIET", "COLOR"}) {
+  for (const char* option : {"LINES", "MARK", "TRAILING", "XRAY", "STATUS",
+                             "QUIET", "COLOR", "WIDTH"}) {
     EXPECT_NE(std::string::npos, text.find(std::string("\x02/") + option))
         << option;
   }

@@ -260,8 +260,10 @@ TEST(PageHelpTest, LinesAsShown) {
       // other CR is text.
       {"mixed line ends", "a\r\nb\nc\rd\r\ne",
        "\f     a\n     b\n     c^Md\n     e\n" FOOTER "\n"},
-      {"Ctrl-Z ends the text", "a\r\n\x1a.PA\r\nhidden",
+      {"Ctrl-Z padding ends the text", "a\r\n\x1a\x1a\x1a",
        "\f     a\n" FOOTER "\n"},
+      {"a Ctrl-Z that text follows is text", "a\r\n\x1a.PA\r\nshown",
+       "\f     a\n     ^Z.PA\n     shown\n" FOOTER "\n"},
   };
   for (const auto& c : kCases) {
     auto console = PageThrough(c.file, {kEsc});
@@ -442,7 +444,8 @@ const char* const kHelpLineEnds[] = {"\r\n", "\n"};
 
 TEST(LoadHelpFileTest, AcceptsTwoHundredLines) {
   for (std::string end : kHelpLineEnds) {
-    for (const std::string& after : {std::string(), end, end + "\x1a more"}) {
+    for (const std::string& after :
+         {std::string(), end, end + "\x1a", end + "\x1a\x1a\x1a"}) {
       TempDir dir;
       helpFilePath = dir.Write("duotext.HLP", NumberedLines(200, end, after));
       auto buffer = std::make_unique<HelpBuffer>();

@@ -133,10 +133,13 @@ TEST(ProgramTablesTest, Defaults) {
   const ProgramTables tables;
   EXPECT_EQ("A= B=", Show(tables.parameterTable, 2));
   EXPECT_EQ(
-      "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF",
-      Show(tables.optionTable, 7));
+      "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF "
+      "WIDTH=(140)",
+      Show(tables.optionTable, 8));
   for (const OptionEntry& entry : tables.optionTable) {
-    EXPECT_EQ(entry.name == "LINES" ? OptionKind::Numeric : OptionKind::OnOff,
+    EXPECT_EQ(entry.name == "LINES" || entry.name == "WIDTH"
+                  ? OptionKind::Numeric
+                  : OptionKind::OnOff,
               entry.kind)
         << entry.name;
   }

@@ -23,6 +23,7 @@ enum OptionIndex : int16_t {
   kOptionStatus = 4,
   kOptionQuiet = 5,
   kOptionColor = 6,
+  kOptionWidth = 7,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -34,7 +35,7 @@ struct ProgramTables {
   };
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes.
-  OptionEntry optionTable[7] = {
+  OptionEntry optionTable[8] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -42,13 +43,14 @@ struct ProgramTables {
       {OptionKind::OnOff, false, "STATUS", 0, "OFF"},
       {OptionKind::OnOff, false, "QUIET", 0, "OFF"},
       {OptionKind::OnOff, false, "COLOR", 0, "OFF"},
+      {OptionKind::Numeric, false, "WIDTH", 140, ""},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionColor + 1);
+              kOptionWidth + 1);
 
 // Parses the command words (options/command_line.h) into "tables", as
 // ParseCommandLine does: returns only when every word was accepted.

@@ -63,6 +63,8 @@ void* TakeRecord(std::size_t size, std::size_t alignment,
   return record;
 }
 
+void CountMoreBytes(int64_t countedBytes) { bytesCounted += countedBytes; }
+
 int64_t RecordsTaken() { return recordsTaken; }
 
 void ResetRecordHeap() {

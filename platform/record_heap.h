@@ -29,6 +29,10 @@ int64_t LargestFreeBlock();
 // system refuses memory, and then returns nullptr and counts nothing.
 void* TakeRecord(std::size_t size, std::size_t alignment, int64_t countedBytes);
 
+// Counts "countedBytes" more against the capacity for a record taken
+// before, whose room grew.
+void CountMoreBytes(int64_t countedBytes);
+
 // Returns how many records have been taken.
 int64_t RecordsTaken();
 

@@ -45,8 +45,8 @@ std::size_t ReadSome(TextInput* input, char* data, std::size_t size) {
   }
 }
 
-// Reads the first kLineEndProbeBytes bytes (fewer at the end or at a
-// Ctrl-Z) into the probe.
+// Reads the first kLineEndProbeBytes bytes (fewer at the end) into the
+// probe.
 void ReadProbe(TextInput* input) {
   char* probe = input->probe.get();
   std::size_t length = 0;
@@ -58,13 +58,63 @@ void ReadProbe(TextInput* input) {
     }
     length += n;
   }
-  const void* z = std::memchr(probe, kCtrlZ, length);
-  if (z != nullptr) {
-    length = static_cast<const char*>(z) - probe;
-    input->exhausted = true;
-  }
   input->probeLength = length;
   input->probeUsed = 0;
+}
+
+// Sets "data" and "size" to the next bytes of the input as it stands: a
+// piece of the probe, or what one read gives. False at the end.
+bool NextRawPiece(TextInput* input, const char** data, std::size_t* size) {
+  if (input->probeUsed < input->probeLength) {
+    *data = input->probe.get() + input->probeUsed;
+    *size = std::min(input->bufferBytes, input->probeLength - input->probeUsed);
+    input->probeUsed += *size;
+    return true;
+  }
+  if (input->exhausted) {
+    return false;
+  }
+  *size = ReadSome(input, input->buffer.get(), input->bufferBytes);
+  *data = input->buffer.get();
+  if (*size == 0) {
+    input->exhausted = true;
+    return false;
+  }
+  return true;
+}
+
+// Held Ctrl-Z bytes are given from here once a later byte makes them text.
+constexpr std::size_t kCtrlZBlockBytes = 4096;
+const struct CtrlZBlock {
+  char bytes[kCtrlZBlockBytes];
+  constexpr CtrlZBlock() : bytes() {
+    for (char& c : bytes) {
+      c = kCtrlZ;
+    }
+  }
+} kCtrlZBlock;
+
+// Makes the next of the held Ctrl-Z bytes the window.
+bool GiveHeldCtrlZ(TextInput* input) {
+  std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(
+      input->heldCtrlZ, std::min(kCtrlZBlockBytes, input->bufferBytes)));
+  input->heldCtrlZ -= size;
+  input->next = kCtrlZBlock.bytes;
+  input->limit = kCtrlZBlock.bytes + size;
+  return true;
+}
+
+// Makes the bytes from "data" to "end", which hold a byte other than a
+// Ctrl-Z, the window, but for the Ctrl-Z bytes they end with: those are
+// held until it is known whether text follows them.
+void GiveText(TextInput* input, const char* data, const char* end) {
+  const char* textEnd = end;
+  while (textEnd[-1] == kCtrlZ) {
+    --textEnd;
+  }
+  input->heldCtrlZ = static_cast<std::uint64_t>(end - textEnd);
+  input->next = data;
+  input->limit = textEnd;
 }
 
 }  // namespace
@@ -137,44 +187,74 @@ void OpenInput(TextInput* input) {
   if (fstat(input->fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     Stop(input, EISDIR);
   }
+  if (S_ISFIFO(status.st_mode) &&
+      fcntl(input->fd, F_GETPIPE_SZ) < static_cast<int>(input->bufferBytes)) {
+    // A pipe holds 64 KiB unless asked for more: read from one that
+    // small, a fast reader waits for the writer at nearly every read (a
+    // pipe of 1 GiB took three times as long). As large as the read
+    // buffer it fills a buffer a read; where the system refuses, the
+    // pipe stays as it was. A larger pipe is left alone.
+    fcntl(input->fd, F_SETPIPE_SZ, static_cast<int>(input->bufferBytes));
+  }
   input->buffer = AlignedReadBuffer(input->bufferBytes);
   input->probe = AlignedReadBuffer(kLineEndProbeBytes);
   input->exhausted = false;
   input->bytesRead = 0;
-  input->next = input->limit = input->clearTo = nullptr;
+  input->next = input->limit = nullptr;
+  input->waitingNext = input->waitingLimit = nullptr;
+  input->heldCtrlZ = 0;
   ReadProbe(input);
 }
 
 bool RefillInput(TextInput* input) {
-  if (input->probeUsed < input->probeLength) {
-    std::size_t size =
-        std::min(input->bufferBytes, input->probeLength - input->probeUsed);
-    input->next = input->probe.get() + input->probeUsed;
-    input->limit = input->next + size;
-    // The probe was cut at a Ctrl-Z already.
-    input->clearTo = input->limit;
-    input->probeUsed += size;
+  if (input->waitingNext != nullptr) {
+    if (input->heldCtrlZ > 0) {
+      return GiveHeldCtrlZ(input);
+    }
+    GiveText(input, input->waitingNext, input->waitingLimit);
+    input->waitingNext = input->waitingLimit = nullptr;
     return true;
   }
-  if (input->exhausted) {
-    return false;
+  for (;;) {
+    const char* data;
+    std::size_t size;
+    if (!NextRawPiece(input, &data, &size)) {
+      // Nothing but Ctrl-Z bytes came after the text: its end.
+      input->heldCtrlZ = 0;
+      input->next = input->limit = nullptr;
+      return false;
+    }
+    const char* end = data + size;
+    if (std::find_if(data, end, [](char c) { return c != kCtrlZ; }) == end) {
+      input->heldCtrlZ += size;
+      continue;
+    }
+    if (input->heldCtrlZ > 0) {
+      // Text follows the held Ctrl-Z bytes: they are text too, and come
+      // first.
+      input->waitingNext = data;
+      input->waitingLimit = end;
+      return GiveHeldCtrlZ(input);
+    }
+    GiveText(input, data, end);
+    return true;
   }
-  std::size_t size = ReadSome(input, input->buffer.get(), input->bufferBytes);
-  if (size == 0) {
-    input->exhausted = true;
-    return false;
-  }
-  input->next = input->clearTo = input->buffer.get();
-  input->limit = input->next + size;
-  CutAtCtrlZ(input, input->next + 1);
-  return input->next != input->limit;
 }
 
 bool InputAtEnd(TextInput* input) {
-  if (input->next != input->limit) {
-    CutAtCtrlZ(input, input->next + 1);
-  }
   return input->next == input->limit && !RefillInput(input);
+}
+
+bool RefillRawInput(TextInput* input) {
+  const char* data;
+  std::size_t size;
+  if (!NextRawPiece(input, &data, &size)) {
+    input->next = input->limit = nullptr;
+    return false;
+  }
+  input->next = data;
+  input->limit = data + size;
+  return true;
 }
 
 void CloseInput(TextInput* input) {
@@ -185,7 +265,9 @@ void CloseInput(TextInput* input) {
   input->ownsFd = false;
   input->unread = false;
   input->name.clear();
-  input->next = input->limit = input->clearTo = nullptr;
+  input->next = input->limit = nullptr;
+  input->waitingNext = input->waitingLimit = nullptr;
+  input->heldCtrlZ = 0;
   input->exhausted = false;
   input->lfLineEnds = input->lineEndsUndecided = false;
   input->probeUsed = input->probeLength = 0;

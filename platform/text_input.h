@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,9 +38,11 @@ ReadBuffer AlignedReadBuffer(std::size_t bytes);
 
 // A buffered input bound to a name: the bytes of a descriptor, read into
 // an aligned buffer piece by piece, the first kLineEndProbeBytes of them
-// read ahead into the probe. A Ctrl-Z ends the input. The division into
-// lines (differencing/line_format) decides and keeps the line ends here,
-// in "lfLineEnds" and "lineEndsUndecided"; the reading does not look at
+// read ahead into the probe. Its text is every byte but the Ctrl-Z bytes
+// that run up to its end (the end-of-file mark and the padding DOS
+// programs wrote); any other Ctrl-Z is text. The division into lines
+// (differencing/line_format) decides and keeps the line ends here, in
+// "lfLineEnds" and "lineEndsUndecided"; the reading does not look at
 // them. The fields other than "stop" are the reader's own.
 struct TextInput {
   std::string name;
@@ -49,7 +50,8 @@ struct TextInput {
   bool ownsFd = false;
   // "fd" was opened by OpenInputStream and nothing has been read from it.
   bool unread = false;
-  // Lines end at a line feed; otherwise at a carriage return.
+  // Lines end at a line feed; otherwise at a carriage return or a line
+  // feed.
   bool lfLineEnds = false;
   // The first line is longer than the probe and its end not yet met: the
   // end that closes it decides "lfLineEnds".
@@ -61,18 +63,22 @@ struct TextInput {
   std::uint64_t readLimit = UINT64_MAX;
   void (*tooLong)() = nullptr;
   std::uint64_t bytesRead = 0;
-  // No further byte comes from "fd": its end, or a Ctrl-Z, was met.
+  // No further byte comes from "fd": its end was met.
   bool exhausted = false;
   std::size_t bufferBytes = kDefaultInputBufferBytes;
   ReadBuffer buffer;
   ReadBuffer probe;
   std::size_t probeUsed = 0;
   std::size_t probeLength = 0;
-  // The bytes read and not yet consumed. A Ctrl-Z among them is found as
-  // reading reaches it: none lies before "clearTo".
+  // Ctrl-Z bytes read after the last byte of text so far: text only if
+  // some other byte follows them.
+  std::uint64_t heldCtrlZ = 0;
+  // Bytes read after held Ctrl-Z bytes, given once those are.
+  const char* waitingNext = nullptr;
+  const char* waitingLimit = nullptr;
+  // The text read and not yet consumed.
   const char* next = nullptr;
   const char* limit = nullptr;
-  const char* clearTo = nullptr;
 };
 
 // Binds "input" to the file "name"; the empty name is standard input.
@@ -99,42 +105,28 @@ void OpenInputStream(TextInput* input);
 bool SameStream(const TextInput& a, const TextInput& b);
 
 // Opens "input" for reading from its beginning and reads its first
-// kLineEndProbeBytes bytes (fewer at its end or at a Ctrl-Z) into the
-// probe, which the window then starts with. A failed open, a directory
+// kLineEndProbeBytes bytes (fewer at its end) into the probe, which the
+// window then starts with. A failed open, a directory
 // (EISDIR) or a read error ends the program through the input's "stop"
 // with its name ("(standard input)" for the empty name).
 void OpenInput(TextInput* input);
 
-// Makes the next bytes of the input the window from "next" to "limit",
-// at most "bufferBytes" of them, the probed bytes first. Returns false at
-// the end of the input, or when a Ctrl-Z comes first. A read error ends
-// the program through the input's "stop".
+// Makes the next bytes of text the window from "next" to "limit", at
+// most "bufferBytes" of them, the probed bytes first. Returns false at
+// the end of the text. A read error ends the program through the input's
+// "stop".
 // REQUIRES: the window is used up ("next" == "limit").
 bool RefillInput(TextInput* input);
 
-// Cuts the window at a Ctrl-Z before "upTo": nothing after it belongs to
-// the input. The window is searched only as far as reading needs, and
-// not again where it was searched before ("clearTo"), so that bytes a
-// scan passed, which stops at a Ctrl-Z itself, are not searched twice.
-// Inline: the division into lines calls it for every line it reads.
-inline void CutAtCtrlZ(TextInput* input, const char* upTo) {
-  const char* from =
-      input->clearTo > input->next ? input->clearTo : input->next;
-  if (from >= upTo) {
-    return;
-  }
-  const void* z =
-      std::memchr(from, '\x1a', static_cast<std::size_t>(upTo - from));
-  if (z != nullptr) {
-    input->limit = static_cast<const char*>(z);
-    input->exhausted = true;
-    upTo = input->limit;
-  }
-  input->clearTo = upTo;
-}
-
-// True when the next byte to read is a Ctrl-Z or the end of the input.
+// True when no byte of text is left to read.
 bool InputAtEnd(TextInput* input);
+
+// Makes the next bytes of the input as it stands (Ctrl-Z bytes and all)
+// the window, the probed bytes first: for a comparison of bytes. Returns
+// false at the end of the input.
+// REQUIRES: nothing read since OpenInput but through RefillRawInput, and
+// the window used up.
+bool RefillRawInput(TextInput* input);
 
 // Closes what "input" has open and forgets its name.
 void CloseInput(TextInput* input);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace duotext {
 namespace {
@@ -26,43 +27,7 @@ struct CharWalk {
   std::string_view text;
   size_t position = 0;
   size_t sequenceBytesLeft = 0;  // of a valid UTF-8 sequence, C locale
-  std::mbstate_t state{};
 };
-
-// The length of the valid UTF-8 sequence at the front of "text" (a lead
-// byte of 0x80 or more), 0 when there is none: no overlong form, no
-// surrogate, nothing past U+10FFFF.
-size_t Utf8SequenceLength(std::string_view text, unsigned* codePoint) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned lead = byte(0);
-  size_t length;
-  unsigned value;
-  unsigned lowest;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) {
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) {
-      return 0;
-    }
-    value = value << 6 | (byte(i) & 0x3F);
-  }
-  if (value < lowest || value > 0x10FFFF ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
-    return 0;
-  }
-  *codePoint = value;
-  return length;
-}
 
 bool IsC1(unsigned code) { return code >= 0x80 && code <= 0x9F; }
 
@@ -104,19 +69,18 @@ ScreenChar NextChar(CharWalk* walk, CharacterSet set, bool grouped) {
       c.control = IsC1(lead);
     }
   } else {
-    wchar_t wide = 0;
-    size_t length = std::mbrtowc(&wide, rest.data(), rest.size(), &walk->state);
-    if (length == static_cast<size_t>(-1) ||
-        length == static_cast<size_t>(-2) || length == 0) {
-      // A byte that starts no character is a column of its own.
-      walk->state = std::mbstate_t{};
-      c.control = IsC1(lead);
-    } else {
+    unsigned codePoint = 0;
+    if (size_t length = Utf8SequenceLength(rest, &codePoint)) {
       c.length = length;
-      c.code = static_cast<unsigned>(wide);
-      c.control = IsC1(c.code);
-      int width = wcwidth(wide);
-      c.width = width < 1 ? 1 : width;
+      c.code = codePoint;
+      c.control = IsC1(codePoint);
+      // A combining mark takes no column of its own; a character the
+      // terminal cannot show takes one.
+      int width = c.control ? 1 : wcwidth(static_cast<wchar_t>(codePoint));
+      c.width = width < 0 ? 1 : width;
+    } else {
+      // A byte that starts no character is a column of its own.
+      c.control = IsC1(lead);
     }
   }
   walk->position += c.length;
@@ -142,18 +106,6 @@ void AppendVisible(const ScreenChar& c, std::string* out) {
 int VisibleWidth(const ScreenChar& c) { return c.code < 0x80 ? 2 : 4; }
 
 }  // namespace
-
-CharacterSet LocaleCharacterSet() {
-  if (MB_CUR_MAX > 1) {
-    return CharacterSet::MultiByte;
-  }
-  const char* name = std::setlocale(LC_CTYPE, nullptr);
-  if (name == nullptr || std::strcmp(name, "C") == 0 ||
-      std::strcmp(name, "POSIX") == 0) {
-    return CharacterSet::Bytes;
-  }
-  return CharacterSet::SingleByte;
-}
 
 std::string VisibleText(std::string_view text, CharacterSet set,
                         KeptControls kept) {
@@ -183,99 +135,138 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept) {
   return false;
 }
 
-std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
-                      bool visibleControls, int startColumn) {
-  if (set != CharacterSet::Bytes || visibleControls) {
-    return CaretLineByCharacters(a, b, set, visibleControls, startColumn);
-  }
-  // In the C locale into a file every byte is a character of one column,
-  // but a tab: the walk by characters comes down to this.
-  size_t longest = std::max(a.size(), b.size());
-  size_t common = std::min(a.size(), b.size());
-  if (a.find('\t') == std::string_view::npos &&
-      b.find('\t') == std::string_view::npos) {
-    std::string line(longest, '^');
-    for (size_t i = 0; i < common; ++i) {
-      if (a[i] == b[i]) {
-        line[i] = ' ';
-      }
-    }
-    return line;
-  }
-  std::string line;
-  line.reserve(longest);
+namespace {
+
+// One screen column of a listed line: the character shown in it (its
+// bytes, combining marks after it included) and which of its columns it
+// is; or a column of a tab's blanks, "tabStart" in its first.
+struct Column {
+  size_t start = 0;
+  size_t length = 0;
+  int offset = 0;
+  bool tab = false;
+  bool tabStart = false;
+};
+
+// The columns "text" takes on the screen from column "startColumn" on.
+std::vector<Column> ColumnsOf(std::string_view text, CharacterSet set,
+                              bool visibleControls, int startColumn) {
+  std::vector<Column> columns;
+  CharWalk walk{text};
   int column = startColumn;
-  for (size_t i = 0; i < longest; ++i) {
-    bool same = i < common && a[i] == b[i];
-    bool tab = (i < a.size() && a[i] == '\t') || (i < b.size() && b[i] == '\t');
-    int width = tab ? kTabWidth - column % kTabWidth : 1;
-    if (same && tab) {
-      line += '\t';
-    } else {
-      line.append(static_cast<size_t>(width), same ? ' ' : '^');
+  // Where a combining mark that no column stands before waits for one.
+  size_t waiting = text.size();
+  while (walk.position < text.size()) {
+    size_t start = walk.position;
+    ScreenChar c = NextChar(&walk, set, visibleControls);
+    if (c.code == '\t' && c.length == 1) {
+      int width = kTabWidth - column % kTabWidth;
+      for (int i = 0; i < width; ++i) {
+        Column blank;
+        blank.tab = true;
+        blank.tabStart = i == 0;
+        columns.push_back(blank);
+      }
+      column += width;
+      continue;
+    }
+    int width = visibleControls && c.control ? VisibleWidth(c) : c.width;
+    if (width == 0) {
+      if (!columns.empty() && !columns.back().tab &&
+          columns.back().start + columns.back().length == start) {
+        // A combining mark belongs to the character before it, in each
+        // of its columns.
+        const size_t owner = columns.back().start;
+        for (size_t i = columns.size();
+             i-- > 0 && !columns[i].tab && columns[i].start == owner;) {
+          columns[i].length += c.length;
+        }
+      } else if (waiting == text.size()) {
+        waiting = start;
+      }
+      continue;
+    }
+    if (waiting != text.size()) {
+      start = waiting;
+      waiting = text.size();
+    }
+    for (int i = 0; i < width; ++i) {
+      Column shown;
+      shown.start = start;
+      shown.length = walk.position - start;
+      shown.offset = i;
+      columns.push_back(shown);
     }
     column += width;
+  }
+  if (waiting != text.size()) {
+    // Marks with nothing after them to combine with show on their own.
+    Column shown;
+    shown.start = waiting;
+    shown.length = text.size() - waiting;
+    columns.push_back(shown);
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
+                      bool visibleControls, int startColumn) {
+  // Without tabs, and with every byte a column of its own, a column is a
+  // byte: the walk by columns comes down to this. That holds in the C
+  // locale into a file, and under every set for printable ASCII.
+  auto plain = [&](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+      return set == CharacterSet::Bytes && !visibleControls ? c != '\t'
+                                                            : Printable(c);
+    });
+  };
+  if (!plain(a) || !plain(b)) {
+    return CaretLineByColumns(a, b, set, visibleControls, startColumn);
+  }
+  size_t common = std::min(a.size(), b.size());
+  std::string line(std::max(a.size(), b.size()), '^');
+  for (size_t i = 0; i < common; ++i) {
+    if (a[i] == b[i]) {
+      line[i] = ' ';
+    }
   }
   return line;
 }
 
-std::string CaretLineByCharacters(std::string_view a, std::string_view b,
-                                  CharacterSet set, bool visibleControls,
-                                  int startColumn) {
-  // Where the two lines differ in width before a place, the caret line has
-  // taken the wider character's width at each differing character, so it
-  // never stands left of either line. A tab both lines hold at the same
-  // place is written as a tab: it takes all three lines to the next tab
-  // stop, and the columns after it stand under both lines again whenever
-  // the lines reach the tab within the same eight columns (always, when
-  // the columns before it match). Where they reach it in different tab
-  // cells the lines themselves part, and the caret line follows the one
-  // that is further right.
+std::string CaretLineByColumns(std::string_view a, std::string_view b,
+                               CharacterSet set, bool visibleControls,
+                               int startColumn) {
+  const std::vector<Column> columnsA =
+      ColumnsOf(a, set, visibleControls, startColumn);
+  const std::vector<Column> columnsB =
+      ColumnsOf(b, set, visibleControls, startColumn);
+  const size_t count = std::max(columnsA.size(), columnsB.size());
   std::string line;
-  line.reserve(std::max(a.size(), b.size()));
-  CharWalk walkA{a};
-  CharWalk walkB{b};
-  int column = startColumn;
-  auto widthAt = [&](const ScreenChar& c) {
-    if (c.code == '\t' && c.length == 1) {
-      return kTabWidth - column % kTabWidth;
-    }
-    return visibleControls && c.control ? VisibleWidth(c) : c.width;
-  };
-  while (walkA.position < a.size() || walkB.position < b.size()) {
-    size_t startA = walkA.position;
-    size_t startB = walkB.position;
-    bool inA = startA < a.size();
-    bool inB = startB < b.size();
-    // Printable ASCII is one column in every character set; most lines
-    // are made of it.
-    if ((!inA || Printable(a[startA])) && (!inB || Printable(b[startB]))) {
-      line += inA && inB && a[startA] == b[startB] ? ' ' : '^';
-      walkA.position += inA;
-      walkB.position += inB;
-      ++column;
+  line.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (i >= columnsA.size() || i >= columnsB.size()) {
+      line += '^';  // a column only one line reaches
       continue;
     }
-    ScreenChar charA =
-        inA ? NextChar(&walkA, set, visibleControls) : ScreenChar{};
-    ScreenChar charB =
-        inB ? NextChar(&walkB, set, visibleControls) : ScreenChar{};
-    bool same =
-        inA && inB &&
-        a.substr(startA, charA.length) == b.substr(startB, charB.length);
-    int width = 0;
-    if (inA) {
-      width = widthAt(charA);
-    }
-    if (inB) {
-      width = std::max(width, widthAt(charB));
-    }
-    if (same && charA.code == '\t' && charA.length == 1) {
+    const Column& x = columnsA[i];
+    const Column& y = columnsB[i];
+    if (x.tabStart && y.tabStart) {
+      // Both tabs start here and so end at the same stop: the caret line's
+      // own tab takes it there too.
       line += '\t';
-    } else {
-      line.append(static_cast<size_t>(width), same ? ' ' : '^');
+      while (i + 1 < columnsA.size() && columnsA[i + 1].tab &&
+             !columnsA[i + 1].tabStart) {
+        ++i;
+      }
+      continue;
     }
-    column += width;
+    bool same = x.tab || y.tab
+                    ? x.tab && y.tab
+                    : x.offset == y.offset && a.substr(x.start, x.length) ==
+                                                  b.substr(y.start, y.length);
+    line += same ? ' ' : '^';
   }
   return line;
 }

@@ -6,17 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/characters.h"
+
 namespace duotext {
-
-// How the bytes of a text make characters on a screen.
-enum class CharacterSet : uint8_t {
-  Bytes = 0,       // the C locale: a byte is a column
-  SingleByte = 1,  // a single-byte locale such as Latin-1
-  MultiByte = 2,   // a multi-byte locale such as UTF-8
-};
-
-// The character set of the locale's LC_CTYPE now in force.
-CharacterSet LocaleCharacterSet();
 
 // Bit c (for c below 32) set: the control character with code c is
 // written as it stands by VisibleText.
@@ -37,21 +29,26 @@ std::string VisibleText(std::string_view text, CharacterSet set,
 bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept);
 
 // Returns the caret line for the two listed lines "a" and "b" whose text
-// starts in screen column "startColumn" (counted from 0): the lines are
-// walked character by character (a byte in the C locale), and a character
-// both hold is as many blanks as it is wide, any other as many "^" as the
-// wider of the two (at least one). "visibleControls" says that the lines
-// are shown through VisibleText with only the tab kept, so that a control
+// starts in screen column "startColumn" (counted from 0): both are laid
+// out as a terminal shows them (a tab up to the next stop of eight
+// columns, a character as wide as it shows, a combining mark in the
+// column of the character before it), and each column up to the end of
+// the wider line gets "^" where the two show different characters (or
+// different columns of a wide one, or a tab's blanks against anything
+// else, or only one line reaches it), a blank where they show the same,
+// and a tab where both lines hold a tab that starts in it. In the C
+// locale a byte is a character. "visibleControls" says that the lines are
+// shown through VisibleText with only the tab kept, so that a control
 // character is as wide as its visible form. The indent before
 // "startColumn" is not part of the result.
 std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
                       bool visibleControls, int startColumn);
 
-// The caret line of CaretLine, found by walking both lines character by
-// character under every character set: CaretLine's reference.
-std::string CaretLineByCharacters(std::string_view a, std::string_view b,
-                                  CharacterSet set, bool visibleControls,
-                                  int startColumn);
+// The caret line of CaretLine, found by laying out both lines column by
+// column under every character set: CaretLine's reference.
+std::string CaretLineByColumns(std::string_view a, std::string_view b,
+                               CharacterSet set, bool visibleControls,
+                               int startColumn);
 
 }  // namespace duotext
 

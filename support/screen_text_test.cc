@@ -102,15 +102,45 @@ TEST(ScreenTextTest, CaretLine) {
       // A tab both hold stays a tab; one that differs is carets up to the
       // tab stop, the text starting in column 11.
       {CharacterSet::Bytes, false, "\tcc -O2", "\tcc -O3", "\t     ^"},
-      {CharacterSet::Bytes, false, "ab\tx", "ab x", "  ^^^ "},
+      {CharacterSet::Bytes, false, "ab\tx", "ab x", "  ^^^^"},
       {CharacterSet::Bytes, false, "a\tx", "ab", " ^^^^^"},
-      // Before the tab the lines differ in width but meet in one tab cell:
-      // the tab stays, and the column after it lines up again.
-      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\tx", "a\ty", "^^\t^"},
-      // Reached in different tab cells, the tab still stays: the caret
-      // line goes on under the line further right (file a's here).
+      // A column is marked where the two show different things: a tab's
+      // blanks against a character or a blank, or a column only one line
+      // reaches; the blanks of two tabs match, and only a tab that starts
+      // in the same column in both stays a tab.
+      {CharacterSet::Bytes, false, "p\t", "\tqq", "^    ^^"},
+      {CharacterSet::Bytes, false, "a\tx", "ab\tx", " ^    "},
+      {CharacterSet::Bytes, false, "a\tx", "a    x", " ^^^^ "},
+      {CharacterSet::Bytes, false, "\t\tx", "\t\ty", "\t\t^"},
+      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\tx", "a\ty", "^^   ^"},
+      // Reached in different tab cells, the tabs end at different stops,
+      // and so do the lines.
       {CharacterSet::MultiByte, false,
-       "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\tx", "abc\tx", "^^^^^^\t "},
+       "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\tx", "abc\tx",
+       std::string(14, '^')},
+      // A wide character's columns match only the same columns of the same
+      // character.
+      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2x", "x\xe6\xbc\xa2", "^^^"},
+      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2", "ab", "^^"},
+      {CharacterSet::MultiByte, false, "\xe6\xbc\xa2\xe5\xad\x97x",
+       "\xe6\xbc\xa2\xe5\xad\x97y", "    ^"},
+      // A combining mark shows in the column of the letter before it.
+      {CharacterSet::MultiByte, false,
+       "e\xcc\x81"
+       "x",
+       "ex", "^ "},
+      {CharacterSet::MultiByte, false,
+       "e\xcc\x81"
+       "x",
+       "\xc3\xa9"
+       "x",
+       "^ "},
+      {CharacterSet::MultiByte, false,
+       "e\xcc\x81"
+       "x",
+       "e\xcc\x81"
+       "y",
+       " ^"},
       // The C locale counts UTF-8 by bytes, as ever.
       {CharacterSet::Bytes, false,
        "\xc3\xbc"
@@ -176,28 +206,46 @@ TEST(ScreenTextTest, CaretLine) {
   }
 }
 
-// The C locale's byte walk against the walk by characters, on lines made
-// of the bytes where they could part: tabs, controls, UTF-8 pieces.
-TEST(ScreenTextTest, ByteCaretLineMatchesTheWalkByCharacters) {
+// The text of a listed line with a number of six digits starts in column
+// 12, and the tab stops are counted from there.
+TEST(ScreenTextTest, CaretLineFromAnotherColumn) {
+  EXPECT_EQ("^   ^^", CaretLine("p\t", "\tqq", CharacterSet::Bytes, false, 12));
+  EXPECT_EQ(" ^   ",
+            CaretLine("a\tx", "ab\tx", CharacterSet::Bytes, false, 12));
+  EXPECT_EQ("^\t ", CaretLine("a\tx", "b\tx", CharacterSet::Bytes, false, 12));
+}
+
+// The walk by bytes against the walk by columns, on lines made of the
+// bytes where they could part: tabs, controls, UTF-8 pieces, and lines of
+// printable ASCII alone, under every set, on a terminal and into a file.
+TEST(ScreenTextTest, ByteCaretLineMatchesTheWalkByColumns) {
+  CtypeLocale locale("C.UTF-8");
   static const char kBytes[] = {'a',    'b',    ' ',    '\t',   '\x1b', '\x7f',
                                 '\xc3', '\xbc', '\xc2', '\x9b', '\xff'};
   std::mt19937 random(11);
-  auto line = [&] {
+  auto line = [&](std::size_t choices) {
     std::string text(random() % 20, ' ');
     for (char& c : text) {
-      c = kBytes[random() % sizeof kBytes];
+      c = kBytes[random() % choices];
     }
     return text;
   };
   for (int round = 0; round < 20000; ++round) {
-    std::string a = line();
-    std::string b = random() % 4 == 0 ? a : line();
+    // Now and then only the printable bytes.
+    std::size_t choices = random() % 4 == 0 ? 3 : sizeof kBytes;
+    std::string a = line(choices);
+    std::string b = random() % 4 == 0 ? a : line(choices);
     if (!b.empty() && random() % 2 == 0) {
-      b[random() % b.size()] = kBytes[random() % sizeof kBytes];
+      b[random() % b.size()] = kBytes[random() % choices];
     }
     int start = static_cast<int>(random() % 16);
-    ASSERT_EQ(CaretLineByCharacters(a, b, CharacterSet::Bytes, false, start),
-              CaretLine(a, b, CharacterSet::Bytes, false, start))
+    CharacterSet set = static_cast<CharacterSet>(random() % 3);
+    if (set == CharacterSet::MultiByte && !locale.found()) {
+      set = CharacterSet::Bytes;
+    }
+    bool visible = random() % 2 == 0;
+    ASSERT_EQ(CaretLineByColumns(a, b, set, visible, start),
+              CaretLine(a, b, set, visible, start))
         << a << " / " << b << " from " << start;
   }
 }

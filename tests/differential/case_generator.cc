@@ -30,6 +30,31 @@ const T& OneOf(Rng& rng, const std::vector<T>& items) {
 std::string RandomLine(Rng& rng, bool longLines) {
   static const std::vector<std::string> kWords = {"p", "q", "r",  "s",
                                                   "t", "P", "pq", "x"};
+  // Characters of two, three and four bytes, bytes that are no UTF-8, a
+  // sequence past U+10FFFF, a combining mark, a Ctrl-Z and tabs.
+  static const std::vector<std::string> kPieces = {"\xc3\xa9",
+                                                   "\xe6\x97\xa5",
+                                                   "\xf0\x9f\x98\x80",
+                                                   "\xff",
+                                                   "\xc3",
+                                                   "\xf4\x90\x80\x80",
+                                                   "e\xcc\x81",
+                                                   "\x1a",
+                                                   "\t",
+                                                   "w",
+                                                   " "};
+  if (Chance(rng, 6)) {
+    // A line of pieces; near a width now and then, where the cut falls
+    // inside or after a character.
+    static const std::vector<int> kLengths = {1, 2, 3, 6, 20, 40, 70, 139};
+    std::string line(static_cast<size_t>(OneOf(rng, kLengths)), 'w');
+    for (int64_t n = Pick(rng, 1, 6); n > 0; n--) {
+      size_t at =
+          static_cast<size_t>(Pick(rng, 0, static_cast<int64_t>(line.size())));
+      line.insert(at, OneOf(rng, kPieces));
+    }
+    return line;
+  }
   int kind = static_cast<int>(Pick(rng, 0, 99));
   if (kind < 55 || (!longLines && kind >= 81 && kind < 96)) {
     return OneOf(rng, kWords);
@@ -123,10 +148,10 @@ std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines,
 // Renders "lines" as the bytes of a file with one of the line-end styles
 // the reader must tell apart.
 std::string Render(Rng& rng, const std::vector<std::string>& lines) {
-  enum Style { kCrLf, kLf, kCr, kMixed, kLateCr, kLateLf, kLongFirst };
-  Style style = static_cast<Style>(Pick(rng, 0, 6));
+  enum Style { kCrLf, kLf, kCr, kMixed, kLateCr, kLateLf, kLongFirst, kLfTail };
+  Style style = static_cast<Style>(Pick(rng, 0, 7));
   std::string bytes;
-  if (style == kLateLf) {
+  if (style == kLateLf || style == kLfTail) {
     // CR LF lines fill the first block, or end just before its last byte,
     // so that bare LFs after it are ordinary bytes.
     size_t fill = static_cast<size_t>(Pick(rng, 4094, 4300));
@@ -182,6 +207,10 @@ std::string Render(Rng& rng, const std::vector<std::string>& lines) {
         bytes += OneOf(rng, kEnds);
         break;
       }
+      case kLfTail:
+        // A CR LF file with LF lines appended.
+        bytes += i < lines.size() / 2 ? "\r\n" : "\n";
+        break;
       case kLateCr:
       case kLateLf:
       case kLongFirst: {
@@ -193,10 +222,27 @@ std::string Render(Rng& rng, const std::vector<std::string>& lines) {
     }
   }
   if (Chance(rng, 8)) {
-    // Ctrl-Z ends the input wherever it stands.
+    // A Ctrl-Z is text where anything but Ctrl-Z bytes follows it.
     size_t at =
         static_cast<size_t>(Pick(rng, 0, static_cast<int64_t>(bytes.size())));
     bytes.insert(at, Chance(rng, 50) ? "\x1a" : "\x1a junk\r\n");
+  }
+  if (Chance(rng, 10)) {
+    // The end-of-file mark, DOS padding up to a record and past the first
+    // block, or padding with a byte after it.
+    static const std::vector<int64_t> kRuns = {1, 1, 2, 127, 5000};
+    bytes += std::string(static_cast<size_t>(OneOf(rng, kRuns)), '\x1a');
+    if (Chance(rng, 20)) {
+      bytes += OneOf(rng, std::vector<std::string>{"x", "\n", "\0"});
+    }
+  }
+  if (Chance(rng, 4)) {
+    // A NUL among the first 4096 bytes makes a binary file; one after
+    // them is text.
+    size_t at = static_cast<size_t>(
+        Chance(rng, 50) ? OneOf(rng, std::vector<int64_t>{0, 4095, 4096})
+                        : Pick(rng, 0, static_cast<int64_t>(bytes.size())));
+    bytes.insert(std::min(at, bytes.size()), 1, '\0');
   }
   return bytes;
 }
@@ -249,11 +295,18 @@ int64_t RandomCriterion(Rng& rng) {
 // One option word piece ("/L:3", "/m", "/TRAILING:off") and its effect on
 // "o".
 std::string RandomOption(Rng& rng, ModelOptions* o) {
-  int which = static_cast<int>(Pick(rng, 0, 3));
+  int which = static_cast<int>(Pick(rng, 0, 4));
   if (which == 0) {
     int64_t n = RandomCriterion(rng);
     o->criterion = static_cast<int>(n);
     return "/" + OptionName(rng, "LINES") + ":" + NumberSpelling(rng, n);
+  }
+  if (which == 4) {
+    static const std::vector<int64_t> kWidths = {0,  0,   1,   2,   3,   5,
+                                                 70, 139, 140, 141, 300, 32767};
+    int64_t n = OneOf(rng, kWidths);
+    o->width = static_cast<int>(n);
+    return "/" + OptionName(rng, "WIDTH") + ":" + NumberSpelling(rng, n);
   }
   static const std::vector<std::string> kNames = {"MARK", "TRAILING", "XRAY"};
   const std::string& name = kNames[which - 1];
@@ -302,7 +355,8 @@ DiffCase GenerateCase(uint64_t seed, const std::string& dir) {
   DiffCase c;
   c.seed = seed;
 
-  // The contents.
+  // The contents, read in a UTF-8 locale now and then.
+  c.options.utf8 = Chance(rng, 25);
   bool longLines = Chance(rng, 30);
   std::vector<std::string> linesA =
       RandomLines(rng, Pick(rng, 0, 60), longLines);

@@ -70,8 +70,13 @@ std::string Quoted(const std::string& word) {
   return quoted + "'";
 }
 
+// The locale a case runs in.
+std::string Locale(const DiffCase& c) {
+  return c.options.utf8 ? "C.UTF-8" : "C";
+}
+
 std::string CommandLine(const DiffCase& c) {
-  std::string line = "LC_ALL=C TZ=UTC";
+  std::string line = "LC_ALL=" + Locale(c) + " TZ=UTC";
   if (c.heapEnv) {
     line += " DUOTEXT_HEAP=" + *c.heapEnv;
   }
@@ -92,16 +97,14 @@ void WriteFile(const std::string& path, const std::string& bytes,
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// True when the model's report (after the header) says that the files
-// differ: a difference block, or one file empty and the other not.
-bool ModelFindsDifference(const std::string& report) {
-  if (report.starts_with(" Filea is Empty") ||
-      report.starts_with(" Fileb is Empty")) {
-    // Both empty gives a second line, one empty nothing more.
-    size_t end = report.find('\n');
-    return end == std::string::npos || end + 1 == report.size();
+// What /QUIET writes on standard error when the model's report is
+// "equal" on lines compared only up to the width: the warning.
+std::string QuietWarning(const ModelResult& model, int width) {
+  if (model.differ || !model.longLineSeen) {
+    return "";
   }
-  return ("\n" + report).find("\n           ****") != std::string::npos;
+  return " WARNING:  Some lines were longer than " + std::to_string(width) +
+         " characters.\n           They were not compared past that point.\n";
 }
 
 struct Outcome {
@@ -121,7 +124,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
     stdinPath = dir + "/" + c.stdinFile->fileName;
     WriteFile(stdinPath, c.stdinFile->bytes, c.stdinFile->mtime);
   }
-  std::vector<std::string> env = {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {"LC_ALL=" + Locale(c), "TZ=UTC",
+                                  "PATH=/usr/bin:/bin"};
   if (c.heapEnv) {
     env.push_back("DUOTEXT_HEAP=" + *c.heapEnv);
   }
@@ -139,15 +143,17 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   // of heap only where the full run did; there it is not asked.
   ProgramRun quiet;
   int quietExpected = 0;
+  std::string quietErr;
   if (model.exitStatus == 0) {
     std::vector<std::string> quietArgs = c.args;
     quietArgs.push_back("/QUIET");
     quiet = RunProgram(kProgram, quietArgs, env, dir, stdinPath);
-    quietExpected = ModelFindsDifference(model.report) ? 1 : 0;
+    quietExpected = model.differ ? 1 : 0;
+    quietErr = QuietWarning(model, c.options.width);
   }
   bool quietPassed =
-      model.exitStatus != 0 ||
-      (quiet.out.empty() && quiet.err.empty() && quiet.status == quietExpected);
+      model.exitStatus != 0 || (quiet.out.empty() && quiet.err == quietErr &&
+                                quiet.status == quietExpected);
 
   Outcome outcome;
   outcome.passed = actual == expected && run.status == model.exitStatus &&
@@ -159,7 +165,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       << "  in " << dir << "\n  " << CommandLine(c) << "\n"
       << "  model: criterion " << c.options.criterion << ", mark "
       << c.options.mark << ", trailing " << c.options.trailing << ", xray "
-      << c.options.xray << ", heap " << c.options.heapCapacity << "\n"
+      << c.options.xray << ", width " << c.options.width << ", utf8 "
+      << c.options.utf8 << ", heap " << c.options.heapCapacity << "\n"
       << "  file a: " << Escaped(c.bytesA.substr(0, 2000)) << "\n"
       << "  file b: " << Escaped(c.bytesB.substr(0, 2000)) << "\n"
       << "  exit status: program " << run.status << ", model "
@@ -170,7 +177,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
     if (!quietPassed) {
       s << "  with /QUIET: status " << quiet.status << " (expected "
         << quietExpected << "), output " << Escaped(quiet.out)
-        << ", standard error " << Escaped(quiet.err) << "\n";
+        << ", standard error " << Escaped(quiet.err) << " (expected "
+        << Escaped(quietErr) << ")\n";
     }
     s << "  report (- model only, + program only):\n"
       << DescribeMismatch(expected, actual);

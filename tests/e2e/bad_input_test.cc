@@ -72,6 +72,9 @@ const std::string kLongLineWarning =
 
 // A file of "size" bytes that holds "head" at its start and "tail" at its
 // end, zeros (a hole) between.
+// A first block of text before the holes of a sparse file.
+const std::string kTextBlock(4096, 'x');
+
 void WriteSparse(const std::string& path, const std::string& head, int64_t size,
                  const std::string& tail) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -374,9 +377,11 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
 
 // A single line of 1 GiB without a line end: memory stays small, the
 // line is compared over its first 140 characters, and the warning comes.
+// The holes after its first block are NUL bytes: text there, where a NUL
+// among the first 4096 bytes would make the file binary.
 TEST_F(BadInputTest, OneLineOfOneGibibyte) {
-  WriteSparse(Path("big-a"), "x", kGiB, "a");
-  WriteSparse(Path("big-b"), "x", kGiB, "b");
+  WriteSparse(Path("big-a"), kTextBlock, kGiB, "a");
+  WriteSparse(Path("big-b"), kTextBlock, kGiB, "b");
   int out = open(Path("report").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_LE(0, out);
   ProgramCall launch;
@@ -403,8 +408,10 @@ TEST_F(BadInputTest, FileOverFourGibibytes) {
     GTEST_SKIP() << "set DUOTEXT_LARGE_TESTS to read 8 GiB of holes";
   }
   int64_t size = 4 * kGiB + 64;
-  WriteSparse(Path("huge-a"), "x\r\n", size, "\r\nsame\r\nlast a\r\n");
-  WriteSparse(Path("huge-b"), "x\r\n", size, "\r\nsame\r\nlast b\r\n");
+  WriteSparse(Path("huge-a"), "x\r\n" + kTextBlock, size,
+              "\r\nsame\r\nlast a\r\n");
+  WriteSparse(Path("huge-b"), "x\r\n" + kTextBlock, size,
+              "\r\nsame\r\nlast b\r\n");
   ProgramRun run = Run({"huge-a", "huge-b"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(

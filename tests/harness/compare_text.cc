@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "differencing/binary_files.h"
 #include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
@@ -35,6 +36,8 @@ void RunComparison(std::string_view a, std::string_view b,
   runState.matchCriterion = switches.matchCriterion;
   runState.markDifferences = switches.markDifferences;
   runState.stripTrailingBlanks = switches.stripTrailingBlanks;
+  runState.comparedWidth = switches.comparedWidth;
+  runState.characterSet = switches.characterSet;
   runState.showHeapUse = switches.showHeapUse;
 
   BindInputFd(&inputA, MemoryFile(a), "a.txt");
@@ -46,7 +49,7 @@ void RunComparison(std::string_view a, std::string_view b,
     ReportEmptyFiles();
   }
   if (!runState.endReached) {
-    DiffFiles();
+    CompareOpenFiles();
     if (switches.withSummary) {
       WriteSummary();
     }
@@ -64,6 +67,7 @@ CompareOutcome CompareTexts(std::string_view a, std::string_view b,
   outcome.noDifferences = runState.noDifferences;
   outcome.longLineSeen = runState.longLineSeen;
   outcome.recordsTaken = RecordsTaken();
+  outcome.heapRemaining = LargestFreeBlock();
   return outcome;
 }
 

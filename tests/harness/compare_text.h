@@ -8,6 +8,7 @@
 
 #include "platform/record_heap.h"
 #include "platform/text_input.h"
+#include "support/characters.h"
 #include "tests/harness/memory_file.h"
 
 namespace duotext {
@@ -17,6 +18,10 @@ struct CompareSwitches {
   int16_t matchCriterion = 6;
   bool markDifferences = false;
   bool stripTrailingBlanks = true;
+  // WIDTH: the characters compared, 0 for whole lines, counted in
+  // "characterSet".
+  int comparedWidth = 140;
+  CharacterSet characterSet = CharacterSet::Bytes;
   int64_t heapCapacity = kDefaultHeapCapacity;
   std::size_t inputBufferBytes = kDefaultInputBufferBytes;
   bool indexedSearch = true;
@@ -39,6 +44,8 @@ struct CompareOutcome {
   bool noDifferences = true;
   bool longLineSeen = false;
   int64_t recordsTaken = 0;
+  // The heap's largest free block at the end.
+  int64_t heapRemaining = 0;
 };
 
 // For tests: compares the bytes "a" (file a) and "b" (file b) in this

@@ -1,5 +1,6 @@
 #include "tests/harness/memory_file.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -35,6 +36,27 @@ int MemoryFile(std::string_view bytes) {
     MemoryFileFailed("seek", errno);
   }
   return fd;
+}
+
+int PipeInPieces(std::string_view first, std::string_view second,
+                 pid_t* writer) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    MemoryFileFailed("pipe", errno);
+  }
+  *writer = fork();
+  if (*writer < 0) {
+    MemoryFileFailed("fork", errno);
+  }
+  if (*writer == 0) {
+    close(fds[0]);
+    WriteAll(fds[1], first);
+    usleep(20000);
+    WriteAll(fds[1], second);
+    _exit(0);
+  }
+  close(fds[1]);
+  return fds[0];
 }
 
 }  // namespace duotext

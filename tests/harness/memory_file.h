@@ -1,6 +1,8 @@
 #ifndef DUOTEXT_TESTS_HARNESS_MEMORY_FILE_H_
 #define DUOTEXT_TESTS_HARNESS_MEMORY_FILE_H_
 
+#include <sys/types.h>
+
 #include <string_view>
 
 namespace duotext {
@@ -10,6 +12,12 @@ namespace duotext {
 // the system refuses, the process ends with a message on standard error
 // and SIGABRT.
 int MemoryFile(std::string_view bytes);
+
+// Returns the read end of a pipe that a child writes "first" into, then,
+// after a pause, "second", then closes, so that a reader meets the two
+// apart; "*writer" is the child, for the caller to wait for.
+int PipeInPieces(std::string_view first, std::string_view second,
+                 pid_t* writer);
 
 }  // namespace duotext
 

@@ -1,7 +1,10 @@
 #include "tests/model/model.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +12,7 @@
 namespace duotext {
 namespace {
 
-constexpr size_t kComparedWidth = 140;
-constexpr int64_t kRecordBytes = 146;
+constexpr int64_t kRecordOverhead = 6;
 constexpr size_t kModeWindow = 4096;
 constexpr char kCtrlZ = '\x1a';
 constexpr int kNone = -1;  // a null link
@@ -19,14 +21,70 @@ const char kEol[] = "\n";
 
 // One line of an input as the reader delivers it, before stripping.
 struct InputLine {
-  std::string text;  // at most 140 characters
-  bool isLong;       // 140 or more characters were there
+  std::string text;  // at most "width" characters
+  bool isLong;       // "width" characters or more were there
 };
 
-// Decides whether the input "data" (cut at its Ctrl-Z) has LF line ends:
-// an LF that no CR stands right before, among the first 4096 bytes, says
-// so. Without any CR or LF in those bytes, the first CR or LF of the whole
-// input decides.
+// The length of the UTF-8 sequence at "pos" of "s" when it is one that
+// RFC 3629 allows (by its table of byte ranges), else 0.
+size_t Utf8Length(std::string_view s, size_t pos) {
+  auto at = [&](size_t i) -> unsigned {
+    return pos + i < s.size() ? static_cast<unsigned char>(s[pos + i]) : 0;
+  };
+  auto in = [](unsigned byte, unsigned lo, unsigned hi) {
+    return byte >= lo && byte <= hi;
+  };
+  unsigned b0 = at(0);
+  if (in(b0, 0xC2, 0xDF)) {
+    return in(at(1), 0x80, 0xBF) ? 2 : 0;
+  }
+  if (in(b0, 0xE0, 0xEF)) {
+    unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    unsigned hi = b0 == 0xED ? 0x9F : 0xBF;
+    return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+  }
+  if (in(b0, 0xF0, 0xF4)) {
+    unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
+    unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF)
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
+// The characters of "text": a valid UTF-8 sequence or a byte each with
+// "utf8", a byte each without.
+std::vector<std::string> Characters(std::string_view text, bool utf8) {
+  std::vector<std::string> characters;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t length = utf8 ? Utf8Length(text, pos) : 0;
+    if (length == 0) {
+      length = 1;
+    }
+    characters.emplace_back(text.substr(pos, length));
+    pos += length;
+  }
+  return characters;
+}
+
+// The text of an input: everything before the Ctrl-Z bytes it ends with.
+std::string_view TextOf(std::string_view data) {
+  size_t end = data.size();
+  while (end > 0 && data[end - 1] == kCtrlZ) {
+    end--;
+  }
+  return data.substr(0, end);
+}
+
+bool IsBinary(std::string_view data) {
+  return data.substr(0, kModeWindow).find('\0') != std::string_view::npos;
+}
+
+// Decides whether the text "data" has LF line ends: an LF that no CR
+// stands right before, among its first 4096 bytes, says so. Without any
+// CR or LF in those bytes, its first CR or LF decides.
 bool HasLfLineEnds(std::string_view data) {
   std::string_view window = data.substr(0, std::min(data.size(), kModeWindow));
   for (size_t i = 0; i < window.size(); i++) {
@@ -50,15 +108,15 @@ bool HasLfLineEnds(std::string_view data) {
   return false;  // one line without an end: either rule reads it alike
 }
 
-// Splits "data" into lines. An input with LF line ends (HasLfLineEnds)
-// ends lines at LF and drops a CR right before it; every other input ends
-// lines at CR, swallowing one LF right behind it.
-std::vector<InputLine> SplitLines(std::string_view data) {
-  size_t end = data.find(kCtrlZ);
-  if (end == std::string_view::npos) {
-    end = data.size();
-  }
-  bool lfMode = HasLfLineEnds(data.substr(0, end));
+// Splits the text of "data" into lines. A text with LF line ends
+// (HasLfLineEnds) ends lines at LF and drops a CR right before it; every
+// other text ends lines at CR, swallowing one LF right behind it, and at
+// every other LF. Each line keeps its first "width" characters (all of
+// them for 0).
+std::vector<InputLine> SplitLines(std::string_view data, int width, bool utf8) {
+  std::string_view text = TextOf(data);
+  const size_t end = text.size();
+  bool lfMode = HasLfLineEnds(text);
 
   std::vector<InputLine> lines;
   size_t pos = 0;
@@ -66,10 +124,10 @@ std::vector<InputLine> SplitLines(std::string_view data) {
     size_t start = pos;
     std::string content;
     if (lfMode) {
-      while (pos < end && data[pos] != '\n') {
+      while (pos < end && text[pos] != '\n') {
         pos++;
       }
-      content = std::string(data.substr(start, pos - start));
+      content = std::string(text.substr(start, pos - start));
       if (pos < end) {  // an LF: drop one CR right before it
         if (!content.empty() && content.back() == '\r') {
           content.pop_back();
@@ -77,23 +135,108 @@ std::vector<InputLine> SplitLines(std::string_view data) {
         pos++;
       }
     } else {
-      while (pos < end && data[pos] != '\r') {
+      while (pos < end && text[pos] != '\r' && text[pos] != '\n') {
         pos++;
       }
-      content = std::string(data.substr(start, pos - start));
-      if (pos < end) {  // the CR, and an LF right after it
+      content = std::string(text.substr(start, pos - start));
+      if (pos < end) {  // the CR and an LF right after it, or a bare LF
+        bool cr = text[pos] == '\r';
         pos++;
-        if (pos < end && data[pos] == '\n') {
+        if (cr && pos < end && text[pos] == '\n') {
           pos++;
         }
       }
     }
     InputLine line;
-    line.isLong = content.size() >= kComparedWidth;
-    line.text = content.substr(0, kComparedWidth);
+    if (width == 0) {
+      line.isLong = false;
+      line.text = content;
+    } else {
+      std::vector<std::string> characters = Characters(content, utf8);
+      line.isLong = characters.size() >= static_cast<size_t>(width);
+      for (size_t i = 0;
+           i < characters.size() && i < static_cast<size_t>(width); i++) {
+        line.text += characters[i];
+      }
+    }
     lines.push_back(line);
   }
   return lines;
+}
+
+// How many columns a UTF-8 terminal gives the character "c" (one that
+// is no valid sequence: one column).
+int ColumnsOf(const std::string& c) {
+  if (c.size() == 1) {
+    return 1;
+  }
+  unsigned code = static_cast<unsigned char>(c[0]) & (0xFF >> (c.size() + 1));
+  for (size_t i = 1; i < c.size(); i++) {
+    code = code << 6 | (static_cast<unsigned char>(c[i]) & 0x3F);
+  }
+  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  locale_t before = uselocale(utf8);
+  int width = wcwidth(static_cast<wchar_t>(code));
+  uselocale(before);
+  return width < 0 ? 1 : width;
+}
+
+// One screen column of a listed line.
+struct Cell {
+  bool tab = false;       // a blank of a tab
+  bool tabStart = false;  // the first of them
+  std::string shown;      // else the character shown, marks and all
+  int part = 0;           // and which of its columns this is
+};
+
+std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
+  std::vector<Cell> cells;
+  std::string marks;  // combining marks with no character before them
+  bool afterCharacter = false;
+  for (const std::string& c : Characters(text, utf8)) {
+    if (c == "\t") {
+      int width = 8 - column % 8;
+      for (int i = 0; i < width; i++) {
+        Cell cell;
+        cell.tab = true;
+        cell.tabStart = i == 0;
+        cells.push_back(cell);
+      }
+      column += width;
+      afterCharacter = false;
+      continue;
+    }
+    int width = utf8 ? ColumnsOf(c) : 1;
+    if (width == 0) {
+      if (afterCharacter) {
+        // A mark shows with the character before it, in all its columns.
+        for (size_t i = cells.size(); i > 0 && cells[i - 1].part >= 0; i--) {
+          cells[i - 1].shown += c;
+          if (cells[i - 1].part == 0) {
+            break;
+          }
+        }
+      } else {
+        marks += c;
+      }
+      continue;
+    }
+    for (int i = 0; i < width; i++) {
+      Cell cell;
+      cell.shown = marks + c;
+      cell.part = i;
+      cells.push_back(cell);
+    }
+    marks.clear();
+    column += width;
+    afterCharacter = true;
+  }
+  if (!marks.empty()) {
+    Cell cell;
+    cell.shown = marks;
+    cells.push_back(cell);
+  }
+  return cells;
 }
 
 struct HeapExhausted {};
@@ -101,6 +244,7 @@ struct HeapExhausted {};
 struct Node {
   int next = kNone;
   std::string text;
+  int64_t room = 0;  // the bytes its text counts against the heap
 };
 
 struct File {
@@ -124,8 +268,16 @@ class Run {
       : options_(o) {
     files_[0].letter = 'a';
     files_[1].letter = 'b';
-    files_[0].input = SplitLines(a);
-    files_[1].input = SplitLines(b);
+    binary_ = IsBinary(a) || IsBinary(b);
+    if (binary_) {
+      bytes_[0] = std::string(a);
+      bytes_[1] = std::string(b);
+      files_[0].endOfInput = a.empty();
+      files_[1].endOfInput = b.empty();
+      return;
+    }
+    files_[0].input = SplitLines(a, o.width, o.utf8);
+    files_[1].input = SplitLines(b, o.width, o.utf8);
     for (File& f : files_) {
       f.endOfInput = f.input.empty();
     }
@@ -144,10 +296,15 @@ class Run {
     endReached_ = a.endOfInput || b.endOfInput;
     if (endReached_) {
       result.report = report_;
+      result.differ = a.endOfInput != b.endOfInput;
       return result;
     }
     try {
-      DiffFiles();
+      if (binary_) {
+        CompareBytes();
+      } else {
+        DiffFiles();
+      }
     } catch (const HeapExhausted&) {
       Line(" Run out of Heap storage. DUOTEXT aborted. ");
       result.report = report_;
@@ -159,7 +316,8 @@ class Run {
     }
     if (longLineSeen_) {
       Line("");
-      Line(" WARNING:  Some lines were longer than 140 characters.");
+      Line(" WARNING:  Some lines were longer than " +
+           std::to_string(options_.width) + " characters.");
       Line("           They were not compared past that point.");
     }
     if (options_.xray) {
@@ -169,17 +327,60 @@ class Run {
            std::to_string(remaining) + " bytes remaining. ");
     }
     result.report = report_;
+    result.differ = !noDifferences_;
+    result.longLineSeen = longLineSeen_;
     return result;
   }
 
  private:
+  // The inputs as they stand, compared byte for byte: the first byte that
+  // differs, or the byte after the shorter one's end.
+  void CompareBytes() {
+    const std::string& a = bytes_[0];
+    const std::string& b = bytes_[1];
+    if (a == b) {
+      return;
+    }
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
+      i++;
+    }
+    noDifferences_ = false;
+    Line(" Binary files differ at byte " + std::to_string(i + 1) + ".");
+  }
+
   void Line(const std::string& text) {
     report_ += text;
     report_ += kEol;
   }
 
   int64_t LargestFreeBlock() const {
-    return options_.heapCapacity - kRecordBytes * recordsTaken_;
+    return options_.heapCapacity - bytesCounted_;
+  }
+
+  // A record for a text of "room" bytes: the last one released, its room
+  // grown where the text needs more, or a new one.
+  int TakeNode(int64_t room) {
+    if (freeNodes_ != kNone) {
+      int node = freeNodes_;
+      int64_t more = room - nodes_[node].room;
+      if (more > 0) {
+        if (LargestFreeBlock() <= more) {
+          throw HeapExhausted();
+        }
+        bytesCounted_ += more;
+        nodes_[node].room = room;
+      }
+      freeNodes_ = nodes_[node].next;
+      return node;
+    }
+    if (LargestFreeBlock() <= kRecordOverhead + room) {
+      throw HeapExhausted();
+    }
+    nodes_.push_back(Node());
+    nodes_.back().room = room;
+    bytesCounted_ += kRecordOverhead + room;
+    return static_cast<int>(nodes_.size()) - 1;
   }
 
   // ---- Line buffers ----
@@ -187,18 +388,6 @@ class Run {
   void ReadLine(File& f) {
     if (f.endOfInput) {
       return;
-    }
-    int node;
-    if (freeNodes_ != kNone) {
-      node = freeNodes_;
-      freeNodes_ = nodes_[node].next;
-    } else {
-      if (LargestFreeBlock() <= kRecordBytes) {
-        throw HeapExhausted();
-      }
-      nodes_.push_back(Node());
-      node = static_cast<int>(nodes_.size()) - 1;
-      recordsTaken_++;
     }
     const InputLine& in = f.input[f.nextInput];
     f.nextInput++;
@@ -211,6 +400,8 @@ class Run {
         text.pop_back();
       }
     }
+    int node = TakeNode(options_.width > 0 ? options_.width
+                                           : static_cast<int64_t>(text.size()));
     nodes_[node].text = text;
     nodes_[node].next = kNone;
     if (f.tail == kNone) {
@@ -358,11 +549,13 @@ class Run {
 
   static std::string Number(int64_t n) { return std::to_string(n); }
 
-  void WriteListedLine(char letter, int64_t number, int node) {
+  void WriteListedLine(char letter, int64_t number, int node,
+                       size_t numberWidth = 5) {
     std::string digits = Number(number);
-    std::string field = digits.size() < 5
-                            ? std::string(5 - digits.size(), ' ') + digits
-                            : digits;
+    std::string field =
+        digits.size() < numberWidth
+            ? std::string(numberWidth - digits.size(), ' ') + digits
+            : digits;
     Line(std::string("   ") + letter + field + "  " + nodes_[node].text);
   }
 
@@ -380,42 +573,19 @@ class Run {
     Line("");
   }
 
-  // One mark per byte, as the C locale counts columns, except a tab: one
-  // both lines hold is copied, so that all three lines go on from the
-  // same tab stop; one that differs is marked up to the next stop, counted
-  // from the start of the caret line.
-  static std::string Carets(const std::string& ta, const std::string& tb) {
-    std::string carets;
-    size_t column = 11;
-    for (size_t i = 0; i < std::max(ta.size(), tb.size()); i++) {
-      bool inA = i < ta.size();
-      bool inB = i < tb.size();
-      if (inA && inB && ta[i] == tb[i]) {
-        if (ta[i] == '\t') {
-          carets += '\t';
-          column = (column / 8 + 1) * 8;
-        } else {
-          carets += ' ';
-          column++;
-        }
-        continue;
-      }
-      bool tab = (inA && ta[i] == '\t') || (inB && tb[i] == '\t');
-      size_t width = tab ? 8 - column % 8 : 1;
-      carets += std::string(width, '^');
-      column += width;
-    }
-    return carets;
-  }
-
   void ListMarkedPairs(int nodeA, int nodeB, int64_t lineA, int64_t lineB) {
     const File& a = files_[0];
     do {
-      WriteListedLine('a', lineA, nodeA);
-      WriteListedLine('b', lineB, nodeB);
+      // Both numbers as wide as the wider, so both texts start in one
+      // column, and the carets under them.
+      size_t width =
+          std::max({size_t{5}, Number(lineA).size(), Number(lineB).size()});
+      WriteListedLine('a', lineA, nodeA, width);
+      WriteListedLine('b', lineB, nodeB, width);
       const std::string& ta = nodes_[nodeA].text;
       const std::string& tb = nodes_[nodeB].text;
-      Line(std::string(11, ' ') + Carets(ta, tb));
+      Line(std::string(6 + width, ' ') +
+           ModelCarets(ta, tb, options_.utf8, static_cast<int>(6 + width)));
       Line("");
       nodeA = nodes_[nodeA].next;
       nodeB = nodes_[nodeB].next;
@@ -482,7 +652,9 @@ class Run {
   File files_[2];
   std::vector<Node> nodes_;
   int freeNodes_ = kNone;
-  int64_t recordsTaken_ = 0;
+  int64_t bytesCounted_ = 0;
+  bool binary_ = false;
+  std::string bytes_[2];
   bool endReached_ = false;
   bool linesEqual_ = false;
   bool noDifferences_ = true;
@@ -555,9 +727,34 @@ std::string ModelFileLabel(std::string_view path, std::string_view stamp) {
   return std::string(path) + "   (" + std::string(stamp) + ")";
 }
 
-std::vector<std::string> ModelLines(std::string_view data) {
+std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
+                        int startColumn) {
+  std::vector<Cell> x = Cells(a, utf8, startColumn);
+  std::vector<Cell> y = Cells(b, utf8, startColumn);
+  std::string carets;
+  for (size_t i = 0; i < std::max(x.size(), y.size()); i++) {
+    if (i >= x.size() || i >= y.size()) {
+      carets += '^';
+    } else if (x[i].tabStart && y[i].tabStart) {
+      // Both tabs start here, so both end at the same stop: so does this
+      // one.
+      carets += '\t';
+      while (i + 1 < x.size() && x[i + 1].tab && !x[i + 1].tabStart) {
+        i++;
+      }
+    } else if (x[i].tab || y[i].tab) {
+      carets += x[i].tab && y[i].tab ? ' ' : '^';
+    } else {
+      carets += x[i].shown == y[i].shown && x[i].part == y[i].part ? ' ' : '^';
+    }
+  }
+  return carets;
+}
+
+std::vector<std::string> ModelLines(std::string_view data, int width,
+                                    bool utf8) {
   std::vector<std::string> texts;
-  for (const InputLine& line : SplitLines(data)) {
+  for (const InputLine& line : SplitLines(data, width, utf8)) {
     texts.push_back(line.text);
   }
   return texts;

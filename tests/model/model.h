@@ -18,13 +18,17 @@ struct ModelOptions {
   bool mark = false;      // MARK
   bool trailing = false;  // TRAILING: trailing blanks kept when true
   bool xray = false;      // XRAY
+  int width = 140;        // WIDTH: characters compared, 0 for whole lines
+  bool utf8 = false;      // a UTF-8 locale: characters, not bytes
   int64_t heapCapacity = 1073741824;  // bytes of the line-record heap
 };
 
 // What a run writes after its six header lines, and how it ends.
 struct ModelResult {
-  std::string report;  // report lines 7 on, each ending in LF
-  int exitStatus = 0;  // 0 completed, 2 heap storage exhausted
+  std::string report;         // report lines 7 on, each ending in LF
+  int exitStatus = 0;         // 0 completed, 2 heap storage exhausted
+  bool differ = false;        // a difference, or one file empty
+  bool longLineSeen = false;  // the summary warns of long lines
 };
 
 // Returns the report that follows the header for inputs "a" (file a) and
@@ -32,9 +36,18 @@ struct ModelResult {
 ModelResult RunModel(std::string_view a, std::string_view b,
                      const ModelOptions& o);
 
-// Returns the lines read from the input "data", each cut at 140
-// characters, before any trailing blanks are stripped.
-std::vector<std::string> ModelLines(std::string_view data);
+// Returns the lines read from the input "data", each cut at "width"
+// characters (0: kept whole; UTF-8 characters when "utf8"), before any
+// trailing blanks are stripped.
+std::vector<std::string> ModelLines(std::string_view data, int width = 140,
+                                    bool utf8 = false);
+
+// Returns the caret line (after its indent) of the listed lines "a" and
+// "b" whose text starts in screen column "startColumn", as a report into
+// a file shows them: in the C locale a byte a column, with "utf8" each
+// character as wide as a UTF-8 terminal shows it.
+std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
+                        int startColumn);
 
 // Returns the six header lines (LF ends) for the run stamp text
 // "runStamp", the file labels "labelA" and "labelB" and "criterion".

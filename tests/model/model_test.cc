@@ -270,10 +270,19 @@ TEST(ModelReportTest, EmptyFiles) {
        Report({" Filea is Empty", " Fileb is Empty"})},
       {"file a empty, b never read", "", Crlf({std::string(200, 'x')}), xray,
        Report({" Filea is Empty"})},
-      {"file b starts with Ctrl-Z", Crlf({"p"}),
+      {"file b holds Ctrl-Z padding only", Crlf({"p"}), "\x1a\x1a\x1a", xray,
+       Report({" Fileb is Empty"})},
+      {"a Ctrl-Z that text follows is text", Crlf({"p"}),
        "\x1a"
        "p\r\n",
-       xray, Report({" Fileb is Empty"})},
+       Criterion(6),
+       Report({kSeparator,
+               " mismatch:    filea, Line 1 (before eof)   not equal to   ",
+               " fileb, Line 1 (before eof):", "", "   a    1  p",
+               " *** eof ***", "",
+               "   b    1  \x1a"
+               "p",
+               " *** eof ***", ""})},
   });
 }
 
@@ -339,7 +348,7 @@ TEST(ModelLineFormatTest, DivisionIntoLines) {
   const Head lfHead = LinesUpTo(4096, "\n", {"x\ry", "z\r"});
   // CR LF lines up to byte 4095, so that an LF right after them lies
   // past the first 4096 bytes.
-  const Head crlfHead = LinesUpTo(4095, "\r\n", {"x\ny"});
+  const Head crlfHead = LinesUpTo(4095, "\r\n", {"x", "y"});
   const std::string longLine(5000, 'f');
   const std::string cut(140, 'f');
   const struct {
@@ -357,19 +366,23 @@ TEST(ModelLineFormatTest, DivisionIntoLines) {
       {"a\nb\r\n", {"a", "b"}},
       {"p\r\n\nq", {"p", "", "q"}},
       {"p\rq\nr\r", {"p\rq", "r\r"}},
+      // A Ctrl-Z ends the text only where Ctrl-Z bytes alone follow it.
       {"ab\x1a"
        "cd\r\n",
-       {"ab"}},
-      {"p\r\x1a\n", {"p"}},
-      // The window for the line-end test stops at the Ctrl-Z.
-      {"a\rb\x1a\n", {"a", "b"}},
-      // Past the first 4096 bytes neither a CR nor a bare LF decides.
+       {"ab\x1a"
+        "cd"}},
+      {"p\r\n\x1a", {"p"}},
+      {"p\r\nq\x1a\x1a\x1a", {"p", "q"}},
+      {"p\r\x1a\n", {"p\r\x1a"}},
+      {"a\rb\x1a\n\x1a", {"a\rb\x1a"}},
+      // Past the first 4096 bytes neither a CR nor a bare LF decides, but a
+      // bare LF ends a line in a CR LF file too.
       {lfHead.bytes + "x\ry\r\nz\r\r\n", lfHead.lines},
       {crlfHead.bytes + "x\ny\r\n", crlfHead.lines},
       // Without a line end in the first 4096 bytes the first one decides.
       {longLine + "\na\rb\n", {cut, "a\rb"}},
-      {longLine + "\r\na\nb\r", {cut, "a\nb"}},
-      {longLine + "\ra\nb", {cut, "a\nb"}},
+      {longLine + "\r\na\nb\r", {cut, "a", "b"}},
+      {longLine + "\ra\nb", {cut, "a", "b"}},
       {"  x  \r\t\r", {"  x  ", "\t"}},
   };
   for (const auto& c : kCases) {
@@ -458,6 +471,208 @@ TEST(ModelReportTest, WideLineNumbers) {
                     " fileb, Line 100000 (before eof):", "", "   a100000  x",
                     " *** eof ***", "", "   b100000  y", " *** eof ***", ""}),
             r.report);
+}
+
+TEST(ModelReportTest, BinaryFiles) {
+  const std::string nul(1, '\0');
+  const std::string text(5000, 't');
+  // A NUL as byte 4095 (counted from 0) is among the first 4096 bytes.
+  const std::string late = std::string(4095, 'x') + nul + "tail";
+  const std::string tooLate = std::string(4096, 'x') + nul + "tail";
+  ModelOptions xray;
+  xray.xray = true;
+  const std::string equal = Report({" No Differences."});
+  auto at = [](int n) {
+    return Report({" Binary files differ at byte " + std::to_string(n) + "."});
+  };
+  ExpectReports({
+      {"equal", nul + "abc", nul + "abc", Criterion(6), equal},
+      {"the first byte", nul + "abc", "x" + nul + "bc", Criterion(6), at(1)},
+      {"the last byte", late, late.substr(0, late.size() - 1) + "L",
+       Criterion(6), at(static_cast<int>(late.size()))},
+      {"file a a prefix of file b", nul + "ab", nul + "abc", Criterion(6),
+       at(4)},
+      {"file b a prefix of file a", nul + "abc", nul, Criterion(6), at(2)},
+      {"one binary, one text", "abc\n", "abc\n" + nul, Criterion(6), at(5)},
+      {"a NUL at byte 4095", late, late + "x", Criterion(6),
+       at(static_cast<int>(late.size()) + 1)},
+      {"no Ctrl-Z rule", nul + "a\x1a", nul + "a", Criterion(6), at(3)},
+      {"no line ends, no blanks", nul + "a \r\n", nul + "a\n", Criterion(6),
+       at(3)},
+      {"no width", nul + text + "x", nul + text + "y", Criterion(6), at(5002)},
+      {"heap line", nul, nul, xray,
+       Report({" No Differences.",
+               " Heap storage used: 0 bytes.   1073741824 bytes remaining. "})},
+      {"an empty file", "", nul, xray, Report({" Filea is Empty"})},
+      {"Ctrl-Z bytes are no empty file here", "\x1a", nul, Criterion(6), at(1)},
+  });
+  // A NUL as byte 4096 is text.
+  ModelResult r = RunModel(tooLate, tooLate + "x", Criterion(6));
+  EXPECT_EQ(std::string::npos, r.report.find("Binary"));
+}
+
+TEST(ModelReportTest, Width) {
+  auto warning = [](int width) {
+    return Report({"",
+                   " WARNING:  Some lines were longer than " +
+                       std::to_string(width) + " characters.",
+                   "           They were not compared past that point."});
+  };
+  auto width = [](int n) {
+    ModelOptions o;
+    o.width = n;
+    o.xray = true;
+    return o;
+  };
+  const std::string x140(140, 'x');
+  const std::string mib(1 << 20, 'm');
+  auto pair = [](const std::string& a, const std::string& b) {
+    return Report({kSeparator,
+                   " mismatch:    filea, Line 1 (before eof)   not equal to   ",
+                   " fileb, Line 1 (before eof):", "", "   a    1  " + a,
+                   " *** eof ***", "", "   b    1  " + b, " *** eof ***", ""});
+  };
+  auto heap = [](int64_t used) {
+    return Report({" Heap storage used: " + std::to_string(used) +
+                   " bytes.   " + std::to_string(1073741824 - used) +
+                   " bytes remaining. "});
+  };
+  ExpectReports({
+      {"1: one character", Crlf({"ab"}), Crlf({"ac"}), width(1),
+       Report({" No Differences."}) + warning(1) + heap(2 * 7)},
+      {"1: an empty line is not long", Crlf({""}), Crlf({""}), width(1),
+       Report({" No Differences."}) + heap(2 * 7)},
+      {"140 as by default", Crlf({x140 + "a"}), Crlf({x140 + "b"}), width(140),
+       Report({" No Differences."}) + warning(140) + heap(2 * 146)},
+      {"141", Crlf({x140 + "a"}), Crlf({x140 + "b"}), width(141),
+       pair(x140 + "a", x140 + "b") + warning(141) + heap(2 * 147)},
+      {"0: a line of 1 MiB whole", Crlf({mib + "a"}), Crlf({mib + "b"}),
+       width(0), pair(mib + "a", mib + "b") + heap(2 * (6 + (1 << 20) + 1))},
+      {"0: equal lines of 1 MiB", Crlf({mib}), Crlf({mib}), width(0),
+       Report({" No Differences."}) + heap(2 * (6 + (1 << 20)))},
+      {"0: stored without trailing blanks", Crlf({"ab   "}), Crlf({"ab"}),
+       width(0), Report({" No Differences."}) + heap(2 * 8)},
+  });
+}
+
+TEST(ModelHeapTest, WholeLinesGrowTheirRecords) {
+  ModelOptions whole;
+  whole.width = 0;
+  whole.xray = true;
+  whole.criterion = 1;
+  // Four records turn over in the walk; each grows to the longest line it
+  // held, and the heap counts 6 bytes and that room for each.
+  std::vector<std::string> lines = {"a",  "bbbbbbbbbb", "ccc",
+                                    "dd", "eeeee",      "f"};
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  ModelResult r = RunModel(text, text, whole);
+  // Lines 1 and 2 take four new records (7, 7, 16 and 16 bytes); line 3
+  // grows the records of line 1 by 2 each, line 4 fits those of line 2,
+  // line 5 grows those of line 3 by 2 each again, line 6 fits.
+  EXPECT_EQ(Report({" No Differences.",
+                    " Heap storage used: 54 bytes.   1073741770 bytes "
+                    "remaining. "}),
+            r.report);
+  // The last growth needs more than the 2 bytes left.
+  ModelOptions tight = whole;
+  tight.heapCapacity = 54;
+  EXPECT_EQ(2, RunModel(text, text, tight).exitStatus);
+  tight.heapCapacity = 55;
+  EXPECT_EQ(0, RunModel(text, text, tight).exitStatus);
+}
+
+TEST(ModelLineFormatTest, CharactersUnderUtf8) {
+  const std::string x139(139, 'x');
+  const struct {
+    const char* name;
+    std::string line;
+    bool utf8;
+    std::string cut;
+  } kCases[] = {
+      {"a two-byte character straddles the width", x139 + "\xc3\xa9z", true,
+       x139 + "\xc3\xa9"},
+      {"a three-byte one", x139 + "\xe6\x97\xa5z", true, x139 + "\xe6\x97\xa5"},
+      {"a four-byte one", x139 + "\xf0\x9f\x98\x80z", true,
+       x139 + "\xf0\x9f\x98\x80"},
+      {"bytes in the C locale", x139 + "\xc3\xa9z", false, x139 + "\xc3"},
+      {"an invalid byte is a character", x139 + "\xff\xa9z", true,
+       x139 + "\xff"},
+      {"past U+10FFFF: four characters", x139 + "\xf4\x90\x80\x80", true,
+       x139 + "\xf4"},
+      {"a surrogate: three", x139 + "\xed\xa0\x80", true, x139 + "\xed"},
+      {"an overlong form: two", x139 + "\xc0\xaf", true, x139 + "\xc0"},
+      {"U+10FFFF is one", x139 + "\xf4\x8f\xbf\xbfz", true,
+       x139 + "\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(std::vector<std::string>{c.cut},
+              ModelLines(c.line + "\n", 140, c.utf8))
+        << c.name;
+  }
+}
+
+TEST(ModelCaretTest, ScreenColumns) {
+  const std::string kanji = "\xe6\xbc\xa2";
+  const struct {
+    const char* name;
+    std::string a;
+    std::string b;
+    bool utf8;
+    int column;
+    std::string carets;
+  } kCases[] = {
+      {"a tab against a letter, then a tab", "p\t", "\tqq", false, 11,
+       "^    ^^"},
+      {"tabs from different columns to one stop", "a\tx", "ab\tx", false, 11,
+       " ^    "},
+      {"a tab against blanks", "a\tx", "a    x", false, 11, " ^^^^ "},
+      {"a tab both start in one column", "\tcc -O2", "\tcc -O3", false, 11,
+       "\t     ^"},
+      {"the text in column 12", "p\t", "\tqq", false, 12, "^   ^^"},
+      {"a wide character's columns", kanji + "x", "x" + kanji, true, 11, "^^^"},
+      {"a wide character against two letters", kanji, "ab", true, 11, "^^"},
+      {"wide characters in the C locale", kanji + "x", kanji + "y", false, 11,
+       "   ^"},
+      {"a combining mark", "e\xcc\x81x", "ex", true, 11, "^ "},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.carets, ModelCarets(c.a, c.b, c.utf8, c.column)) << c.name;
+  }
+}
+
+TEST(ModelReportTest, MarkedPairAtLineOneHundredThousand) {
+  std::string a;
+  for (int i = 1; i < 100000; i++) {
+    a += "s\r\n";
+  }
+  std::string b = a + "p\tq\r\n";
+  a += "p\tx\r\n";
+  ModelOptions marked = Criterion(6);
+  marked.mark = true;
+  // Line 100,000 takes six columns: both numbers do, and the text and the
+  // carets start in column 12, its tab stop at 16.
+  EXPECT_EQ(Report({kSeparator,
+                    " mismatch:    filea, Line 100000 (before eof)   not equal "
+                    "to   ",
+                    " fileb, Line 100000 (before eof):", "", "   a100000  p\tx",
+                    "   b100000  p\tq", "             \t^", ""}),
+            RunModel(a, b, marked).report);
+  // Line 99,999 against line 100,000: both in six columns.
+  std::string same;
+  for (int i = 1; i < 99999; i++) {
+    same += "s\r\n";
+  }
+  const std::string tail = Crlf({"t", "t", "t", "t", "t", "t"});
+  std::string report = RunModel(same + "pa\r\n" + tail,
+                                "new\r\n" + same + "pb\r\n" + tail, marked)
+                           .report;
+  EXPECT_NE(std::string::npos,
+            report.find(Report(
+                {"   a 99999  pa", "   b100000  pb", "             ^", ""})))
+      << report;
 }
 
 TEST(ModelHeaderTest, Lines) {
