@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 
 namespace duotext {

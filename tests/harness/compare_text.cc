@@ -9,11 +9,13 @@
 
 #include "differencing/binary_files.h"
 #include "differencing/engine_reset.h"
+#include "differencing/equal_stretch.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/designed_report.h"
 
 namespace duotext {
 namespace {
@@ -40,6 +42,8 @@ void RunComparison(std::string_view a, std::string_view b,
   runState.characterSet = switches.characterSet;
   runState.showHeapUse = switches.showHeapUse;
 
+  UseDesignedReport();
+
   BindInputFd(&inputA, MemoryFile(a), "a.txt");
   BindInputFd(&inputB, MemoryFile(b), "b.txt");
   SetInputBufferSize(&inputA, switches.inputBufferBytes);
@@ -50,6 +54,7 @@ void RunComparison(std::string_view a, std::string_view b,
   }
   if (!runState.endReached) {
     CompareOpenFiles();
+    FinalStretch();
     if (switches.withSummary) {
       WriteSummary();
     }
@@ -58,6 +63,12 @@ void RunComparison(std::string_view a, std::string_view b,
 }
 
 }  // namespace
+
+void UseDesignedReport() {
+  // The header is the driver's: none is written here.
+  static DesignedReport report("", InputLabels{});
+  SetReportWriter(&report);
+}
 
 CompareOutcome CompareTexts(std::string_view a, std::string_view b,
                             const CompareSwitches& switches) {

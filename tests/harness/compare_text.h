@@ -48,6 +48,10 @@ struct CompareOutcome {
   int64_t heapRemaining = 0;
 };
 
+// For tests: makes the designed report, without its header, the writer
+// the comparison hands its blocks to.
+void UseDesignedReport();
+
 // For tests: compares the bytes "a" (file a) and "b" (file b) in this
 // process, as the driver would after start-up, and returns what the
 // engine wrote. Starts from ResetEngine, so that no earlier run counts.

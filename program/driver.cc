@@ -1,4 +1,4 @@
-#include "differencing/driver.h"
+#include "program/driver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,10 @@
 #include <cstdlib>
 
 #include "differencing/binary_files.h"
+#include "differencing/equal_stretch.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
 #include "options/command_line.h"
@@ -21,6 +22,7 @@
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/designed_report.h"
 #include "support/country.h"
 #include "support/shown_name.h"
 #include "support/stamp.h"
@@ -33,7 +35,6 @@ constexpr int64_t kLargestHeap = 2147483647;
 // The widest compared width /WIDTH takes; 0 keeps whole lines.
 constexpr int32_t kLargestWidth = 32767;
 constexpr std::string_view kVersion = DUOTEXT_VERSION;
-constexpr std::string_view kStandardInputLabel = "(standard input)";
 constexpr std::string_view kOneStandardInput =
     "Standard input can be only one of the two files";
 // The exit statuses of /STATUS and /QUIET besides 0 for equal files.
@@ -43,7 +44,7 @@ constexpr int kTroubleStatus = 2;
 ProgramTables tables;
 
 // "-" names standard input, as the empty name does.
-std::string InputName(const std::string& text) {
+std::string InputFileName(const std::string& text) {
   return text == "-" ? std::string() : text;
 }
 
@@ -58,22 +59,6 @@ void SetHeapFromEnvironment() {
     ParameterError(std::string("Illegal heap size: DUOTEXT_HEAP=") + value);
   }
   SetHeapCapacity(bytes);
-}
-
-void WriteHeader(const std::string& runStampText) {
-  ReportText(" DUOTEXT  (v.");
-  ReportText(kVersion);
-  ReportText(")           At: ");
-  ReportLine(runStampText);
-  ReportLineEnd();
-  ReportText("  Filea =  ");
-  ReportLine(DescribeFile(inputA));
-  ReportText("  Fileb =  ");
-  ReportLine(DescribeFile(inputB));
-  ReportText(" Match criterion = ");
-  ReportNumber(runState.matchCriterion);
-  ReportLine(" lines.");
-  ReportLineEnd();
 }
 
 // Walks both open files in step up to their first difference and no
@@ -169,30 +154,6 @@ bool ParseHeapSize(std::string_view text, int64_t* bytes) {
   return true;
 }
 
-std::string DescribeFile(const TextInput& input) {
-  // The stamp is that of the open input, the very file the report is of.
-  struct stat info;
-  if (fstat(input.fd, &info) != 0) {
-    IoErrorStop(errno, input.name.empty() ? kStandardInputLabel
-                                          : std::string_view(input.name));
-  }
-  std::string label;
-  if (input.name.empty()) {
-    label = kStandardInputLabel;
-  } else {
-    // The path the file system resolves the name to, links and ".."
-    // followed as the kernel follows them: the file that was read. Where
-    // it cannot be resolved (the working directory was removed, say), the
-    // name that opened the file, as typed. Either comes from outside and
-    // is shown visibly.
-    char* resolved = realpath(input.name.c_str(), nullptr);
-    label = ShownName(resolved != nullptr ? std::string_view(resolved)
-                                          : std::string_view(input.name));
-    free(resolved);
-  }
-  return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
-}
-
 int RunProgram() {
   OccupyClosedStandardDescriptors();
   InitCountrySettings();
@@ -253,8 +214,8 @@ int RunProgram() {
   if (!parameters[kParameterA].valid) {
     ParameterError("No file named");
   }
-  std::string fileAName = InputName(parameters[kParameterA].text);
-  std::string fileBName = InputName(parameters[kParameterB].text);
+  std::string fileAName = InputFileName(parameters[kParameterA].text);
+  std::string fileBName = InputFileName(parameters[kParameterB].text);
   // One stream cannot feed both inputs.
   if (fileAName.empty() && fileBName.empty()) {
     ParameterError(kOneStandardInput);
@@ -290,11 +251,12 @@ int RunProgram() {
     return 0;
   }
 
-  WriteHeader(runStampText);
-  ReportEmptyFiles();
+  DesignedReport report(runStampText, InputLabels{});
+  SetReportWriter(&report);
+  report.StartReport();
   if (!runState.endReached) {
     CompareOpenFiles();
-    WriteSummary();
+    report.EndReport(FinalStretch());
   }
   FlushReport();
   const bool differ =
