@@ -64,7 +64,7 @@ std::size_t RingStart(const FileState* file) {
   return static_cast<std::size_t>(file->head->text - file->ring.bytes);
 }
 std::size_t RingEnd(const FileState* file) {
-  return static_cast<std::size_t>(file->tail->text + file->tail->length -
+  return static_cast<std::size_t>(file->tail->text + file->tail->stored -
                                   file->ring.bytes);
 }
 

@@ -1,12 +1,17 @@
 #include "program/driver.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "differencing/binary_files.h"
 #include "differencing/equal_stretch.h"
@@ -23,6 +28,8 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
+#include "reports/side_by_side.h"
+#include "reports/unified_diff.h"
 #include "support/country.h"
 #include "support/shown_name.h"
 #include "support/stamp.h"
@@ -37,6 +44,13 @@ constexpr int32_t kLargestWidth = 32767;
 constexpr std::string_view kVersion = DUOTEXT_VERSION;
 constexpr std::string_view kOneStandardInput =
     "Standard input can be only one of the two files";
+// The context lines of /UNIFIED without a number, and the most it takes.
+constexpr int32_t kDefaultContext = 3;
+constexpr int32_t kLargestContext = 32767;
+// The width of /BESIDE where no window and no COLUMNS tell one, and the
+// widest it takes.
+constexpr int kDefaultSideBySideWidth = 130;
+constexpr int32_t kWidestSideBySide = 32767;
 // The exit statuses of /STATUS and /QUIET besides 0 for equal files.
 constexpr int kDifferStatus = 1;
 constexpr int kTroubleStatus = 2;
@@ -94,6 +108,89 @@ void ChooseScreenForm(const OptionEntry& colour) {
         terminal && (noColour == nullptr || *noColour == '\0') &&
         (term == nullptr || std::string_view(term) != "dumb");
   }
+}
+
+[[noreturn]] void IllegalNumber(const OptionEntry& entry) {
+  ParameterError("Illegal numeric option: /" + std::string(entry.name) + ":" +
+                 std::string(entry.text));
+}
+
+// The width of a side-by-side report when none is given: the window's
+// where standard output is a terminal, else a positive COLUMNS, else 130;
+// never narrower than a row can be.
+int SideBySideWidth() {
+  int columns = 0;
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    columns = size.ws_col;
+  } else if (const char* text = getenv("COLUMNS"); text != nullptr) {
+    int32_t number = 0;
+    if (std::string_view(text).find_first_not_of("0123456789") ==
+            std::string_view::npos &&
+        ConvertNumber(text, &number) && number > 0) {
+      columns = std::min<int32_t>(number, kWidestSideBySide);
+    }
+  }
+  if (columns == 0) {
+    columns = kDefaultSideBySideWidth;
+  }
+  return std::max(columns, kNarrowestSideBySide);
+}
+
+// The label a caller gave an input in "variable", if any.
+std::optional<std::string> LabelFrom(const char* variable) {
+  const char* value = getenv(variable);
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+// The form of the report that the command line asks for: the designed
+// one, a unified diff or the files side by side. Sets the switches by
+// which the comparison reads and keeps lines for it.
+std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
+                                           std::string runStampText,
+                                           bool quiet) {
+  const OptionEntry& unified = options[kOptionUnified];
+  const OptionEntry& beside = options[kOptionBeside];
+  InputLabels labels{LabelFrom("DUOTEXT_LABEL_A"),
+                     LabelFrom("DUOTEXT_LABEL_B")};
+  if (unified.valid && beside.valid) {
+    ParameterError("Only one of /UNIFIED and /BESIDE can be given");
+  }
+  if (unified.valid) {
+    int32_t context = unified.text.empty() ? kDefaultContext : unified.number;
+    if (context < 0 || context > kLargestContext) {
+      IllegalNumber(unified);
+    }
+    // A patch's lines end at a line feed, and each is written with the
+    // bytes it has; with trailing blanks kept and whole lines compared,
+    // lines are compared byte for byte, their line ends and every byte
+    // of the file included, so that the patch gives file b exactly.
+    runState.keptText = KeptText::WithLineEnd;
+    runState.lfLineEndsOnly = true;
+    runState.contextLines = context;
+    if (!runState.stripTrailingBlanks && runState.comparedWidth == 0) {
+      runState.compareLineEnds = true;
+      runState.everyByteText = true;
+    }
+    if (!quiet) {
+      // A message inside a patch would read as part of it.
+      SetDiagnosticApart(true);
+    }
+    return std::make_unique<UnifiedDiff>(context, runState.colourReport,
+                                         std::move(labels));
+  }
+  if (beside.valid) {
+    int32_t columns = beside.text.empty() ? SideBySideWidth() : beside.number;
+    if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
+      IllegalNumber(beside);
+    }
+    runState.keptText = KeptText::WholeText;
+    runState.contextLines = kSideBySideContext;
+    return std::make_unique<SideBySide>(columns, runState.colourReport,
+                                        std::move(labels));
+  }
+  return std::make_unique<DesignedReport>(std::move(runStampText),
+                                          std::move(labels));
 }
 
 }  // namespace
@@ -180,14 +277,12 @@ int RunProgram() {
 
   const OptionEntry& lines = options[kOptionLines];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
-    ParameterError("Illegal numeric option: /" + std::string(lines.name) + ":" +
-                   std::string(lines.text));
+    IllegalNumber(lines);
   }
   runState.matchCriterion = static_cast<int16_t>(lines.number);
   const OptionEntry& width = options[kOptionWidth];
   if (width.number < 0 || width.number > kLargestWidth) {
-    ParameterError("Illegal numeric option: /" + std::string(width.name) + ":" +
-                   std::string(width.text));
+    IllegalNumber(width);
   }
   runState.comparedWidth = width.number;
   runState.markDifferences = options[kOptionMark].text == "ON";
@@ -224,7 +319,8 @@ int RunProgram() {
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
-  std::string runStampText = FormatStamp(runStamp).substr(0, 20);
+  std::unique_ptr<ReportWriter> report =
+      ChooseReport(options, FormatStamp(runStamp).substr(0, 20), quiet);
 
   BindInput(&inputA, fileAName);
   BindInput(&inputB, fileBName);
@@ -251,12 +347,15 @@ int RunProgram() {
     return 0;
   }
 
-  DesignedReport report(runStampText, InputLabels{});
-  SetReportWriter(&report);
-  report.StartReport();
-  if (!runState.endReached) {
+  SetReportWriter(report.get());
+  report->StartReport();
+  // The designed report names an empty file and compares nothing; the
+  // others list the lines of the other file.
+  const bool designed = runState.keptText == KeptText::Compared;
+  if (designed ? !runState.endReached
+               : !(fileA.endOfInput && fileB.endOfInput)) {
     CompareOpenFiles();
-    report.EndReport(FinalStretch());
+    report->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
   }
   FlushReport();
   const bool differ =
