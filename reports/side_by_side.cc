@@ -64,11 +64,13 @@ std::string FitColumns(std::string_view text, int columns, CharacterSet set,
       break;
     }
     reverse(i < reversed.size() && reversed[i]);
+    std::string_view bytes = text.substr(laid[i].start, laid[i].length);
     if (laid[i].tab) {
       out += ' ';
+    } else if (laid[i].control) {
+      out += VisibleText(bytes, set, kKeepTab);
     } else {
-      out += VisibleText(text.substr(laid[i].start, laid[i].length), set,
-                         kKeepTab);
+      out += bytes;
     }
     used = i + span;
     i += span;

@@ -181,6 +181,7 @@ std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
       shown.start = start;
       shown.length = walk.position - start;
       shown.offset = i;
+      shown.control = visibleControls && c.control;
       columns.push_back(shown);
     }
     column += width;

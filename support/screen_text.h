@@ -32,13 +32,15 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept);
 // One screen column of a line laid out as a terminal shows it: the
 // character shown in it (its bytes from "start", combining marks after it
 // included) and which of its columns it is; or a column of a tab's blanks,
-// "tabStart" in its first.
+// "tabStart" in its first. "control": the character is shown in its
+// visible form (with visible controls only).
 struct ScreenColumn {
   std::size_t start = 0;
   std::size_t length = 0;
   int offset = 0;
   bool tab = false;
   bool tabStart = false;
+  bool control = false;
 };
 
 // Returns the columns "text" takes on the screen from column
