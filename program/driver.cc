@@ -161,17 +161,7 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (context < 0 || context > kLargestContext) {
       IllegalNumber(unified);
     }
-    // A patch's lines end at a line feed, and each is written with the
-    // bytes it has; with trailing blanks kept and whole lines compared,
-    // lines are compared byte for byte, their line ends and every byte
-    // of the file included, so that the patch gives file b exactly.
-    runState.keptText = KeptText::WithLineEnd;
-    runState.lfLineEndsOnly = true;
-    runState.contextLines = context;
-    if (!runState.stripTrailingBlanks && runState.comparedWidth == 0) {
-      runState.compareLineEnds = true;
-      runState.everyByteText = true;
-    }
+    UnifiedDiff::SetRunSwitches(context);
     if (!quiet) {
       // A message inside a patch would read as part of it.
       SetDiagnosticApart(true);
@@ -184,8 +174,7 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
       IllegalNumber(beside);
     }
-    runState.keptText = KeptText::WholeText;
-    runState.contextLines = kSideBySideContext;
+    SideBySide::SetRunSwitches();
     return std::make_unique<SideBySide>(columns, runState.colourReport,
                                         std::move(labels));
   }

@@ -104,6 +104,11 @@ std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
 SideBySide::SideBySide(int width, bool colour, InputLabels labels)
     : width_(width), colour_(colour), labels_(std::move(labels)) {}
 
+void SideBySide::SetRunSwitches() {
+  runState.keptText = KeptText::WholeText;
+  runState.contextLines = kSideBySideContext;
+}
+
 void SideBySide::StartReport() {
   const int left = (width_ - 3) / 2;
   const int right = width_ - 3 - left;

@@ -28,6 +28,11 @@ class SideBySide : public ReportWriter {
  public:
   SideBySide(int width, bool colour, InputLabels labels);
 
+  // Sets the switches by which the comparison reads and keeps lines for
+  // the view: records keep their lines whole, and the equal lines next to
+  // a block are kept.
+  static void SetRunSwitches();
+
   // The row that names both files.
   void StartReport() override;
   // "Binary files A and B differ".

@@ -46,6 +46,16 @@ UnifiedDiff::UnifiedDiff(int contextLines, bool colour, InputLabels labels)
       colour_(colour),
       labels_(std::move(labels)) {}
 
+void UnifiedDiff::SetRunSwitches(int contextLines) {
+  runState.keptText = KeptText::WithLineEnd;
+  runState.lfLineEndsOnly = true;
+  runState.contextLines = contextLines;
+  if (!runState.stripTrailingBlanks && runState.comparedWidth == 0) {
+    runState.compareLineEnds = true;
+    runState.everyByteText = true;
+  }
+}
+
 void UnifiedDiff::StartReport() {}
 
 void UnifiedDiff::WriteBinaryDifference(uint64_t) {

@@ -22,6 +22,14 @@ class UnifiedDiff : public ReportWriter {
   // "colour": headers bold, hunk ranges cyan, "-" lines red, "+" green.
   UnifiedDiff(int contextLines, bool colour, InputLabels labels);
 
+  // Sets the switches by which the comparison reads and keeps lines for
+  // a patch with "contextLines" lines of context: lines end at a line
+  // feed and are kept with their bytes and line ends; with trailing
+  // blanks kept and whole lines (runState's switches as the command line
+  // set them) lines are compared byte for byte, line ends and every byte
+  // of the file included, so that the patch gives file b exactly.
+  static void SetRunSwitches(int contextLines);
+
   void StartReport() override;
   // "Binary files A and B differ".
   void WriteBinaryDifference(uint64_t at) override;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "differencing/binary_files.h"
 #include "differencing/engine_reset.h"
@@ -16,6 +17,8 @@
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
+#include "reports/side_by_side.h"
+#include "reports/unified_diff.h"
 
 namespace duotext {
 namespace {
@@ -48,7 +51,29 @@ void RunComparison(std::string_view a, std::string_view b,
   BindInputFd(&inputB, MemoryFile(b), "b.txt");
   SetInputBufferSize(&inputA, switches.inputBufferBytes);
   SetInputBufferSize(&inputB, switches.inputBufferBytes);
+  std::unique_ptr<ReportWriter> form;
+  const InputLabels labels{"a", "b"};
+  if (switches.unified >= 0) {
+    UnifiedDiff::SetRunSwitches(switches.unified);
+    form = std::make_unique<UnifiedDiff>(switches.unified, false, labels);
+  } else if (switches.beside > 0) {
+    SideBySide::SetRunSwitches();
+    form = std::make_unique<SideBySide>(switches.beside, false, labels);
+  }
+  if (form != nullptr) {
+    SetReportWriter(form.get());
+  }
   OpenBothFiles();
+  if (form != nullptr) {
+    form->StartReport();
+    if (!(fileA.endOfInput && fileB.endOfInput)) {
+      CompareOpenFiles();
+      form->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
+    }
+    FlushReport();
+    SetReportWriter(nullptr);
+    return;
+  }
   if (switches.withSummary) {
     ReportEmptyFiles();
   }
