@@ -506,15 +506,17 @@ TEST(StretchDifferentialTest, SameReportsAndRecords) {
   ExpectSameRuns(kStretchPairs, 1073741824, 3000);
 }
 
+// Read buffers of a few bytes are tried in process; in a child their many
+// reads only cost time.
+void TakeBuffersOfAtLeast64Bytes(Pair* pair) {
+  pair->switches.inputBufferBytes =
+      std::max<std::size_t>(pair->switches.inputBufferBytes, 64);
+}
+
 // Heaps that run out at the walk's third or fourth record, or in a search
 // after a long equal stretch.
 TEST(StretchDifferentialTest, SameStopWhenTheHeapRunsOut) {
-  ExpectSameStops(kStretchPairs, 146, 500, 12, [](Pair* pair) {
-    // Read buffers of a few bytes are tried in process above; in a child
-    // their many reads only cost time.
-    pair->switches.inputBufferBytes =
-        std::max<std::size_t>(pair->switches.inputBufferBytes, 64);
-  });
+  ExpectSameStops(kStretchPairs, 146, 500, 12, TakeBuffersOfAtLeast64Bytes);
 }
 
 // A stretch pair written as a unified diff with 0 to 5 lines of context,
@@ -540,10 +542,8 @@ TEST(StretchDifferentialTest, SameReportsAndRecordsInTheOtherForms) {
 }
 
 TEST(StretchDifferentialTest, SameStopInTheOtherForms) {
-  ExpectSameStops(kStretchPairsInOtherForms, 292, 400, 12, [](Pair* pair) {
-    pair->switches.inputBufferBytes =
-        std::max<std::size_t>(pair->switches.inputBufferBytes, 64);
-  });
+  ExpectSameStops(kStretchPairsInOtherForms, 292, 400, 12,
+                  TakeBuffersOfAtLeast64Bytes);
 }
 
 }  // namespace

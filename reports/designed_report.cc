@@ -9,18 +9,16 @@
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/colours.h"
 
 namespace duotext {
 namespace {
 
 constexpr std::string_view kIndent = "           ";  // 11 blanks
 
-// Colours of the report's pieces; each coloured piece ends with the reset
-// on its own line, so that a line cut off never leaks its colour.
-constexpr std::string_view kColourA = "\x1b[31m";  // red
-constexpr std::string_view kColourB = "\x1b[32m";  // green
-constexpr std::string_view kBold = "\x1b[1m";
-constexpr std::string_view kReset = "\x1b[0m";
+// File a's listed lines red, file b's green; headings and carets bold.
+constexpr std::string_view kColourA = kRed;
+constexpr std::string_view kColourB = kGreen;
 
 void StartColour(std::string_view colour) {
   if (runState.colourReport) {

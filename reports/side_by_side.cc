@@ -5,15 +5,12 @@
 
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/colours.h"
 #include "support/screen_text.h"
 
 namespace duotext {
 namespace {
 
-constexpr std::string_view kReverse = "\x1b[7m";
-constexpr std::string_view kReverseOff = "\x1b[27m";
-constexpr std::string_view kBold = "\x1b[1m";
-constexpr std::string_view kReset = "\x1b[0m";
 constexpr int kTabWidth = 8;
 // A line number takes at least this many columns, then a blank.
 constexpr int kNumberWidth = 5;

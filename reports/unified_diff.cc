@@ -8,15 +8,11 @@
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/colours.h"
 
 namespace duotext {
 namespace {
 
-constexpr std::string_view kBold = "\x1b[1m";
-constexpr std::string_view kCyan = "\x1b[36m";
-constexpr std::string_view kRed = "\x1b[31m";
-constexpr std::string_view kGreen = "\x1b[32m";
-constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kNoNewline = "\\ No newline at end of file\n";
 
 // Appends "text" to "out" as one line in "colour" (none when empty), the

@@ -10,19 +10,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/differential/case_generator.h"
+#include "tests/differential/parallel_cases.h"
 #include "tests/harness/program_runner.h"
 #include "tests/model/model.h"
 
@@ -45,10 +43,7 @@ void WriteFile(const std::string& path, const std::string& bytes,
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-struct Outcome {
-  bool passed = true;
-  std::string details;
-};
+using Outcome = CaseOutcome;
 
 // The run of one form on the pair of "c", and what the model says of it.
 struct FormRun {
@@ -224,30 +219,10 @@ TEST(OtherFormsTest, UnifiedRoundTripsAndBothFormsMatchTheModel) {
     const char* count = getenv("FORMS_CASES");
     uint64_t cases =
         count != nullptr ? std::strtoull(count, nullptr, 10) : kDefaultCases;
-    std::atomic<uint64_t> next{1};
-    std::mutex mutex;
-    std::vector<std::string> shown;
-    uint64_t failed = 0;
-    auto worker = [&] {
-      for (uint64_t seed = next++; seed <= cases; seed = next++) {
-        Outcome o = RunCase(seed, base, false);
-        if (!o.passed) {
-          std::lock_guard<std::mutex> lock(mutex);
-          ++failed;
-          if (shown.size() < 5) {
-            shown.push_back(o.details);
-          }
-        }
-      }
-    };
-    unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; t++) {
-      pool.emplace_back(worker);
-    }
-    for (std::thread& t : pool) {
-      t.join();
-    }
+    CaseFailures failures = RunCasesInParallel(
+        cases, 5, [&](uint64_t seed) { return RunCase(seed, base, false); });
+    const uint64_t failed = failures.seeds.size();
+    const std::vector<std::string>& shown = failures.shown;
     keep = failed != 0;
     for (const std::string& details : shown) {
       ADD_FAILURE() << details;
