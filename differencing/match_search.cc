@@ -1,9 +1,11 @@
 #include "differencing/match_search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
+#include "differencing/line_automaton.h"
 #include "differencing/report.h"
 #include "differencing/run_state.h"
 
@@ -59,6 +61,14 @@ struct SearchLines {
   LineNode* lastHeld = nullptr;
   std::vector<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
+  // Kept only while the search uses the exact index: the identity of
+  // every held line, the automaton of the held lines, and the longest
+  // prefix that occurs among them of the other file's held lines from
+  // patternOffset on.
+  std::vector<uint32_t> ids;
+  LineAutomaton automaton;
+  PrefixMatch match;
+  int64_t patternOffset = -1;
 };
 
 void SearchLinesDelete::operator()(SearchLines* lines) const { delete lines; }
@@ -74,6 +84,29 @@ uint32_t windowHashMask = ~uint32_t{0};
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
 // ever picks the positions to check, so a collision costs one check.
 constexpr uint32_t kWindowBase = 0x9E3779B1u;
+
+// What the running search has spent on positions where a check could
+// have no effect, and whether it has turned to the exact index (see
+// ScanIndexedPositions).
+struct SearchCost {
+  bool exact = false;
+  int64_t waste = 0;
+  int64_t scans = 0;
+};
+SearchCost searchCost;
+// The identities of the lines both files hold, while the exact index is
+// in use.
+LineIds lineIds;
+// For tests: every search uses the exact index from its start.
+bool exactIndexAtOnce = false;
+SearchFigures figures;
+std::vector<int32_t> borderRoom;
+
+// The chains may spend this much on positions without effect, for each
+// line the search holds and each scan, before the search turns to the
+// exact index; the slack spares small searches the automaton.
+constexpr int64_t kWastePerUnit = 4;
+constexpr int64_t kWasteSlack = 256;
 
 // The search state of "file", made when it is first needed.
 SearchLines* LinesOf(FileState* file) {
@@ -121,6 +154,14 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
   return node;
 }
 
+// Gives the held line "node" its identity and appends it to the
+// automaton.
+void IndexExactly(SearchLines* lines, const LineNode* node) {
+  uint32_t id = IdOfLine(&lineIds, node);
+  lines->ids.push_back(id);
+  AppendSymbol(&lines->automaton, id);
+}
+
 // Takes in the lines "file" has buffered beyond those held.
 void HoldNewLines(SearchLines* lines, const FileState* file) {
   LineNode* node;
@@ -137,6 +178,9 @@ void HoldNewLines(SearchLines* lines, const FileState* file) {
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
     lines->lastHeld = node;
+    if (searchCost.exact) {
+      IndexExactly(lines, node);
+    }
   }
 }
 
@@ -161,10 +205,17 @@ void ClearSearchLines(SearchLines* lines) {
   for (WindowChains& chains : lines->chains) {
     ClearChains(&chains);
   }
+  lines->ids.clear();
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = std::vector<LineNode*>();
     lines->prefix = std::vector<uint32_t>{0};
   }
+  if (lines->ids.capacity() > (std::size_t{1} << 20)) {
+    lines->ids = std::vector<uint32_t>();
+  }
+  ClearAutomaton(&lines->automaton);
+  lines->match = PrefixMatch{};
+  lines->patternOffset = -1;
 }
 
 // The part of a window hash a slot keeps.
@@ -331,33 +382,212 @@ void ScanEveryPosition(FileState* x, FileState* y) {
   }
 }
 
+// What one pass of a scan's loop knows of the two files. x's positions
+// from "from" to "lastLine" are still to be tried; bx is the position
+// after x's tail, yOffset y's cursor among y's held lines and ly the
+// number of y's held lines from its cursor on. A check at a position up
+// to farEnd has an effect only where the t0 lines from it equal y's t0
+// lines from its cursor (the window region); later positions lie within
+// t0 of x's tail (the near region).
+struct ScanView {
+  int64_t from;
+  int64_t lastLine;
+  int64_t bx;
+  int64_t yOffset;
+  int64_t ly;
+  int64_t t0;
+  int64_t farEnd;
+  bool xLive;
+};
+
+// The chain being walked in a scan: its window length, its first
+// position (a chain is known by it: growing the table moves chains to
+// other slots), its shift and the entry last seen.
+struct ChainWalk {
+  int k = -1;
+  int32_t first = -1;
+  int64_t shift = 0;
+  int32_t lastSeen = -1;
+};
+
+// WindowByChains ran over the search's budget.
+constexpr int64_t kTurnExact = -2;
+
+int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
+  return kWastePerUnit * (HeldCount(xs) + HeldCount(ys) + searchCost.scans) +
+         kWasteSlack;
+}
+
+// The first position of the window region whose window hash is y's, -1
+// when there is none, or kTurnExact when the walk spent the search's
+// budget first. Every entry walked that is not returned is waste.
+int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view, ChainWalk* walk) {
+  // The window of t0 lines is its first and its last 2^k lines: the
+  // positions are walked along the shorter of the two chains. The chains
+  // of single lines come first: where they are short (mostly unique
+  // lines) or one of them is empty, the longer windows are never built.
+  WindowChoice choice =
+      ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
+  if (choice.slot >= 0 && choice.count > kFewCandidates) {
+    int k = 63 - __builtin_clzll(static_cast<uint64_t>(view.t0));
+    if (k > 0) {
+      choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
+    }
+  }
+  if (choice.slot < 0) {
+    return -1;
+  }
+  const WindowChains& chains = xs->chains[choice.k];
+  int32_t first = FirstInChain(chains, choice.slot);
+  if (choice.k != walk->k || first != walk->first ||
+      choice.shift != walk->shift) {
+    *walk = ChainWalk{choice.k, first, choice.shift, -1};
+  }
+  int64_t shift = choice.shift;
+  uint32_t wanted = WindowHash(ys, view.yOffset, view.t0);
+  int64_t budget = WasteBudget(*xs, ys);
+  int32_t entry = walk->lastSeen < 0
+                      ? first
+                      : NextInChain(chains, choice.slot, walk->lastSeen);
+  while (entry >= 0 && xs->firstLine + entry - shift <= view.farEnd) {
+    walk->lastSeen = entry;
+    int64_t line = xs->firstLine + entry - shift;
+    if (line >= view.from &&
+        WindowHash(*xs, entry - shift, view.t0) == wanted) {
+      return line;
+    }
+    if (++searchCost.waste > budget) {
+      return kTurnExact;
+    }
+    entry = NextInChain(chains, choice.slot, entry);
+  }
+  return -1;
+}
+
+// Makes y's cursor the start of the pattern that "xs" matches: one line
+// on from the last scan of this direction drops the pattern's first
+// line; any other start begins afresh.
+void FollowPattern(SearchLines* xs, int64_t yOffset) {
+  if (xs->patternOffset == yOffset) {
+    return;
+  }
+  NormaliseMatch(xs->automaton, &xs->match);
+  if (xs->patternOffset >= 0 && xs->patternOffset + 1 == yOffset) {
+    DropFirstSymbol(xs->automaton, &xs->match);
+  } else {
+    xs->match = PrefixMatch{};
+  }
+  xs->patternOffset = yOffset;
+}
+
+// The first position of the window region where y's t0 lines occur, or
+// -1: from the automaton, exactly.
+int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
+                          const ScanView& view) {
+  FollowPattern(xs, view.yOffset);
+  PrefixMatch& match = xs->match;
+  NormaliseMatch(xs->automaton, &match);
+  if (match.length > view.t0) {
+    // Never met (a scan's window is at most one line shorter than the
+    // last of its direction), but a match can only be shortened at its
+    // start.
+    assert(false);
+    match = PrefixMatch{};
+  }
+  ExtendMatch(xs->automaton,
+              ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
+              &match);
+  if (match.length < view.t0) {
+    return -1;
+  }
+  int64_t line = xs->firstLine + FirstStart(xs->automaton, match);
+  // Every position before "from" has fewer than t0 lines equal to y's.
+  assert(line >= view.from);
+  return line <= view.lastLine ? line : -1;
+}
+
+// Whether the "length" held lines from x's "xOffset" and from y's
+// "yOffset" are equal: by their identities on the exact index, by their
+// hashes otherwise.
+bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
+                   const SearchLines& ys, int64_t yOffset, int64_t length) {
+  if (searchCost.exact) {
+    auto xIds = xs.ids.begin() + xOffset;
+    return std::equal(xIds, xIds + length, ys.ids.begin() + yOffset);
+  }
+  return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
+}
+
+// The first position of the near region where a check has an effect, or
+// -1. With x's boundary live that is where all of x's lines from the
+// position on equal y's lines from its cursor; with it dead, only where
+// both files end together.
+int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
+                 const ScanView& view, const FileState* x, const FileState* y) {
+  int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
+  if (near > view.lastLine) {
+    return -1;
+  }
+  int64_t nearOffset = near - xs.firstLine;
+  if (!view.xLive) {
+    return x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
+                   SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)
+               ? near
+               : -1;
+  }
+  if (searchCost.exact) {
+    int64_t length = LongestEndThatStartsPattern(xs.ids.data() + nearOffset,
+                                                 ys.ids.data() + view.yOffset,
+                                                 view.bx - near, &borderRoom);
+    int64_t line = view.bx - length;
+    return line <= view.lastLine ? line : -1;
+  }
+  for (int64_t line = near; line <= view.lastLine; ++line) {
+    int64_t offset = line - xs.firstLine;
+    if (WindowHash(xs, offset, 1) == WindowHash(ys, view.yOffset, 1) &&
+        WindowHash(xs, offset, view.bx - line) ==
+            WindowHash(ys, view.yOffset, view.bx - line)) {
+      return line;
+    }
+  }
+  return -1;
+}
+
+// Turns the running search to the exact index: every line both files
+// hold gets its identity and goes into its file's automaton; the chains
+// are given back.
+void SwitchToExactIndex(FileState* x, FileState* y) {
+  searchCost.exact = true;
+  ++figures.exactSearches;
+  for (FileState* file : {x, y}) {
+    SearchLines* lines = LinesOf(file);
+    for (WindowChains& chains : lines->chains) {
+      chains = WindowChains();
+    }
+    LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    for (int64_t i = 0; i < HeldCount(*lines); ++i) {
+      IndexExactly(lines, node);
+      node = node->next;
+    }
+    lines->match = PrefixMatch{};
+    lines->patternOffset = -1;
+  }
+}
+
+// What a check can change besides succeeding.
+struct CheckTrace {
+  int64_t xTail;
+  int64_t yTail;
+  bool endReached;
+};
+
+CheckTrace TraceOf(const FileState* x, const FileState* y) {
+  return CheckTrace{x->tailLine, y->tailLine, runState.endReached};
+}
+
 // Finds what trying every position of "x" finds, trying only the
 // positions where the check can have an effect.
-//
-// Why that is exact: a check at position p of x against y's cursor yc
-// compares pairs (p + i, yc + i) from i = 0 while they are equal, at most
-// the check's pair count P of them, and leaves cursors and buffers as it
-// found them except in three ways: it succeeds, it reads a line (its run
-// moves a cursor past its file's tail) or it sets endReached (its run
-// moves a cursor onto its file's end). Call bx and by the positions after
-// the two tails, and a file's boundary "live" unless the file is at its
-// end and endReached is already set (then reaching it changes nothing).
-// With ly = by - yc, a check at p has an effect exactly when its run of
-// equal held pairs reaches T = min(P, ly if y's boundary is live, bx - p
-// if x's is): the first T lines from p and from yc are equal. Past a live
-// boundary nothing needs to be known, and a run that meets a dead end
-// while the other file still has a line stops there; only when both
-// files end at once (bx - p == ly) does it run on, and then it succeeds.
-// Every position without an effect is passed over; at every other one the
-// ordinary CheckMatch runs, in file order, so reads and flags come about
-// exactly as when every position is tried. Hashes of equal windows are
-// always equal, so no position with an effect is ever passed over; a hash
-// that matches by chance only costs one ordinary check.
-//
-// Positions p <= bx - T0, with T0 = min(P, ly if y's boundary is live),
-// need T0 lines equal: they are looked up in the chains of windows of 2^k
-// lines (2^k <= T0 < 2^(k+1)) and then checked over T0. The few later
-// positions, within T0 of x's tail, are tried one by one.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
@@ -367,94 +597,64 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   if (y->cursor != nullptr) {
     SearchLines* xs = LinesOf(x);
     SearchLines* ys = LinesOf(y);
-    int64_t lastLine = endInRange ? cursorLine - 1 : cursorLine;
+    ++searchCost.scans;
+    if (searchCost.exact) {
+      FollowPattern(xs, y->cursorLine - ys->firstLine);
+    }
     int64_t pairs = PairsOfCheck();
-    int64_t from = x->headLine;
-    // The chain being walked: its window length and the entry last seen.
-    int walkedK = -1;
-    int32_t walkedFirst = -1;
-    int64_t walkedShift = 0;
-    int32_t lastSeen = -1;
+    ScanView view;
+    view.from = x->headLine;
+    view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
+    ChainWalk walk;
     for (;;) {
       HoldNewLines(xs, x);
       HoldNewLines(ys, y);
-      int64_t bx = xs->firstLine + HeldCount(*xs);
-      int64_t yOffset = y->cursorLine - ys->firstLine;
-      int64_t ly = HeldCount(*ys) - yOffset;
-      bool xLive = !(x->endOfInput && runState.endReached);
+      if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
+        SwitchToExactIndex(x, y);
+      }
+      view.bx = xs->firstLine + HeldCount(*xs);
+      view.yOffset = y->cursorLine - ys->firstLine;
+      view.ly = HeldCount(*ys) - view.yOffset;
+      view.xLive = !(x->endOfInput && runState.endReached);
       bool yLive = !(y->endOfInput && runState.endReached);
-      int64_t t0 = yLive ? std::min(pairs, ly) : pairs;
+      view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
+      view.farEnd = std::min(view.lastLine, view.bx - view.t0);
       int64_t found = -1;
-      int64_t farEnd = std::min(lastLine, bx - t0);
-      if (t0 <= ly && from <= farEnd) {
-        // The window of t0 lines is its first and its last 2^k lines:
-        // the positions are walked along the shorter of the two chains.
-        // The chains of single lines come first: where they are short
-        // (mostly unique lines) or one of them is empty, the longer
-        // windows are never built.
-        WindowChoice choice = ChooseChain(xs, *ys, yOffset, t0, 0, farEnd);
-        if (choice.slot >= 0 && choice.count > kFewCandidates) {
-          int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
-          if (k > 0) {
-            choice = ChooseChain(xs, *ys, yOffset, t0, k, farEnd);
+      if (view.t0 <= view.ly && view.from <= view.farEnd) {
+        if (!searchCost.exact) {
+          found = WindowByChains(xs, *ys, view, &walk);
+          if (found == kTurnExact) {
+            SwitchToExactIndex(x, y);
+            found = -1;
           }
         }
-        if (choice.slot >= 0) {
-          const WindowChains& chains = xs->chains[choice.k];
-          // A chain is known by its first position: growing the table
-          // moves chains to other slots.
-          int32_t first = FirstInChain(chains, choice.slot);
-          if (choice.k != walkedK || first != walkedFirst ||
-              choice.shift != walkedShift) {
-            walkedK = choice.k;
-            walkedFirst = first;
-            walkedShift = choice.shift;
-            lastSeen = -1;
-          }
-          int64_t shift = choice.shift;
-          uint32_t wanted = WindowHash(*ys, yOffset, t0);
-          int32_t entry =
-              lastSeen < 0 ? first : NextInChain(chains, choice.slot, lastSeen);
-          while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
-            lastSeen = entry;
-            int64_t line = xs->firstLine + entry - shift;
-            if (line >= from && WindowHash(*xs, entry - shift, t0) == wanted) {
-              found = line;
-              break;
-            }
-            entry = NextInChain(chains, choice.slot, entry);
-          }
+        if (searchCost.exact) {
+          found = WindowByAutomaton(xs, *ys, view);
         }
       }
       if (found < 0) {
-        int64_t near = std::max({from, farEnd + 1, bx - ly});
-        if (xLive) {
-          for (int64_t line = near; line <= lastLine; ++line) {
-            int64_t offset = line - xs->firstLine;
-            if (WindowHash(*xs, offset, 1) == WindowHash(*ys, yOffset, 1) &&
-                WindowHash(*xs, offset, bx - line) ==
-                    WindowHash(*ys, yOffset, bx - line)) {
-              found = line;
-              break;
-            }
-          }
-        } else if (x->endOfInput && y->endOfInput && near == bx - ly &&
-                   near <= lastLine &&
-                   WindowHash(*xs, near - xs->firstLine, ly) ==
-                       WindowHash(*ys, yOffset, ly)) {
-          found = near;
-        }
+        found = NearTail(*xs, *ys, view, x, y);
       }
       if (found < 0) {
         break;
       }
       x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
+      CheckTrace before = TraceOf(x, y);
       CheckMatch(x, y);
       if (runState.linesEqual) {
         return;
       }
-      from = found + 1;
+      CheckTrace after = TraceOf(x, y);
+      if (before.xTail == after.xTail && before.yTail == after.yTail &&
+          before.endReached == after.endReached) {
+        // A window hash matched by chance: the check compared fewer than
+        // t0 pairs and changed nothing.
+        ++figures.idleChecks;
+        figures.idleExactChecks += searchCost.exact;
+        searchCost.waste += view.t0;
+      }
+      view.from = found + 1;
     }
   }
   if (endInRange) {
@@ -537,6 +737,12 @@ void SearchMatch() {
   if (useIndexedSearch) {
     ClearSearchLines(LinesOf(&fileA));
     ClearSearchLines(LinesOf(&fileB));
+    ClearLineIds(&lineIds);
+    searchCost = SearchCost{};
+    if (exactIndexAtOnce) {
+      searchCost.exact = true;
+      ++figures.exactSearches;
+    }
   }
   bool extendB = true;
   do {
@@ -571,10 +777,19 @@ void ResetMatchSearch() {
   fileB.searchLines.reset();
   windowPowers = std::vector<uint32_t>{1};
   windowHashMask = ~uint32_t{0};
+  lineIds = LineIds();
+  searchCost = SearchCost{};
+  exactIndexAtOnce = false;
+  figures = SearchFigures{};
+  borderRoom = std::vector<int32_t>();
 }
 
 void SetWeakWindowHashes(bool weak) {
   windowHashMask = weak ? uint32_t{7} : ~uint32_t{0};
 }
+
+void SetExactIndexAtOnce(bool atOnce) { exactIndexAtOnce = atOnce; }
+
+SearchFigures GetSearchFigures() { return figures; }
 
 }  // namespace duotext

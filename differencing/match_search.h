@@ -59,6 +59,23 @@ void ResetMatchSearch();
 // then cost time only. Undone by ResetMatchSearch.
 void SetWeakWindowHashes(bool weak);
 
+// For tests: when "atOnce", every search uses its exact index from its
+// first scan (see ScanIndexedPositions) instead of turning to it only
+// when its chains of equal windows cost too much. Undone by
+// ResetMatchSearch.
+void SetExactIndexAtOnce(bool atOnce);
+
+// For tests: what the indexed search did since ResetMatchSearch: the
+// searches that used the exact index, the checks it ran that could change
+// nothing (a window hash that matched by chance), and how many of those
+// ran on the exact index (none should).
+struct SearchFigures {
+  int64_t exactSearches = 0;
+  int64_t idleChecks = 0;
+  int64_t idleExactChecks = 0;
+};
+SearchFigures GetSearchFigures();
+
 }  // namespace duotext
 
 #endif  // DUOTEXT_DIFFERENCING_MATCH_SEARCH_H_

@@ -22,6 +22,8 @@ struct CompareSwitches {
   bool indexedSearch = true;
   // Window hashes of three bits, so that they collide all the time.
   bool weakWindowHashes = false;
+  // Every search uses the exact index of the indexed search at once.
+  bool exactIndexAtOnce = false;
   bool skipEqualStretches = true;
   // XRAY: the summary names the heap storage used.
   bool showHeapUse = false;
