@@ -588,6 +588,107 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 
 // Finds what trying every position of "x" finds, trying only the
 // positions where the check can have an effect.
+//
+// Why that is exact: a check at position p of x against y's cursor yc
+// compares pairs (p + i, yc + i) from i = 0 while they are equal, at most
+// the check's pair count P of them, and leaves cursors and buffers as it
+// found them except in three ways: it succeeds, it reads a line (its run
+// moves a cursor past its file's tail) or it sets endReached (its run
+// moves a cursor onto its file's end). Call bx and by the positions after
+// the two tails, and a file's boundary "live" unless the file is at its
+// end and endReached is already set (then reaching it changes nothing).
+// With ly = by - yc, a check at p has an effect exactly when its run of
+// equal held pairs reaches T = min(P, ly if y's boundary is live, bx - p
+// if x's is): the first T lines from p and from yc are equal. Past a live
+// boundary nothing needs to be known, and a run that meets a dead end
+// while the other file still has a line stops there; only when both
+// files end at once (bx - p == ly) does it run on, and then it succeeds.
+// Every position without an effect is passed over; at every other one the
+// ordinary CheckMatch runs, in file order, so reads and flags come about
+// exactly as when every position is tried.
+//
+// Where those positions are. Let t0 = min(P, ly) while y's boundary is
+// live, P once it is dead, and LCP(p) the number of equal pairs from p
+// and yc on. At p <= bx - t0 (the window region) T is t0: a check has an
+// effect exactly where LCP(p) >= t0, where the window w of y's t0 lines
+// from yc occurs. The later positions, fewer than t0, lie near x's tail:
+// there a check has an effect where all of x's lines from p on equal y's
+// lines from yc (x's boundary live), or where both files end together
+// (dead); ScanView says which region is which.
+//
+// The next position with an effect in the window region is the first
+// occurrence of w among x's held lines, if that lies at or before x's
+// cursor. Within a scan t0 never falls (ly only grows, endReached is
+// cleared only by the RewindCursor that starts a scan, and a boundary
+// that dies makes t0 = P), and every position before "from" has LCP < t0
+// for good: one passed over in the window region has a mismatch among
+// its t0 held lines; one passed over near the tail has LCP < bx - p < t0
+// (its mismatch held too), or meets y's dead end within ly < t0 pairs;
+// one checked without success stopped at its first unequal pair i < P,
+// where it either compared y's line yc + i (held now, so ly > i and
+// t0 > i) or met y's end (dead from then on, so t0 = P > i). Hence the
+// first occurrence of w never lies before "from", and no "next occurrence
+// after p" is needed.
+//
+// Two indexes find it:
+// - The chains (WindowByChains): positions chained by the hash of their
+//   first 2^k lines, 2^k <= t0 < 2^(k+1); the shorter chain of w's first
+//   or last 2^k lines is walked from "from" on, and a position is checked
+//   where its t0-line hash is w's. Equal windows always hash alike, so
+//   nothing is missed; a chance match costs one check of fewer than t0
+//   pairs. Cheap (about eight bytes a held line) and fast on real files,
+//   but where w occurs nowhere and its halves everywhere, a chain as long
+//   as the buffer is walked for nothing, scan after scan.
+// - The exact index (WindowByAutomaton): the suffix automaton of x's held
+//   lines over their identities, whose states keep their first end. The
+//   longest prefix of w that occurs is kept from scan to scan of one
+//   direction: the next scan's window starts one line later (yc + 1) and
+//   ends at or after the old end, so the match drops its first line
+//   through a suffix link and extends at its end, as matching statistics
+//   are computed. Near the tail, the longest end of x's held lines that
+//   starts y's lines from yc comes from a prefix matcher over
+//   identities. No hash decides anything there: every check it runs has
+//   an effect.
+// A search starts on the chains and counts as waste every chain entry
+// walked that is not checked and t0 for every check that changes nothing.
+// Once the waste passes kWastePerUnit for each line held and each scan
+// (plus kWasteSlack), the search builds both automata over the lines held
+// so far and finishes on them; the chains are given back.
+//
+// The bound, with n the lines read and P the check's pairs (the criterion
+// K, or 65536 + K for K < 1). Every search but the last ends on P equal
+// pairs, which the walk in step then releases, so there are at most
+// n / P + 1 searches, and the lines they hold add up to at most 3n + 2P
+// (a line is held by one search, save those fewer than P each file read
+// past a match). Each scan extends a file by one position; a search ends
+// on the newest position of the file it extended last, and while the
+// steps alternate the other file was extended at most once more, so the
+// scans S of a run stay within about 2n (the steps stop alternating only
+// with an end within P lines, and then only the joint end or the other
+// file's newest line can end the search). With m the lines a search holds:
+// - Checks with an effect: each succeeds (once a search), reads a line
+//   (n in all) or sets endReached (once a scan, since it stays set until
+//   the next scan's RewindCursor): at most n + 2S checks of at most P
+//   pairs each.
+// - Checks without an effect: none on the exact index; on the chains,
+//   fewer than t0 <= P pairs each, counted as waste.
+// - The chains: each held line is chained once for each window length
+//   asked (at most 17), a scan looks up two chains, and every entry walked
+//   is either checked or waste; waste stops at 4 (m + S) + 256 for each
+//   search, and turning to the automata costs O(m).
+// - The exact index: each held line costs one identity (a hash look-up
+//   and one comparison of its bytes) and one amortised constant step of
+//   the automaton; a scan drops one line of its match and moves up at
+//   most one suffix link for each state split since its last scan; the
+//   extensions never outnumber the drops plus P for each search and
+//   direction; each look-up that finds nothing costs one transition.
+// - Near the tail: on the chains at most t0 hash comparisons a scan (the
+//   region only moves on); on the exact index O(t0) for each pass of the
+//   loop, and a pass is a scan's first or follows a check with an effect.
+// So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
+// hash-table look-up as constant time: O(n) for a fixed criterion, at the
+// default of 6 as at 50. A pair of new shape needs no change here: no
+// step counts on what the lines look like.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
@@ -598,6 +699,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     SearchLines* xs = LinesOf(x);
     SearchLines* ys = LinesOf(y);
     ++searchCost.scans;
+    ++figures.scans;
     if (searchCost.exact) {
       FollowPattern(xs, y->cursorLine - ys->firstLine);
     }

@@ -1,6 +1,7 @@
 // Compares two arbitrary inputs under arbitrary switches three ways: with
-// the indexed search and the skipping of equal stretches (the default read
-// buffer or a small one), with the step-by-step scan line by line and a
+// the indexed search (its chains, or its exact index from the start) and
+// the skipping of equal stretches (the default read buffer or a small
+// one), with the step-by-step scan line by line and a
 // small read buffer, and with the independent model of the report. All
 // three must give the same report with its summary, and the first two the
 // same flags and record count.
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Window hashes that collide all the time must cost time only.
   fast.weakWindowHashes = provider.ConsumeBool();
+  fast.exactIndexAtOnce = provider.ConsumeBool();
   fast.showHeapUse = provider.ConsumeBool();
   fast.withSummary = true;
   duotext::CompareSwitches slow = fast;
