@@ -8,11 +8,6 @@ namespace duotext {
 
 namespace {
 
-bool SameText(const LineNode* a, const LineNode* b) {
-  return a->length == b->length &&
-         std::memcmp(a->text, b->text, a->length) == 0;
-}
-
 std::size_t HomeOfHash(uint32_t hash, std::size_t mask) {
   return static_cast<std::size_t>((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >>
                                   32) &
@@ -35,17 +30,31 @@ void GrowIds(LineIds* ids) {
   }
 }
 
-// Where the search for the transition (from, symbol) starts.
+// Where the search for the transition (from, symbol) starts. Every bit
+// of both halves reaches the low bits: states are numbered in order and
+// a few symbols may carry nearly all transitions.
 std::size_t HomeOfEdge(int32_t from, uint32_t symbol, std::size_t mask) {
   uint64_t key = uint64_t{static_cast<uint32_t>(from)} << 32 | symbol;
-  key *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(key ^ key >> 29) & mask;
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  key ^= key >> 33;
+  return static_cast<std::size_t>(key) & mask;
 }
 
-// The slot of the transition (from, symbol), or -1.
+LineAutomaton::State& StateAt(LineAutomaton* automaton, int32_t state) {
+  return automaton->states[static_cast<std::size_t>(state)];
+}
+const LineAutomaton::State& StateAt(const LineAutomaton& automaton,
+                                    int32_t state) {
+  return automaton.states[static_cast<std::size_t>(state)];
+}
+
+// The slot of the further transition (from, symbol), or -1.
 int32_t FindEdge(const LineAutomaton& automaton, int32_t from,
                  uint32_t symbol) {
-  if (automaton.edges.empty()) {
+  if (StateAt(automaton, from).moreEdges < 0) {
     return -1;
   }
   std::size_t mask = automaton.edges.size() - 1;
@@ -60,8 +69,20 @@ int32_t FindEdge(const LineAutomaton& automaton, int32_t from,
   }
 }
 
-// Puts a transition into a free slot and at the front of its state's
-// chain. REQUIRES: a free slot, and no transition (from, symbol) yet.
+// Where the target of the transition (from, symbol) is kept, or null.
+// Valid until a transition is added.
+int32_t* TargetOf(LineAutomaton* automaton, int32_t from, uint32_t symbol) {
+  LineAutomaton::State& state = StateAt(automaton, from);
+  if (state.target >= 0 && state.symbol == symbol) {
+    return &state.target;
+  }
+  int32_t edge = FindEdge(*automaton, from, symbol);
+  return edge < 0 ? nullptr
+                  : &automaton->edges[static_cast<std::size_t>(edge)].to;
+}
+
+// Puts a further transition into a free slot and at the front of its
+// state's chain. REQUIRES: a free slot, and no transition (from, symbol).
 void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
                int32_t to) {
   std::size_t mask = automaton->edges.size() - 1;
@@ -69,29 +90,32 @@ void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
   while (automaton->edges[at].from >= 0) {
     at = (at + 1) & mask;
   }
-  std::size_t state = static_cast<std::size_t>(from);
-  automaton->edges[at] =
-      LineAutomaton::Edge{from, symbol, to, automaton->firstEdge[state]};
-  automaton->firstEdge[state] = static_cast<int32_t>(at);
+  LineAutomaton::State& state = StateAt(automaton, from);
+  automaton->edges[at] = LineAutomaton::Edge{from, symbol, to, state.moreEdges};
+  state.moreEdges = static_cast<int32_t>(at);
   ++automaton->usedEdges;
 }
 
-// Makes room for "more" transitions at a load of at most three quarters;
-// growing moves every transition, so the chains are made anew.
+// Makes room for "more" further transitions at a load of at most one
+// half; growing moves every one of them, so their chains are made anew.
 void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   std::size_t wanted = automaton->usedEdges + more;
-  if (4 * wanted <= 3 * automaton->edges.size()) {
+  if (2 * wanted <= automaton->edges.size()) {
     return;
   }
   std::size_t size = automaton->edges.empty() ? 64 : automaton->edges.size();
-  while (4 * wanted > 3 * size) {
+  while (2 * wanted > size) {
     size *= 2;
   }
   std::vector<LineAutomaton::Edge> old;
   old.swap(automaton->edges);
   automaton->edges.assign(size, LineAutomaton::Edge{-1, 0, -1, -1});
   automaton->usedEdges = 0;
-  std::fill(automaton->firstEdge.begin(), automaton->firstEdge.end(), -1);
+  for (const LineAutomaton::Edge& edge : old) {
+    if (edge.from >= 0) {
+      StateAt(automaton, edge.from).moreEdges = -1;
+    }
+  }
   for (const LineAutomaton::Edge& edge : old) {
     if (edge.from >= 0) {
       PlaceEdge(automaton, edge.from, edge.symbol, edge.to);
@@ -99,13 +123,46 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   }
 }
 
+void AddTransition(LineAutomaton* automaton, int32_t from, uint32_t symbol,
+                   int32_t to) {
+  LineAutomaton::State& state = StateAt(automaton, from);
+  if (state.target < 0) {
+    state.symbol = symbol;
+    state.target = to;
+    return;
+  }
+  ReserveEdges(automaton, 1);
+  PlaceEdge(automaton, from, symbol, to);
+}
+
 int32_t NewState(LineAutomaton* automaton, int32_t longest, int32_t link,
                  int32_t firstEnd) {
-  automaton->longest.push_back(longest);
-  automaton->link.push_back(link);
-  automaton->firstEnd.push_back(firstEnd);
-  automaton->firstEdge.push_back(-1);
-  return static_cast<int32_t>(automaton->longest.size() - 1);
+  automaton->states.push_back(
+      LineAutomaton::State{longest, link, firstEnd, 0, -1, -1});
+  return static_cast<int32_t>(automaton->states.size() - 1);
+}
+
+// Gives "copy" the transitions of "original". REQUIRES: "copy" has none.
+void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
+  const LineAutomaton::State from = StateAt(*automaton, original);
+  StateAt(automaton, copy).symbol = from.symbol;
+  StateAt(automaton, copy).target = from.target;
+  std::size_t degree = 0;
+  for (int32_t edge = from.moreEdges; edge >= 0;
+       edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
+    ++degree;
+  }
+  if (degree == 0) {
+    return;
+  }
+  // Reserved first: growing would move the chain being read.
+  ReserveEdges(automaton, degree);
+  for (int32_t edge = StateAt(*automaton, original).moreEdges; edge >= 0;
+       edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
+    const LineAutomaton::Edge copied =
+        automaton->edges[static_cast<std::size_t>(edge)];
+    PlaceEdge(automaton, copy, copied.symbol, copied.to);
+  }
 }
 
 // Empties "values"; a large one is given back, so that the memory of one
@@ -151,72 +208,63 @@ void ClearLineIds(LineIds* ids) {
 
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
   int32_t position = automaton->size++;
-  int32_t last = automaton->last;
   int32_t added = NewState(
-      automaton, automaton->longest[static_cast<std::size_t>(last)] + 1, 0,
-      position);
+      automaton, StateAt(*automaton, automaton->last).longest + 1, 0, position);
   // Every suffix of the old sequence that could not yet be followed by
   // the symbol now can, up to the first that could.
-  int32_t state = last;
-  while (state >= 0 && FindEdge(*automaton, state, symbol) < 0) {
-    ReserveEdges(automaton, 1);
-    PlaceEdge(automaton, state, symbol, added);
-    state = automaton->link[static_cast<std::size_t>(state)];
-  }
-  if (state >= 0) {
-    int32_t next = automaton
-                       ->edges[static_cast<std::size_t>(
-                           FindEdge(*automaton, state, symbol))]
-                       .to;
-    std::size_t at = static_cast<std::size_t>(state);
-    std::size_t nextAt = static_cast<std::size_t>(next);
-    if (automaton->longest[at] + 1 == automaton->longest[nextAt]) {
-      automaton->link[static_cast<std::size_t>(added)] = next;
-    } else {
-      // "next" holds strings of two ends now: its shorter ones, those
-      // that also end here, go to a copy of it.
-      int32_t split =
-          NewState(automaton, automaton->longest[at] + 1,
-                   automaton->link[nextAt], automaton->firstEnd[nextAt]);
-      std::size_t degree = 0;
-      for (int32_t edge = automaton->firstEdge[nextAt]; edge >= 0;
-           edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
-        ++degree;
-      }
-      ReserveEdges(automaton, degree);
-      for (int32_t edge = automaton->firstEdge[nextAt]; edge >= 0;
-           edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
-        const LineAutomaton::Edge copied =
-            automaton->edges[static_cast<std::size_t>(edge)];
-        PlaceEdge(automaton, split, copied.symbol, copied.to);
-      }
-      for (; state >= 0;
-           state = automaton->link[static_cast<std::size_t>(state)]) {
-        int32_t edge = FindEdge(*automaton, state, symbol);
-        if (edge < 0 ||
-            automaton->edges[static_cast<std::size_t>(edge)].to != next) {
-          break;
-        }
-        automaton->edges[static_cast<std::size_t>(edge)].to = split;
-      }
-      automaton->link[nextAt] = split;
-      automaton->link[static_cast<std::size_t>(added)] = split;
-    }
+  int32_t state = automaton->last;
+  int32_t* next = nullptr;
+  while (state >= 0 && (next = TargetOf(automaton, state, symbol)) == nullptr) {
+    AddTransition(automaton, state, symbol, added);
+    state = StateAt(*automaton, state).link;
   }
   automaton->last = added;
+  if (state < 0) {
+    return;
+  }
+  int32_t target = *next;
+  const int32_t longest = StateAt(*automaton, state).longest;
+  if (longest + 1 == StateAt(*automaton, target).longest) {
+    StateAt(automaton, added).link = target;
+    return;
+  }
+  // "target" holds strings of two ends now: its shorter ones, those that
+  // also end here, go to a copy of it.
+  int32_t split =
+      NewState(automaton, longest + 1, StateAt(*automaton, target).link,
+               StateAt(*automaton, target).firstEnd);
+  CopyTransitions(automaton, target, split);
+  for (; state >= 0; state = StateAt(*automaton, state).link) {
+    next = TargetOf(automaton, state, symbol);
+    if (next == nullptr || *next != target) {
+      break;
+    }
+    *next = split;
+  }
+  StateAt(automaton, target).link = split;
+  StateAt(automaton, added).link = split;
 }
 
 int32_t Transition(const LineAutomaton& automaton, int32_t state,
                    uint32_t symbol) {
+  const LineAutomaton::State& from = StateAt(automaton, state);
+  if (from.target >= 0 && from.symbol == symbol) {
+    return from.target;
+  }
   int32_t edge = FindEdge(automaton, state, symbol);
   return edge < 0 ? -1 : automaton.edges[static_cast<std::size_t>(edge)].to;
 }
 
+std::size_t TransitionCount(const LineAutomaton& automaton) {
+  std::size_t count = automaton.usedEdges;
+  for (const LineAutomaton::State& state : automaton.states) {
+    count += state.target >= 0;
+  }
+  return count;
+}
+
 void ClearAutomaton(LineAutomaton* automaton) {
-  ClearOrGiveBack(&automaton->longest);
-  ClearOrGiveBack(&automaton->link);
-  ClearOrGiveBack(&automaton->firstEnd);
-  ClearOrGiveBack(&automaton->firstEdge);
+  ClearOrGiveBack(&automaton->states);
   if (automaton->edges.size() > 8 * (automaton->usedEdges + 64)) {
     automaton->edges = std::vector<LineAutomaton::Edge>();
   } else {
@@ -231,9 +279,8 @@ void ClearAutomaton(LineAutomaton* automaton) {
 
 void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match) {
   for (;;) {
-    int32_t link = automaton.link[static_cast<std::size_t>(match->state)];
-    if (link < 0 ||
-        automaton.longest[static_cast<std::size_t>(link)] < match->length) {
+    int32_t link = StateAt(automaton, match->state).link;
+    if (link < 0 || StateAt(automaton, link).longest < match->length) {
       return;
     }
     match->state = link;
@@ -245,9 +292,8 @@ void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match) {
     return;
   }
   --match->length;
-  int32_t link = automaton.link[static_cast<std::size_t>(match->state)];
-  if (link >= 0 &&
-      match->length <= automaton.longest[static_cast<std::size_t>(link)]) {
+  int32_t link = StateAt(automaton, match->state).link;
+  if (link >= 0 && match->length <= StateAt(automaton, link).longest) {
     match->state = link;
   }
 }
@@ -267,8 +313,7 @@ void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
 
 int64_t FirstStart(const LineAutomaton& automaton, const PrefixMatch& match) {
   assert(match.length >= 1);
-  return automaton.firstEnd[static_cast<std::size_t>(match.state)] -
-         match.length + 1;
+  return StateAt(automaton, match.state).firstEnd - match.length + 1;
 }
 
 int64_t LongestEndThatStartsPattern(const uint32_t* text,

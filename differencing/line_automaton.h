@@ -2,11 +2,32 @@
 #define DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "differencing/line_buffer.h"
 
 namespace duotext {
+
+// Whether the compared texts of two lines are equal: their lengths, then
+// their bytes. Short texts are compared here, byte by byte: the newest
+// lines lie at the text ring's write frontier, and the library's vector
+// compare reads past a text's end into the page after it, which, never
+// written yet, costs the processor a page walk each time.
+inline bool SameText(const LineNode* a, const LineNode* b) {
+  if (a->length != b->length) {
+    return false;
+  }
+  if (a->length > 16) {
+    return std::memcmp(a->text, b->text, a->length) == 0;
+  }
+  for (int at = 0; at < a->length; ++at) {
+    if (a->text[at] != b->text[at]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Numbers lines by their text: two lines get the same identity exactly
 // when their compared texts are equal (length, then bytes), whichever
@@ -47,12 +68,19 @@ void ClearLineIds(LineIds* ids);
 // transitions for n >= 3; the strings of state s are the suffixes of its
 // longest string of lengths longest[link[s]] + 1 to longest[s].
 struct LineAutomaton {
-  std::vector<int32_t> longest{0};
-  std::vector<int32_t> link{-1};
-  std::vector<int32_t> firstEnd{-1};
-  // The transitions, open-addressed by (from, symbol); each state's ones
-  // are also chained from firstEdge through Edge::nextOut, so that a state
-  // can be copied.
+  struct State {
+    int32_t longest;
+    int32_t link;
+    int32_t firstEnd;
+    // The state's first transition is held here (target -1: none), so
+    // that most look-ups read one state; the others lie in "edges",
+    // chained from moreEdges through Edge::nextOut (-1 ends the chain).
+    uint32_t symbol;
+    int32_t target;
+    int32_t moreEdges;
+  };
+  std::vector<State> states{State{0, -1, -1, 0, -1, -1}};
+  // The further transitions, open-addressed by (from, symbol).
   struct Edge {
     int32_t from;  // -1 for a free slot
     uint32_t symbol;
@@ -61,7 +89,6 @@ struct LineAutomaton {
   };
   std::vector<Edge> edges;
   std::size_t usedEdges = 0;
-  std::vector<int32_t> firstEdge{-1};
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
@@ -74,6 +101,9 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol);
 // The state reached from "state" by "symbol", or -1.
 int32_t Transition(const LineAutomaton& automaton, int32_t state,
                    uint32_t symbol);
+
+// The number of transitions of "automaton".
+std::size_t TransitionCount(const LineAutomaton& automaton);
 
 // Makes "automaton" that of the empty sequence; a table much larger than
 // its use is given back.

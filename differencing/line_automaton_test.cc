@@ -89,10 +89,10 @@ TEST(LineAutomatonTest, FindsTheFirstOccurrenceOfEverySubstring) {
       text.push_back(symbol);
       int64_t n = static_cast<int64_t>(text.size());
       if (n >= 2) {
-        ASSERT_LE(static_cast<int64_t>(automaton.longest.size()), 2 * n - 1);
+        ASSERT_LE(static_cast<int64_t>(automaton.states.size()), 2 * n - 1);
       }
       if (n >= 3) {
-        ASSERT_LE(static_cast<int64_t>(automaton.usedEdges), 3 * n - 4);
+        ASSERT_LE(static_cast<int64_t>(TransitionCount(automaton)), 3 * n - 4);
       }
       for (int64_t start = 0; start < n; ++start) {
         for (int64_t length = 1; start + length <= n; ++length) {

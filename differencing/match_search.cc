@@ -316,11 +316,6 @@ int64_t PairsOfCheck() {
   return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
 }
 
-bool SameText(const LineNode* a, const LineNode* b) {
-  return a->length == b->length &&
-         std::memcmp(a->text, b->text, a->length) == 0;
-}
-
 // Above this many positions in the shorter chain of single lines, a scan
 // walks the chains of longer windows instead.
 constexpr int32_t kFewCandidates = 16;
