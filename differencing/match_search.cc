@@ -497,8 +497,12 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
     return -1;
   }
   int64_t line = xs->firstLine + FirstStart(xs->automaton, match);
-  // Every position before "from" has fewer than t0 lines equal to y's.
+  // Every position before "from" has fewer than t0 lines equal to y's
+  // (see ScanIndexedPositions). Were that ever wrong, each position from
+  // "from" on would be tried in turn, as the step-by-step scan tries them:
+  // slower, never another report, never a loop.
   assert(line >= view.from);
+  line = std::max(line, view.from);
   return line <= view.lastLine ? line : -1;
 }
 
