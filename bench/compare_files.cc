@@ -6,7 +6,7 @@
 //                 [--trailing] [--mark] [--buffer BYTES]
 //
 // --every selects the search that tries every position, --exact the
-// indexed search on its exact index from the start, --walk-every-line the
+// indexed search on its exact index from the first scan, --walk-every-line the
 // walk in step that reads every line. Standard error gets the records
 // taken and the search's figures.
 #include <cstdio>
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--every") == 0) {
       useIndexedSearch = false;
     } else if (std::strcmp(argv[i], "--exact") == 0) {
-      SetExactIndexAtOnce(true);
+      SetExactIndexUse(ExactIndexUse::kAtFirstScan);
     } else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) {
       bufferBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--walk-every-line") == 0) {

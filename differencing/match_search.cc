@@ -97,8 +97,7 @@ SearchCost searchCost;
 // The identities of the lines both files hold, while the exact index is
 // in use.
 LineIds lineIds;
-// For tests: every search uses the exact index from its start.
-bool exactIndexAtOnce = false;
+ExactIndexUse exactIndexUse = ExactIndexUse::kWhenChainsWaste;
 SearchFigures figures;
 std::vector<int32_t> borderRoom;
 
@@ -408,7 +407,17 @@ struct ChainWalk {
 // WindowByChains ran over the search's budget.
 constexpr int64_t kTurnExact = -2;
 
+// The waste the chains may spend before the search turns to the exact
+// index; a negative budget turns it at the first pass of a scan.
 int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
+  switch (exactIndexUse) {
+    case ExactIndexUse::kAtFirstScan:
+      return -1;
+    case ExactIndexUse::kAtFirstWaste:
+      return 0;
+    case ExactIndexUse::kWhenChainsWaste:
+      break;
+  }
   return kWastePerUnit * (HeldCount(xs) + HeldCount(ys) + searchCost.scans) +
          kWasteSlack;
 }
@@ -840,10 +849,6 @@ void SearchMatch() {
     ClearSearchLines(LinesOf(&fileB));
     ClearLineIds(&lineIds);
     searchCost = SearchCost{};
-    if (exactIndexAtOnce) {
-      searchCost.exact = true;
-      ++figures.exactSearches;
-    }
   }
   bool extendB = true;
   do {
@@ -880,7 +885,7 @@ void ResetMatchSearch() {
   windowHashMask = ~uint32_t{0};
   lineIds = LineIds();
   searchCost = SearchCost{};
-  exactIndexAtOnce = false;
+  exactIndexUse = ExactIndexUse::kWhenChainsWaste;
   figures = SearchFigures{};
   borderRoom = std::vector<int32_t>();
 }
@@ -889,7 +894,7 @@ void SetWeakWindowHashes(bool weak) {
   windowHashMask = weak ? uint32_t{7} : ~uint32_t{0};
 }
 
-void SetExactIndexAtOnce(bool atOnce) { exactIndexAtOnce = atOnce; }
+void SetExactIndexUse(ExactIndexUse use) { exactIndexUse = use; }
 
 SearchFigures GetSearchFigures() { return figures; }
 

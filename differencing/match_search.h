@@ -62,11 +62,14 @@ void ResetMatchSearch();
 // then cost time only. Undone by ResetMatchSearch.
 void SetWeakWindowHashes(bool weak);
 
-// For tests: when "atOnce", every search uses its exact index from its
-// first scan (see ScanIndexedPositions) instead of turning to it only
-// when its chains of equal windows cost too much. Undone by
-// ResetMatchSearch.
-void SetExactIndexAtOnce(bool atOnce);
+// When a search turns from its chains of equal windows to its exact index
+// (see ScanIndexedPositions): once the chains have cost too much (the
+// default), or, for tests, at the first chain entry walked in vain, or at
+// the first scan. Every way gives the same report, reads and flags.
+enum class ExactIndexUse { kWhenChainsWaste, kAtFirstWaste, kAtFirstScan };
+
+// For tests and measurements; undone by ResetMatchSearch.
+void SetExactIndexUse(ExactIndexUse use);
 
 // For tests and measurements: what the indexed search did since
 // ResetMatchSearch: its scans, the searches that used the exact index, the

@@ -93,8 +93,10 @@ std::string Describe(const Pair& pair) {
          std::to_string(s.inputBufferBytes) +
          (s.indexedSearch ? ", indexed" : ", every position") +
          (s.weakWindowHashes ? ", weak hashes" : "") +
-         (s.exactIndexAtOnce ? ", exact index" : "") + "\na:\n" + pair.a +
-         "b:\n" + pair.b;
+         (s.exactIndex == ExactIndexUse::kAtFirstScan    ? ", exact at once"
+          : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
+                                                         : "") +
+         "\na:\n" + pair.a + "b:\n" + pair.b;
 }
 
 // Runs "pair" with the switch "mode" off, then on; in a child process
@@ -297,17 +299,21 @@ TEST(SearchDifferentialTest, SameStopOnRunsOfEqualLines) {
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
-// The same pairs with the exact index from every search's start, so that
-// it is tried on small inputs too, where the chains would never turn to
-// it.
+// The same pairs with the exact index from every search's first scan, or
+// from the first chain entry walked in vain, so that it and the turn to it
+// are tried on small inputs too, where the chains would never turn.
+ExactIndexUse EarlyExactIndex(std::mt19937* random) {
+  return (*random)() % 2 == 0 ? ExactIndexUse::kAtFirstScan
+                              : ExactIndexUse::kAtFirstWaste;
+}
 Pair ExactRandomPair(std::mt19937* random) {
   Pair pair = RandomPair(random);
-  pair.switches.exactIndexAtOnce = true;
+  pair.switches.exactIndex = EarlyExactIndex(random);
   return pair;
 }
 Pair ExactRunsPair(std::mt19937* random) {
   Pair pair = RunsPair(random);
-  pair.switches.exactIndexAtOnce = true;
+  pair.switches.exactIndex = EarlyExactIndex(random);
   return pair;
 }
 const Family kExactRandomPairs = {ExactRandomPair,
@@ -332,7 +338,7 @@ TEST(SearchDifferentialTest, ExactIndexGivesTheSameStop) {
 // "0" lines, random lines of two to four values, two periods of one
 // alphabet. Criteria around the runs' length and from the smallest to
 // the largest, every line end, read buffers small and large, weak window
-// hashes and the exact index at once in some runs.
+// hashes and the exact index early in some runs.
 Pair HardPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-32768, -1, 0,  1,  2,    3,    5,
                                       6,      7,  20, 50, 1000, 32767};
@@ -429,7 +435,9 @@ Pair HardPair(std::mt19937* random) {
                     : kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
   pair.switches.inputBufferBytes = kBuffers[below(4)];
   pair.switches.weakWindowHashes = below(4) == 0;
-  pair.switches.exactIndexAtOnce = below(3) == 0;
+  if (below(2) == 0) {
+    pair.switches.exactIndex = EarlyExactIndex(random);
+  }
   return pair;
 }
 
@@ -453,10 +461,10 @@ TEST(SearchDifferentialTest, ExactIndexRunsNoIdleCheck) {
   for (int i = 0; i < 1500; ++i) {
     Pair pair = i % 2 == 0 ? HardPair(&random) : RunsPair(&random);
     pair.switches.weakWindowHashes = true;
-    pair.switches.exactIndexAtOnce = false;
+    pair.switches.exactIndex = ExactIndexUse::kWhenChainsWaste;
     CompareTexts(pair.a, pair.b, pair.switches);
     idleOnChains += GetSearchFigures().idleChecks;
-    pair.switches.exactIndexAtOnce = true;
+    pair.switches.exactIndex = ExactIndexUse::kAtFirstScan;
     CompareTexts(pair.a, pair.b, pair.switches);
     ASSERT_EQ(0, GetSearchFigures().idleChecks) << Describe(pair);
   }

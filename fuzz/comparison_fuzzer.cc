@@ -1,5 +1,6 @@
 // Compares two arbitrary inputs under arbitrary switches three ways: with
-// the indexed search (its chains, or its exact index from the start) and
+// the indexed search (its chains, its exact index from the first scan or
+// from the first chain entry walked in vain) and
 // the skipping of equal stretches (the default read buffer or a small
 // one), with the step-by-step scan line by line and a
 // small read buffer, and with the independent model of the report. All
@@ -44,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Window hashes that collide all the time must cost time only.
   fast.weakWindowHashes = provider.ConsumeBool();
-  fast.exactIndexAtOnce = provider.ConsumeBool();
+  fast.exactIndex =
+      provider.PickValueInArray({duotext::ExactIndexUse::kWhenChainsWaste,
+                                 duotext::ExactIndexUse::kAtFirstWaste,
+                                 duotext::ExactIndexUse::kAtFirstScan});
   fast.showHeapUse = provider.ConsumeBool();
   fast.withSummary = true;
   duotext::CompareSwitches slow = fast;

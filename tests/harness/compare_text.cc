@@ -31,7 +31,7 @@ void RunComparison(std::string_view a, std::string_view b,
   SetHeapCapacity(switches.heapCapacity);
   useIndexedSearch = switches.indexedSearch;
   SetWeakWindowHashes(switches.weakWindowHashes);
-  SetExactIndexAtOnce(switches.exactIndexAtOnce);
+  SetExactIndexUse(switches.exactIndex);
   skipEqualStretches = switches.skipEqualStretches;
   runState.matchCriterion = switches.matchCriterion;
   runState.markDifferences = switches.markDifferences;
