@@ -103,8 +103,12 @@ std::vector<int32_t> borderRoom;
 
 // The chains may spend this much on positions without effect, for each
 // line the search holds and each scan, before the search turns to the
-// exact index; the slack spares small searches the automaton.
-constexpr int64_t kWastePerUnit = 4;
+// exact index; the slack spares small searches the automaton. Measured
+// on the benchmark's pairs at 160k lines, files of real text waste under
+// one a unit, random lines of 16 values 3 (and are faster on the chains),
+// random bits 22 (as fast either way); the pairs that defeat the chains
+// waste hundreds a unit, and more the longer they are.
+constexpr int64_t kWastePerUnit = 16;
 constexpr int64_t kWasteSlack = 256;
 
 // The search state of "file", made when it is first needed.
@@ -682,7 +686,7 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   fewer than t0 <= P pairs each, counted as waste.
 // - The chains: each held line is chained once for each window length
 //   asked (at most 17), a scan looks up two chains, and every entry walked
-//   is either checked or waste; waste stops at 4 (m + S) + 256 for each
+//   is either checked or waste; waste stops at 16 (m + S) + 256 for each
 //   search, and turning to the automata costs O(m).
 // - The exact index: each held line costs one identity (a hash look-up
 //   and one comparison of its bytes) and one amortised constant step of
