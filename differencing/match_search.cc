@@ -765,7 +765,6 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         // A window hash matched by chance: the check compared fewer than
         // t0 pairs and changed nothing.
         ++figures.idleChecks;
-        figures.idleExactChecks += searchCost.exact;
         searchCost.waste += view.t0;
       }
       view.from = found + 1;

@@ -72,14 +72,13 @@ enum class ExactIndexUse { kWhenChainsWaste, kAtFirstWaste, kAtFirstScan };
 void SetExactIndexUse(ExactIndexUse use);
 
 // For tests and measurements: what the indexed search did since
-// ResetMatchSearch: its scans, the searches that used the exact index, the
-// checks it ran that could change nothing (a window hash that matched by
-// chance), and how many of those ran on the exact index (none should).
+// ResetMatchSearch: its scans, the searches that used the exact index, and
+// the checks it ran that could change nothing (a window hash that matched
+// by chance; never on the exact index).
 struct SearchFigures {
   int64_t scans = 0;
   int64_t exactSearches = 0;
   int64_t idleChecks = 0;
-  int64_t idleExactChecks = 0;
 };
 SearchFigures GetSearchFigures();
 
