@@ -185,7 +185,7 @@ TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
 
 // One large search, then many small ones whose lines are the large
 // one's: the index kept from the large search must hold none of its lines
-// any more, whatever size its table grew to.
+// any more, whatever size its tables grew to.
 TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
   for (int region : {60, 3000}) {
     SCOPED_TRACE(region);
@@ -210,9 +210,15 @@ TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
     switches.indexedSearch = false;
     CompareOutcome every = CompareTexts(a, b, switches);
     switches.indexedSearch = true;
-    CompareOutcome indexed = CompareTexts(a, b, switches);
-    EXPECT_EQ(every.report, indexed.report);
-    EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+    // On the chains, and on the exact index whose automata and line
+    // identities each search starts afresh.
+    for (ExactIndexUse use :
+         {ExactIndexUse::kWhenChainsWaste, ExactIndexUse::kAtFirstScan}) {
+      switches.exactIndex = use;
+      CompareOutcome indexed = CompareTexts(a, b, switches);
+      EXPECT_EQ(every.report, indexed.report);
+      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+    }
     // The small differences are found one by one, not merged into one.
     int blocks = 0;
     for (std::size_t at = every.report.find("*\n"); at != std::string::npos;
