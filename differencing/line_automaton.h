@@ -21,7 +21,7 @@ inline bool SameText(const LineNode* a, const LineNode* b) {
   if (a->length > 16) {
     return std::memcmp(a->text, b->text, a->length) == 0;
   }
-  for (int at = 0; at < a->length; ++at) {
+  for (uint32_t at = 0; at < a->length; ++at) {
     if (a->text[at] != b->text[at]) {
       return false;
     }
