@@ -2,11 +2,13 @@
 // start-up, and writes the difference blocks to standard output: a way to
 // profile the engine without the driver.
 //
-//   compare_files A B [LINES] [--every] [--walk-every-line] [--trailing]
-//                 [--mark] [--buffer BYTES]
+//   compare_files A B [LINES] [--every] [--exact] [--walk-every-line]
+//                 [--trailing] [--mark] [--buffer BYTES]
 //
-// --every selects the search that tries every position, --walk-every-line
-// the walk in step that reads every line.
+// --every selects the search that tries every position, --exact the
+// indexed search on its exact index from the first scan, --walk-every-line the
+// walk in step that reads every line. Standard error gets the records
+// taken and the search's figures.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,16 +22,19 @@
 int main(int argc, char** argv) {
   using namespace duotext;
   if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: %s A B [LINES] [--every] [--walk-every-line] "
-                 "[--trailing] [--mark] [--buffer BYTES]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s A B [LINES] [--every] [--exact] [--walk-every-line] "
+        "[--trailing] [--mark] [--buffer BYTES]\n",
+        argv[0]);
     return 2;
   }
   std::size_t bufferBytes = kDefaultInputBufferBytes;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--every") == 0) {
       useIndexedSearch = false;
+    } else if (std::strcmp(argv[i], "--exact") == 0) {
+      SetExactIndexUse(ExactIndexUse::kAtFirstScan);
     } else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) {
       bufferBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--walk-every-line") == 0) {
@@ -55,8 +60,15 @@ int main(int argc, char** argv) {
     ReportLineEnd();
   }
   FlushReport();
-  std::fprintf(stderr, "records taken: %lld, long lines: %d\n",
+  SearchFigures figures = GetSearchFigures();
+  std::fprintf(stderr,
+               "records taken: %lld, long lines: %d\n"
+               "scans: %lld, searches on the exact index: %lld, idle checks: "
+               "%lld\n",
                static_cast<long long>(RecordsTaken()),
-               runState.longLineSeen ? 1 : 0);
+               runState.longLineSeen ? 1 : 0,
+               static_cast<long long>(figures.scans),
+               static_cast<long long>(figures.exactSearches),
+               static_cast<long long>(figures.idleChecks));
   return 0;
 }

@@ -25,6 +25,21 @@
 //                                                   b: three rows changed
 //                                                   in column 200
 //
+// Pairs built to defeat a search that walks every equal position (each
+// file about LINES lines):
+//
+//   runs5, runs48     runs of 5 (48) equal lines, each followed by a line
+//                     of its own, against that one line throughout
+//   every6, every50   one line throughout, against the same with every
+//                     6th (50th) line changed
+//   pieces            5-line pieces of a 7-line cycle, at every phase in
+//                     turn and each followed by "S", against the cycle
+//   tmfib             the Thue-Morse bits, a line each, against the bits
+//                     of the Fibonacci word
+//   blanks            empty lines, against the same with every 3rd a "0"
+//   random16          lines drawn at random from 16 values, both files
+//   randombits        "0" or "1" at random, both files
+//
 // SIZE may end in K, M or G.
 #include <cstdint>
 #include <cstdio>
@@ -233,6 +248,54 @@ int main(int argc, char** argv) {
         row[199] = row[199] == 'X' ? 'Y' : 'X';
       }
       b.Line(row);
+    }
+  } else if (kind == "runs5" || kind == "runs48") {
+    uint64_t run = kind == "runs5" ? 5 : 48;
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % (run + 1) < run ? "x" : "distinct " + std::to_string(i));
+      b.Line("x");
+    }
+  } else if (kind == "every6" || kind == "every50") {
+    uint64_t period = kind == "every6" ? 6 : 50;
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line("x");
+      b.Line(i % period == period - 1 ? "y" : "x");
+    }
+  } else if (kind == "pieces") {
+    const char* const kCycle[] = {"c0", "c1", "c2", "c3", "c4", "c5", "c6"};
+    for (uint64_t i = 0; i < size / 6; ++i) {
+      for (uint64_t k = 0; k < 5; ++k) {
+        a.Line(kCycle[(i + k) % 7]);
+      }
+      a.Line("S");
+    }
+    for (uint64_t i = 0; i < size; ++i) {
+      b.Line(kCycle[i % 7]);
+    }
+  } else if (kind == "tmfib") {
+    // The Fibonacci word is the fixed point of 0 -> 01, 1 -> 0.
+    std::string fibonacci = "0";
+    while (fibonacci.size() < size) {
+      std::string next;
+      for (char bit : fibonacci) {
+        next += bit == '0' ? "01" : "0";
+      }
+      fibonacci.swap(next);
+    }
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(__builtin_popcountll(i) % 2 == 0 ? "0" : "1");
+      b.Line(std::string(1, fibonacci[i]));
+    }
+  } else if (kind == "blanks") {
+    for (uint64_t i = 1; i <= size; ++i) {
+      a.Line("");
+      b.Line(i % 3 == 0 ? "0" : "");
+    }
+  } else if (kind == "random16" || kind == "randombits") {
+    uint64_t values = kind == "random16" ? 16 : 2;
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(std::to_string(random.Below(values)));
+      b.Line(std::to_string(random.Below(values)));
     }
   } else {
     fprintf(stderr, "unknown kind: %s\n", kind.c_str());

@@ -12,7 +12,9 @@ and the peak resident memory, and duotext's ratio to each peer.
 --scale shrinks every workload (0.01 for a quick look). The families of
 repeated lines follow in a table of their own, each at 40k and 160k lines,
 with the growth of each tool's time from one size to the next
-(--skip-families leaves them out). Last, the start-up: 10,000 runs on one
+(--skip-families leaves them out). Then the pairs built to make a search
+walk equal positions in vain, at 160k and 640k lines (--only worst runs
+just those; --large adds 2.56M lines, which takes minutes). Last, the start-up: 10,000 runs on one
 pair of 2 KB files, one process each (--only startup runs just that).
 --only quiet runs just the rows of /QUIET; for those the ratio column is
 /QUIET's time over the full report's. --only csv runs just a pair of CSV
@@ -52,6 +54,28 @@ REPEATED_FAMILIES = [
     ("blank lines and braces, middle rewritten, /L:50", "braces", ["/L:50"]),
 ]
 FAMILY_SIZES = [40000, 160000]
+
+# Pairs that make a search walk equal positions in vain, and criteria
+# large enough that a check's window is as long as the lines held.
+WORST_FAMILIES = [
+    ("runs of 5 equal lines and a line of its own, against that line", "runs5", []),
+    ("one line, against the same with every 6th changed", "every6", []),
+    ("runs of 48 equal lines and a line of its own, /L:50", "runs48", ["/L:50"]),
+    ("one line, against every 50th changed, /L:50", "every50", ["/L:50"]),
+    ("5-line pieces of a 7-line cycle, against the cycle", "pieces", []),
+    ("Thue-Morse against Fibonacci bits, /L:20", "tmfib", ["/L:20"]),
+    ("Thue-Morse against Fibonacci bits, /L:50", "tmfib", ["/L:50"]),
+    ("empty lines, against every 3rd a 0", "blanks", []),
+    ("16 random values, /L:50", "random16", ["/L:50"]),
+    ("random bits, /L:50", "randombits", ["/L:50"]),
+    ("blank lines and braces, middle rewritten, /L:50", "braces", ["/L:50"]),
+    ("runs5, /L:1000", "runs5", ["/L:1000"]),
+    ("runs5, /L:32767", "runs5", ["/L:32767"]),
+    ("every6, /L:1000", "every6", ["/L:1000"]),
+    ("every6, /L:32767", "every6", ["/L:32767"]),
+]
+WORST_SIZES = [160000, 640000]
+LARGE_SIZE = 2560000
 
 PEER_COMMANDS = {
     "cmp": lambda a, b: ["cmp", "-s", a, b],
@@ -112,19 +136,17 @@ def time_tools(tools, runs, scratch):
     return {tool: statistics.median(times[tool]) for tool in tools}, peaks
 
 
-def run_families(args, duotext, generator, scratch):
-    """The repeated-line families at each size, against diff and cat, with
-    how much longer the larger size takes than the smaller one."""
-    families = [family for family in REPEATED_FAMILIES
-                if not args.only or args.only in family[0] or args.only == family[1]]
+def growth_table(title, families, sizes, args, duotext, generator, scratch):
+    """Each family at each size, against diff and cat, with how much longer
+    each size takes than the one before it."""
     if not families:
         return
     print()
-    print("| repeated lines | lines | tool | median s | peak MiB | duotext / tool | growth |")
+    print("| %s | lines | tool | median s | peak MiB | duotext / tool | growth |" % title)
     print("|---|---|---|---|---|---|---|")
     for name, kind, options in families:
         previous = {}
-        for size in FAMILY_SIZES:
+        for size in sizes:
             size = max(10, int(size * args.scale))
             a, b = make_pair(generator, args.work, kind, size)
             tools = {"duotext": [duotext, a, b] + options}
@@ -139,6 +161,26 @@ def run_families(args, duotext, generator, scratch):
                     name, size, tool, median[tool], peaks[tool] / 1024.0, ratio, growth))
             previous = median
             sys.stdout.flush()
+
+
+def selected(families, args):
+    return [family for family in families
+            if not args.only or args.only in family[0] or args.only == family[1]]
+
+
+def run_families(args, duotext, generator, scratch):
+    """The repeated-line families at each size."""
+    growth_table("repeated lines", selected(REPEATED_FAMILIES, args), FAMILY_SIZES,
+                 args, duotext, generator, scratch)
+
+
+def run_worst(args, duotext, generator, scratch):
+    """The pairs built against the search, at 160k and 640k lines, and at
+    2.56M with --large."""
+    families = WORST_FAMILIES if args.only == "worst" else selected(WORST_FAMILIES, args)
+    sizes = WORST_SIZES + ([LARGE_SIZE] if args.large else [])
+    growth_table("built against the search", families, sizes, args, duotext,
+                 generator, scratch)
 
 
 def quiet_rows(args, duotext, generator, scratch):
@@ -234,6 +276,7 @@ def main():
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--only", default=None)
     parser.add_argument("--skip-families", action="store_true")
+    parser.add_argument("--large", action="store_true")
     args = parser.parse_args()
 
     duotext = os.path.abspath(os.path.join(args.build, "duotext"))
@@ -266,6 +309,7 @@ def main():
         csv_rows(args, duotext, generator, scratch)
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
+        run_worst(args, duotext, generator, scratch)
     if not args.only or args.only == "startup":
         run_startup(args, duotext, generator, scratch)
 

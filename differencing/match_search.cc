@@ -1,9 +1,11 @@
 #include "differencing/match_search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
+#include "differencing/line_automaton.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 
@@ -59,6 +61,14 @@ struct SearchLines {
   LineNode* lastHeld = nullptr;
   std::vector<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
+  // Kept only while the search uses the exact index: the identity of
+  // every held line, the automaton of the held lines, and the longest
+  // prefix that occurs among them of the other file's held lines from
+  // patternOffset on.
+  std::vector<uint32_t> ids;
+  LineAutomaton automaton;
+  PrefixMatch match;
+  int64_t patternOffset = -1;
 };
 
 void SearchLinesDelete::operator()(SearchLines* lines) const { delete lines; }
@@ -74,6 +84,32 @@ uint32_t windowHashMask = ~uint32_t{0};
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
 // ever picks the positions to check, so a collision costs one check.
 constexpr uint32_t kWindowBase = 0x9E3779B1u;
+
+// What the running search has spent on positions where a check could
+// have no effect, and whether it has turned to the exact index (see
+// ScanIndexedPositions).
+struct SearchCost {
+  bool exact = false;
+  int64_t waste = 0;
+  int64_t scans = 0;
+};
+SearchCost searchCost;
+// The identities of the lines both files hold, while the exact index is
+// in use.
+LineIds lineIds;
+ExactIndexUse exactIndexUse = ExactIndexUse::kWhenChainsWaste;
+SearchFigures figures;
+std::vector<int32_t> borderRoom;
+
+// The chains may spend this much on positions without effect, for each
+// line the search holds and each scan, before the search turns to the
+// exact index; the slack spares small searches the automaton. Measured
+// on the benchmark's pairs at 160k lines, files of real text waste under
+// one a unit, random lines of 16 values 3 (and are faster on the chains),
+// random bits 22 (as fast either way); the pairs that defeat the chains
+// waste hundreds a unit, and more the longer they are.
+constexpr int64_t kWastePerUnit = 16;
+constexpr int64_t kWasteSlack = 256;
 
 // The search state of "file", made when it is first needed.
 SearchLines* LinesOf(FileState* file) {
@@ -121,6 +157,14 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
   return node;
 }
 
+// Gives the held line "node" its identity and appends it to the
+// automaton.
+void IndexExactly(SearchLines* lines, const LineNode* node) {
+  uint32_t id = IdOfLine(&lineIds, node);
+  lines->ids.push_back(id);
+  AppendSymbol(&lines->automaton, id);
+}
+
 // Takes in the lines "file" has buffered beyond those held.
 void HoldNewLines(SearchLines* lines, const FileState* file) {
   LineNode* node;
@@ -137,6 +181,9 @@ void HoldNewLines(SearchLines* lines, const FileState* file) {
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
     lines->lastHeld = node;
+    if (searchCost.exact) {
+      IndexExactly(lines, node);
+    }
   }
 }
 
@@ -161,10 +208,17 @@ void ClearSearchLines(SearchLines* lines) {
   for (WindowChains& chains : lines->chains) {
     ClearChains(&chains);
   }
+  lines->ids.clear();
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = std::vector<LineNode*>();
     lines->prefix = std::vector<uint32_t>{0};
   }
+  if (lines->ids.capacity() > (std::size_t{1} << 20)) {
+    lines->ids = std::vector<uint32_t>();
+  }
+  ClearAutomaton(&lines->automaton);
+  lines->match = PrefixMatch{};
+  lines->patternOffset = -1;
 }
 
 // The part of a window hash a slot keeps.
@@ -265,11 +319,6 @@ int64_t PairsOfCheck() {
   return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
 }
 
-bool SameText(const LineNode* a, const LineNode* b) {
-  return a->length == b->length &&
-         std::memcmp(a->text, b->text, a->length) == 0;
-}
-
 // Above this many positions in the shorter chain of single lines, a scan
 // walks the chains of longer windows instead.
 constexpr int32_t kFewCandidates = 16;
@@ -331,6 +380,224 @@ void ScanEveryPosition(FileState* x, FileState* y) {
   }
 }
 
+// What one pass of a scan's loop knows of the two files. x's positions
+// from "from" to "lastLine" are still to be tried; bx is the position
+// after x's tail, yOffset y's cursor among y's held lines and ly the
+// number of y's held lines from its cursor on. A check at a position up
+// to farEnd has an effect only where the t0 lines from it equal y's t0
+// lines from its cursor (the window region); later positions lie within
+// t0 of x's tail (the near region).
+struct ScanView {
+  int64_t from;
+  int64_t lastLine;
+  int64_t bx;
+  int64_t yOffset;
+  int64_t ly;
+  int64_t t0;
+  int64_t farEnd;
+  bool xLive;
+};
+
+// The chain being walked in a scan: its window length, its first
+// position (a chain is known by it: growing the table moves chains to
+// other slots), its shift and the entry last seen.
+struct ChainWalk {
+  int k = -1;
+  int32_t first = -1;
+  int64_t shift = 0;
+  int32_t lastSeen = -1;
+};
+
+// WindowByChains ran over the search's budget.
+constexpr int64_t kTurnExact = -2;
+
+// The waste the chains may spend before the search turns to the exact
+// index; a negative budget turns it at the first pass of a scan.
+int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
+  switch (exactIndexUse) {
+    case ExactIndexUse::kAtFirstScan:
+      return -1;
+    case ExactIndexUse::kAtFirstWaste:
+      return 0;
+    case ExactIndexUse::kWhenChainsWaste:
+      break;
+  }
+  return kWastePerUnit * (HeldCount(xs) + HeldCount(ys) + searchCost.scans) +
+         kWasteSlack;
+}
+
+// The first position of the window region whose window hash is y's, -1
+// when there is none, or kTurnExact when the walk spent the search's
+// budget first. Every entry walked that is not returned is waste.
+int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view, ChainWalk* walk) {
+  // The window of t0 lines is its first and its last 2^k lines: the
+  // positions are walked along the shorter of the two chains. The chains
+  // of single lines come first: where they are short (mostly unique
+  // lines) or one of them is empty, the longer windows are never built.
+  WindowChoice choice =
+      ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
+  if (choice.slot >= 0 && choice.count > kFewCandidates) {
+    int k = 63 - __builtin_clzll(static_cast<uint64_t>(view.t0));
+    if (k > 0) {
+      choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
+    }
+  }
+  if (choice.slot < 0) {
+    return -1;
+  }
+  const WindowChains& chains = xs->chains[choice.k];
+  int32_t first = FirstInChain(chains, choice.slot);
+  if (choice.k != walk->k || first != walk->first ||
+      choice.shift != walk->shift) {
+    *walk = ChainWalk{choice.k, first, choice.shift, -1};
+  }
+  int64_t shift = choice.shift;
+  uint32_t wanted = WindowHash(ys, view.yOffset, view.t0);
+  int64_t budget = WasteBudget(*xs, ys);
+  int32_t entry = walk->lastSeen < 0
+                      ? first
+                      : NextInChain(chains, choice.slot, walk->lastSeen);
+  while (entry >= 0 && xs->firstLine + entry - shift <= view.farEnd) {
+    walk->lastSeen = entry;
+    int64_t line = xs->firstLine + entry - shift;
+    if (line >= view.from &&
+        WindowHash(*xs, entry - shift, view.t0) == wanted) {
+      return line;
+    }
+    if (++searchCost.waste > budget) {
+      return kTurnExact;
+    }
+    entry = NextInChain(chains, choice.slot, entry);
+  }
+  return -1;
+}
+
+// Makes y's cursor the start of the pattern that "xs" matches: one line
+// on from the last scan of this direction drops the pattern's first
+// line; any other start begins afresh.
+void FollowPattern(SearchLines* xs, int64_t yOffset) {
+  if (xs->patternOffset == yOffset) {
+    return;
+  }
+  NormaliseMatch(xs->automaton, &xs->match);
+  if (xs->patternOffset >= 0 && xs->patternOffset + 1 == yOffset) {
+    DropFirstSymbol(xs->automaton, &xs->match);
+  } else {
+    xs->match = PrefixMatch{};
+  }
+  xs->patternOffset = yOffset;
+}
+
+// The first position of the window region where y's t0 lines occur, or
+// -1: from the automaton, exactly.
+int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
+                          const ScanView& view) {
+  FollowPattern(xs, view.yOffset);
+  PrefixMatch& match = xs->match;
+  NormaliseMatch(xs->automaton, &match);
+  if (match.length > view.t0) {
+    // Never met (a scan's window is at most one line shorter than the
+    // last of its direction), but a match can only be shortened at its
+    // start.
+    assert(false);
+    match = PrefixMatch{};
+  }
+  ExtendMatch(xs->automaton,
+              ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
+              &match);
+  if (match.length < view.t0) {
+    return -1;
+  }
+  int64_t line = xs->firstLine + FirstStart(xs->automaton, match);
+  // Every position before "from" has fewer than t0 lines equal to y's
+  // (see ScanIndexedPositions). Were that ever wrong, each position from
+  // "from" on would be tried in turn, as the step-by-step scan tries them:
+  // slower, never another report, never a loop.
+  assert(line >= view.from);
+  line = std::max(line, view.from);
+  return line <= view.lastLine ? line : -1;
+}
+
+// Whether the "length" held lines from x's "xOffset" and from y's
+// "yOffset" are equal: by their identities on the exact index, by their
+// hashes otherwise.
+bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
+                   const SearchLines& ys, int64_t yOffset, int64_t length) {
+  if (searchCost.exact) {
+    auto xIds = xs.ids.begin() + xOffset;
+    return std::equal(xIds, xIds + length, ys.ids.begin() + yOffset);
+  }
+  return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
+}
+
+// The first position of the near region where a check has an effect, or
+// -1. With x's boundary live that is where all of x's lines from the
+// position on equal y's lines from its cursor; with it dead, only where
+// both files end together.
+int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
+                 const ScanView& view, const FileState* x, const FileState* y) {
+  int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
+  if (near > view.lastLine) {
+    return -1;
+  }
+  int64_t nearOffset = near - xs.firstLine;
+  if (!view.xLive) {
+    return x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
+                   SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)
+               ? near
+               : -1;
+  }
+  if (searchCost.exact) {
+    int64_t length = LongestEndThatStartsPattern(xs.ids.data() + nearOffset,
+                                                 ys.ids.data() + view.yOffset,
+                                                 view.bx - near, &borderRoom);
+    int64_t line = view.bx - length;
+    return line <= view.lastLine ? line : -1;
+  }
+  for (int64_t line = near; line <= view.lastLine; ++line) {
+    int64_t offset = line - xs.firstLine;
+    if (WindowHash(xs, offset, 1) == WindowHash(ys, view.yOffset, 1) &&
+        WindowHash(xs, offset, view.bx - line) ==
+            WindowHash(ys, view.yOffset, view.bx - line)) {
+      return line;
+    }
+  }
+  return -1;
+}
+
+// Turns the running search to the exact index: every line both files
+// hold gets its identity and goes into its file's automaton; the chains
+// are given back.
+void SwitchToExactIndex(FileState* x, FileState* y) {
+  searchCost.exact = true;
+  ++figures.exactSearches;
+  for (FileState* file : {x, y}) {
+    SearchLines* lines = LinesOf(file);
+    for (WindowChains& chains : lines->chains) {
+      chains = WindowChains();
+    }
+    LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    for (int64_t i = 0; i < HeldCount(*lines); ++i) {
+      IndexExactly(lines, node);
+      node = node->next;
+    }
+    lines->match = PrefixMatch{};
+    lines->patternOffset = -1;
+  }
+}
+
+// What a check can change besides succeeding.
+struct CheckTrace {
+  int64_t xTail;
+  int64_t yTail;
+  bool endReached;
+};
+
+CheckTrace TraceOf(const FileState* x, const FileState* y) {
+  return CheckTrace{x->tailLine, y->tailLine, runState.endReached};
+}
+
 // Finds what trying every position of "x" finds, trying only the
 // positions where the check can have an effect.
 //
@@ -350,14 +617,90 @@ void ScanEveryPosition(FileState* x, FileState* y) {
 // files end at once (bx - p == ly) does it run on, and then it succeeds.
 // Every position without an effect is passed over; at every other one the
 // ordinary CheckMatch runs, in file order, so reads and flags come about
-// exactly as when every position is tried. Hashes of equal windows are
-// always equal, so no position with an effect is ever passed over; a hash
-// that matches by chance only costs one ordinary check.
+// exactly as when every position is tried.
 //
-// Positions p <= bx - T0, with T0 = min(P, ly if y's boundary is live),
-// need T0 lines equal: they are looked up in the chains of windows of 2^k
-// lines (2^k <= T0 < 2^(k+1)) and then checked over T0. The few later
-// positions, within T0 of x's tail, are tried one by one.
+// Where those positions are. Let t0 = min(P, ly) while y's boundary is
+// live, P once it is dead, and LCP(p) the number of equal pairs from p
+// and yc on. At p <= bx - t0 (the window region) T is t0: a check has an
+// effect exactly where LCP(p) >= t0, where the window w of y's t0 lines
+// from yc occurs. The later positions, fewer than t0, lie near x's tail:
+// there a check has an effect where all of x's lines from p on equal y's
+// lines from yc (x's boundary live), or where both files end together
+// (dead); ScanView says which region is which.
+//
+// The next position with an effect in the window region is the first
+// occurrence of w among x's held lines, if that lies at or before x's
+// cursor. Within a scan t0 never falls (ly only grows, endReached is
+// cleared only by the RewindCursor that starts a scan, and a boundary
+// that dies makes t0 = P), and every position before "from" has LCP < t0
+// for good: one passed over in the window region has a mismatch among
+// its t0 held lines; one passed over near the tail has LCP < bx - p < t0
+// (its mismatch held too), or meets y's dead end within ly < t0 pairs;
+// one checked without success stopped at its first unequal pair i < P,
+// where it either compared y's line yc + i (held now, so ly > i and
+// t0 > i) or met y's end (dead from then on, so t0 = P > i). Hence the
+// first occurrence of w never lies before "from", and no "next occurrence
+// after p" is needed.
+//
+// Two indexes find it:
+// - The chains (WindowByChains): positions chained by the hash of their
+//   first 2^k lines, 2^k <= t0 < 2^(k+1); the shorter chain of w's first
+//   or last 2^k lines is walked from "from" on, and a position is checked
+//   where its t0-line hash is w's. Equal windows always hash alike, so
+//   nothing is missed; a chance match costs one check of fewer than t0
+//   pairs. Cheap (about eight bytes a held line) and fast on real files,
+//   but where w occurs nowhere and its halves everywhere, a chain as long
+//   as the buffer is walked for nothing, scan after scan.
+// - The exact index (WindowByAutomaton): the suffix automaton of x's held
+//   lines over their identities, whose states keep their first end. The
+//   longest prefix of w that occurs is kept from scan to scan of one
+//   direction: the next scan's window starts one line later (yc + 1) and
+//   ends at or after the old end, so the match drops its first line
+//   through a suffix link and extends at its end, as matching statistics
+//   are computed. Near the tail, the longest end of x's held lines that
+//   starts y's lines from yc comes from a prefix matcher over
+//   identities. No hash decides anything there: every check it runs has
+//   an effect.
+// A search starts on the chains and counts as waste every chain entry
+// walked that is not checked and t0 for every check that changes nothing.
+// Once the waste passes kWastePerUnit for each line held and each scan
+// (plus kWasteSlack), the search builds both automata over the lines held
+// so far and finishes on them; the chains are given back.
+//
+// The bound, with n the lines read and P the check's pairs (the criterion
+// K, or 65536 + K for K < 1). Every search but the last ends on P equal
+// pairs, which the walk in step then releases, so there are at most
+// n / P + 1 searches, and the lines they hold add up to at most 3n + 2P
+// (a line is held by one search, save those fewer than P each file read
+// past a match). Each scan extends a file by one position; a search ends
+// on the newest position of the file it extended last, and while the
+// steps alternate the other file was extended at most once more, so the
+// scans S of a run stay within about 2n (the steps stop alternating only
+// with an end within P lines, and then only the joint end or the other
+// file's newest line can end the search). With m the lines a search holds:
+// - Checks with an effect: each succeeds (once a search), reads a line
+//   (n in all) or sets endReached (once a scan, since it stays set until
+//   the next scan's RewindCursor): at most n + 2S checks of at most P
+//   pairs each.
+// - Checks without an effect: none on the exact index; on the chains,
+//   fewer than t0 <= P pairs each, counted as waste.
+// - The chains: each held line is chained once for each window length
+//   asked (at most 17), a scan looks up two chains, and every entry walked
+//   is either checked or waste; waste stops at 16 (m + S) + 256 for each
+//   search, and turning to the automata costs O(m).
+// - The exact index: each held line costs one identity (a hash look-up
+//   and one comparison of its bytes) and one amortised constant step of
+//   the automaton; a scan drops one line of its match and moves up at
+//   most one suffix link for each state split since its last scan; the
+//   extensions never outnumber the drops plus P for each search and
+//   direction; each look-up that finds nothing costs one transition.
+// - Near the tail: on the chains at most t0 hash comparisons a scan (the
+//   region only moves on); on the exact index O(t0) for each pass of the
+//   loop, and a pass is a scan's first or follows a check with an effect.
+// So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
+// hash-table look-up as constant time: O(n) for a fixed criterion, at the
+// default of 6 as at 50. A pair of new shape needs no change here: no
+// step counts on what the lines look like.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
@@ -367,94 +710,64 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   if (y->cursor != nullptr) {
     SearchLines* xs = LinesOf(x);
     SearchLines* ys = LinesOf(y);
-    int64_t lastLine = endInRange ? cursorLine - 1 : cursorLine;
+    ++searchCost.scans;
+    ++figures.scans;
+    if (searchCost.exact) {
+      FollowPattern(xs, y->cursorLine - ys->firstLine);
+    }
     int64_t pairs = PairsOfCheck();
-    int64_t from = x->headLine;
-    // The chain being walked: its window length and the entry last seen.
-    int walkedK = -1;
-    int32_t walkedFirst = -1;
-    int64_t walkedShift = 0;
-    int32_t lastSeen = -1;
+    ScanView view;
+    view.from = x->headLine;
+    view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
+    ChainWalk walk;
     for (;;) {
       HoldNewLines(xs, x);
       HoldNewLines(ys, y);
-      int64_t bx = xs->firstLine + HeldCount(*xs);
-      int64_t yOffset = y->cursorLine - ys->firstLine;
-      int64_t ly = HeldCount(*ys) - yOffset;
-      bool xLive = !(x->endOfInput && runState.endReached);
+      if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
+        SwitchToExactIndex(x, y);
+      }
+      view.bx = xs->firstLine + HeldCount(*xs);
+      view.yOffset = y->cursorLine - ys->firstLine;
+      view.ly = HeldCount(*ys) - view.yOffset;
+      view.xLive = !(x->endOfInput && runState.endReached);
       bool yLive = !(y->endOfInput && runState.endReached);
-      int64_t t0 = yLive ? std::min(pairs, ly) : pairs;
+      view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
+      view.farEnd = std::min(view.lastLine, view.bx - view.t0);
       int64_t found = -1;
-      int64_t farEnd = std::min(lastLine, bx - t0);
-      if (t0 <= ly && from <= farEnd) {
-        // The window of t0 lines is its first and its last 2^k lines:
-        // the positions are walked along the shorter of the two chains.
-        // The chains of single lines come first: where they are short
-        // (mostly unique lines) or one of them is empty, the longer
-        // windows are never built.
-        WindowChoice choice = ChooseChain(xs, *ys, yOffset, t0, 0, farEnd);
-        if (choice.slot >= 0 && choice.count > kFewCandidates) {
-          int k = 63 - __builtin_clzll(static_cast<uint64_t>(t0));
-          if (k > 0) {
-            choice = ChooseChain(xs, *ys, yOffset, t0, k, farEnd);
+      if (view.t0 <= view.ly && view.from <= view.farEnd) {
+        if (!searchCost.exact) {
+          found = WindowByChains(xs, *ys, view, &walk);
+          if (found == kTurnExact) {
+            SwitchToExactIndex(x, y);
+            found = -1;
           }
         }
-        if (choice.slot >= 0) {
-          const WindowChains& chains = xs->chains[choice.k];
-          // A chain is known by its first position: growing the table
-          // moves chains to other slots.
-          int32_t first = FirstInChain(chains, choice.slot);
-          if (choice.k != walkedK || first != walkedFirst ||
-              choice.shift != walkedShift) {
-            walkedK = choice.k;
-            walkedFirst = first;
-            walkedShift = choice.shift;
-            lastSeen = -1;
-          }
-          int64_t shift = choice.shift;
-          uint32_t wanted = WindowHash(*ys, yOffset, t0);
-          int32_t entry =
-              lastSeen < 0 ? first : NextInChain(chains, choice.slot, lastSeen);
-          while (entry >= 0 && xs->firstLine + entry - shift <= farEnd) {
-            lastSeen = entry;
-            int64_t line = xs->firstLine + entry - shift;
-            if (line >= from && WindowHash(*xs, entry - shift, t0) == wanted) {
-              found = line;
-              break;
-            }
-            entry = NextInChain(chains, choice.slot, entry);
-          }
+        if (searchCost.exact) {
+          found = WindowByAutomaton(xs, *ys, view);
         }
       }
       if (found < 0) {
-        int64_t near = std::max({from, farEnd + 1, bx - ly});
-        if (xLive) {
-          for (int64_t line = near; line <= lastLine; ++line) {
-            int64_t offset = line - xs->firstLine;
-            if (WindowHash(*xs, offset, 1) == WindowHash(*ys, yOffset, 1) &&
-                WindowHash(*xs, offset, bx - line) ==
-                    WindowHash(*ys, yOffset, bx - line)) {
-              found = line;
-              break;
-            }
-          }
-        } else if (x->endOfInput && y->endOfInput && near == bx - ly &&
-                   near <= lastLine &&
-                   WindowHash(*xs, near - xs->firstLine, ly) ==
-                       WindowHash(*ys, yOffset, ly)) {
-          found = near;
-        }
+        found = NearTail(*xs, *ys, view, x, y);
       }
       if (found < 0) {
         break;
       }
       x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
+      CheckTrace before = TraceOf(x, y);
       CheckMatch(x, y);
       if (runState.linesEqual) {
         return;
       }
-      from = found + 1;
+      CheckTrace after = TraceOf(x, y);
+      if (before.xTail == after.xTail && before.yTail == after.yTail &&
+          before.endReached == after.endReached) {
+        // A window hash matched by chance: the check compared fewer than
+        // t0 pairs and changed nothing.
+        ++figures.idleChecks;
+        searchCost.waste += view.t0;
+      }
+      view.from = found + 1;
     }
   }
   if (endInRange) {
@@ -537,6 +850,8 @@ void SearchMatch() {
   if (useIndexedSearch) {
     ClearSearchLines(LinesOf(&fileA));
     ClearSearchLines(LinesOf(&fileB));
+    ClearLineIds(&lineIds);
+    searchCost = SearchCost{};
   }
   bool extendB = true;
   do {
@@ -571,10 +886,19 @@ void ResetMatchSearch() {
   fileB.searchLines.reset();
   windowPowers = std::vector<uint32_t>{1};
   windowHashMask = ~uint32_t{0};
+  lineIds = LineIds();
+  searchCost = SearchCost{};
+  exactIndexUse = ExactIndexUse::kWhenChainsWaste;
+  figures = SearchFigures{};
+  borderRoom = std::vector<int32_t>();
 }
 
 void SetWeakWindowHashes(bool weak) {
   windowHashMask = weak ? uint32_t{7} : ~uint32_t{0};
 }
+
+void SetExactIndexUse(ExactIndexUse use) { exactIndexUse = use; }
+
+SearchFigures GetSearchFigures() { return figures; }
 
 }  // namespace duotext

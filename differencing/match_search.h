@@ -7,9 +7,12 @@ namespace duotext {
 
 // Chooses how ExtendAndScan finds the positions of the scanned file where
 // a check can succeed, read a line or set endReached: true (the default)
-// looks them up by hashes of stretches of lines, so that a search takes
-// time near-linear in the lines it holds; false tries every position in
-// turn. Both give the same report, the same reads and the same flags.
+// looks them up in an index of the lines the search holds (chains of
+// stretches of lines by their hashes, or an automaton of line identities
+// where the chains would walk equal positions in vain), so that a run
+// takes time linear in the lines read for a fixed criterion, whatever
+// the input; false tries every position in turn. Both give the same
+// report, the same reads and the same flags.
 extern bool useIndexedSearch;
 
 // Chooses whether the walk in step may pass over stretches that both
@@ -58,6 +61,26 @@ void ResetMatchSearch();
 // that unequal stretches of lines collide all the time; a collision must
 // then cost time only. Undone by ResetMatchSearch.
 void SetWeakWindowHashes(bool weak);
+
+// When a search turns from its chains of equal windows to its exact index
+// (see ScanIndexedPositions): once the chains have cost too much (the
+// default), or, for tests, at the first chain entry walked in vain, or at
+// the first scan. Every way gives the same report, reads and flags.
+enum class ExactIndexUse { kWhenChainsWaste, kAtFirstWaste, kAtFirstScan };
+
+// For tests and measurements; undone by ResetMatchSearch.
+void SetExactIndexUse(ExactIndexUse use);
+
+// For tests and measurements: what the indexed search did since
+// ResetMatchSearch: its scans, the searches that used the exact index, and
+// the checks it ran that could change nothing (a window hash that matched
+// by chance; never on the exact index).
+struct SearchFigures {
+  int64_t scans = 0;
+  int64_t exactSearches = 0;
+  int64_t idleChecks = 0;
+};
+SearchFigures GetSearchFigures();
 
 }  // namespace duotext
 

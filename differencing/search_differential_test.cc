@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "differencing/match_search.h"
 #include "tests/harness/compare_text.h"
 
 namespace duotext {
@@ -22,6 +23,16 @@ struct Pair {
   std::string b;
   CompareSwitches switches;
 };
+
+// The lines, each ended by "end": an input file.
+std::string Render(const std::vector<std::string>& lines,
+                   const std::string& end) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + end;
+  }
+  return text;
+}
 
 // A file of 0 to 40 lines over a small alphabet, so that equal lines
 // abound; some lines carry trailing blanks, so TRAILING matters.
@@ -84,6 +95,9 @@ std::string Describe(const Pair& pair) {
          std::to_string(s.inputBufferBytes) +
          (s.indexedSearch ? ", indexed" : ", every position") +
          (s.weakWindowHashes ? ", weak hashes" : "") +
+         (s.exactIndex == ExactIndexUse::kAtFirstScan    ? ", exact at once"
+          : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
+                                                         : "") +
          (s.unified >= 0 ? ", unified " + std::to_string(s.unified) : "") +
          (s.beside > 0 ? ", beside" : "") + "\na:\n" + pair.a + "b:\n" + pair.b;
 }
@@ -179,7 +193,7 @@ TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
 
 // One large search, then many small ones whose lines are the large
 // one's: the index kept from the large search must hold none of its lines
-// any more, whatever size its table grew to.
+// any more, whatever size its tables grew to.
 TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
   for (int region : {60, 3000}) {
     SCOPED_TRACE(region);
@@ -204,9 +218,15 @@ TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
     switches.indexedSearch = false;
     CompareOutcome every = CompareTexts(a, b, switches);
     switches.indexedSearch = true;
-    CompareOutcome indexed = CompareTexts(a, b, switches);
-    EXPECT_EQ(every.report, indexed.report);
-    EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+    // On the chains, and on the exact index whose automata and line
+    // identities each search starts afresh.
+    for (ExactIndexUse use :
+         {ExactIndexUse::kWhenChainsWaste, ExactIndexUse::kAtFirstScan}) {
+      switches.exactIndex = use;
+      CompareOutcome indexed = CompareTexts(a, b, switches);
+      EXPECT_EQ(every.report, indexed.report);
+      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+    }
     // The small differences are found one by one, not merged into one.
     int blocks = 0;
     for (std::size_t at = every.report.find("*\n"); at != std::string::npos;
@@ -291,6 +311,227 @@ TEST(SearchDifferentialTest, SameReportsAndReadsOnRunsOfEqualLines) {
 TEST(SearchDifferentialTest, SameStopOnRunsOfEqualLines) {
   ExpectSameStops(kRunsPairs, 32767, 600, 40,
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The same pairs with the exact index from every search's first scan, or
+// from the first chain entry walked in vain, so that it and the turn to it
+// are tried on small inputs too, where the chains would never turn.
+ExactIndexUse EarlyExactIndex(std::mt19937* random) {
+  return (*random)() % 2 == 0 ? ExactIndexUse::kAtFirstScan
+                              : ExactIndexUse::kAtFirstWaste;
+}
+Pair ExactRandomPair(std::mt19937* random) {
+  Pair pair = RandomPair(random);
+  pair.switches.exactIndex = EarlyExactIndex(random);
+  return pair;
+}
+Pair ExactRunsPair(std::mt19937* random) {
+  Pair pair = RunsPair(random);
+  pair.switches.exactIndex = EarlyExactIndex(random);
+  return pair;
+}
+const Family kExactRandomPairs = {ExactRandomPair,
+                                  &CompareSwitches::indexedSearch};
+const Family kExactRunsPairs = {ExactRunsPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, ExactIndexGivesTheSameReportsAndReads) {
+  ExpectSameRuns(kExactRandomPairs, 7, 3000);
+  ExpectSameRuns(kExactRunsPairs, 8, 4000);
+}
+
+TEST(SearchDifferentialTest, ExactIndexGivesTheSameStop) {
+  ExpectSameStops(kExactRandomPairs, 9, 300, 30, nullptr);
+  ExpectSameStops(kExactRunsPairs, 10, 300, 40,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// Pairs built to make a search walk equal positions in vain, small: one
+// line throughout against runs of it broken by other lines (each its own,
+// or one text every k-th line), pieces of a cycle at every phase against
+// the cycle, Thue-Morse against Fibonacci bits, empty lines against some
+// "0" lines, random lines of two to four values, two periods of one
+// alphabet. Criteria around the runs' length and from the smallest to
+// the largest, every line end, read buffers small and large, weak window
+// hashes and the exact index early in some runs.
+Pair HardPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0,  1,  2,    3,    5,
+                                      6,      7,  20, 50, 1000, 32767};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  static const std::size_t kBuffers[] = {1, 3, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  int lines = 1 + below(260);
+  int period = 1 + below(12);
+  std::vector<std::string> a;
+  std::vector<std::string> b;
+  switch (below(7)) {
+    case 0:
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(i % (period + 1) < period ? "x" : "d" + std::to_string(i));
+        b.push_back("x");
+      }
+      break;
+    case 1:
+      for (int i = 0; i < lines; ++i) {
+        a.push_back("x");
+        b.push_back(i % (period + 1) == period ? "y" : "x");
+      }
+      break;
+    case 2: {
+      int cycle = 2 + below(7);
+      int piece = 1 + below(cycle);
+      for (int i = 0; i < lines / (piece + 1) + 1; ++i) {
+        for (int k = 0; k < piece; ++k) {
+          a.push_back("c" + std::to_string((i + k) % cycle));
+        }
+        a.push_back("S");
+      }
+      for (int i = 0; i < lines; ++i) {
+        b.push_back("c" + std::to_string(i % cycle));
+      }
+      break;
+    }
+    case 3: {
+      std::string fibonacci = "0";
+      while (fibonacci.size() < static_cast<std::size_t>(lines)) {
+        std::string next;
+        for (char bit : fibonacci) {
+          next += bit == '0' ? "01" : "0";
+        }
+        fibonacci.swap(next);
+      }
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(__builtin_popcount(static_cast<unsigned>(i)) % 2 ? "1"
+                                                                     : "0");
+        b.push_back(std::string(1, fibonacci[static_cast<std::size_t>(i)]));
+      }
+      break;
+    }
+    case 4:
+      for (int i = 0; i < lines; ++i) {
+        a.push_back("");
+        b.push_back(i % (period + 1) == period ? "0" : "");
+      }
+      break;
+    case 5: {
+      int values = 2 + below(3);
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(std::to_string(below(values)));
+        b.push_back(std::to_string(below(values)));
+      }
+      break;
+    }
+    default: {
+      int other = 1 + below(12);
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(std::to_string(i % period % 3));
+        b.push_back(std::to_string(i % other % 3));
+      }
+      break;
+    }
+  }
+  // The files' lengths apart, and now and then a common start.
+  b.resize(static_cast<std::size_t>(std::max(1, lines + below(21) - 10)), "x");
+  if (below(4) == 0) {
+    a.insert(a.begin(), "first");
+    b.insert(b.begin(), "first");
+  }
+  Pair pair;
+  std::string end = kEnds[below(3)];
+  pair.a = Render(a, end);
+  pair.b = Render(b, end);
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  pair.switches.matchCriterion =
+      below(3) == 0 ? static_cast<int16_t>(period + below(3))
+                    : kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
+  pair.switches.inputBufferBytes = kBuffers[below(4)];
+  pair.switches.weakWindowHashes = below(4) == 0;
+  if (below(2) == 0) {
+    pair.switches.exactIndex = EarlyExactIndex(random);
+  }
+  return pair;
+}
+
+const Family kHardPairs = {HardPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnHardPairs) {
+  ExpectSameRuns(kHardPairs, 1597, 3000);
+}
+
+TEST(SearchDifferentialTest, SameStopOnHardPairs) {
+  ExpectSameStops(kHardPairs, 2584, 400, 300,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The exact index runs a check only where it has an effect: with window
+// hashes that collide all the time, the chains run many checks that
+// change nothing, the exact index none.
+TEST(SearchDifferentialTest, ExactIndexRunsNoIdleCheck) {
+  std::mt19937 random(4181);
+  int64_t idleOnChains = 0;
+  for (int i = 0; i < 1500; ++i) {
+    Pair pair = i % 2 == 0 ? HardPair(&random) : RunsPair(&random);
+    pair.switches.weakWindowHashes = true;
+    pair.switches.exactIndex = ExactIndexUse::kWhenChainsWaste;
+    CompareTexts(pair.a, pair.b, pair.switches);
+    idleOnChains += GetSearchFigures().idleChecks;
+    pair.switches.exactIndex = ExactIndexUse::kAtFirstScan;
+    CompareTexts(pair.a, pair.b, pair.switches);
+    ASSERT_EQ(0, GetSearchFigures().idleChecks) << Describe(pair);
+  }
+  EXPECT_GT(idleOnChains, 100);
+}
+
+// "count" lines "line", then "last".
+std::vector<std::string> RunThenLine(std::size_t count, const char* line,
+                                     const char* last) {
+  std::vector<std::string> lines(count, line);
+  lines.push_back(last);
+  return lines;
+}
+
+// Long pairs of the hard kinds at the criteria they defeat: the chains
+// walk equal positions in vain until the search turns to the exact
+// index by itself, and the runs stay those of the step-by-step scan.
+// Pairs of unique or few repeated lines never need it.
+TEST(SearchDifferentialTest, TurnsToTheExactIndexWhereChainsWalkInVain) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    int16_t criterion;
+    bool exact;
+  } kCases[] = {
+      {"runs of 5 and a line", {"x", "x", "x", "x", "x", "d"}, {"x"}, 6, true},
+      {"every 6th changed", {"x"}, {"x", "x", "x", "x", "x", "y"}, 6, true},
+      {"every 49th changed, criterion 50",
+       {"x"},
+       RunThenLine(48, "x", "y"),
+       50,
+       true},
+      {"empty lines, every 3rd a 0", {""}, {"", "", "0"}, 6, true},
+      {"alternating", {"a", "b"}, {"a", "c"}, 6, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    for (std::size_t i = 0; i < 1200; ++i) {
+      a.push_back(c.a[i % c.a.size()]);
+      b.push_back(c.b[i % c.b.size()]);
+    }
+    Pair pair{Render(a, "\n"), Render(b, "\n"), {}};
+    pair.switches.matchCriterion = c.criterion;
+    pair.switches.indexedSearch = true;
+    CompareOutcome indexed = CompareTexts(pair.a, pair.b, pair.switches);
+    EXPECT_EQ(c.exact, GetSearchFigures().exactSearches > 0);
+    pair.switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(pair.a, pair.b, pair.switches);
+    EXPECT_TRUE(SameRun(every, indexed));
+  }
 }
 
 // Long files of a few repeated lines, where a search holds thousands of
@@ -395,15 +636,6 @@ const std::string kStretchLines[] = {
     std::string(300, 'c') + "   ",
     std::string(65, 'd'),
     std::string(63, 'e') + "  "};
-
-std::string Render(const std::vector<std::string>& lines,
-                   const std::string& end) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line + end;
-  }
-  return text;
-}
 
 // A pair that agrees over long stretches, so that the walk in step passes
 // them without reading line by line: a few edits, a file's line ends

@@ -1,6 +1,8 @@
 // Compares two arbitrary inputs under arbitrary switches three ways: with
-// the indexed search and the skipping of equal stretches (the default read
-// buffer or a small one), with the step-by-step scan line by line and a
+// the indexed search (its chains, its exact index from the first scan or
+// from the first chain entry walked in vain) and
+// the skipping of equal stretches (the default read buffer or a small
+// one), with the step-by-step scan line by line and a
 // small read buffer, and with the independent model of the report. All
 // three must give the same report with its summary, and the first two the
 // same flags and record count. The report is the designed one, a unified
@@ -52,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Window hashes that collide all the time must cost time only.
   fast.weakWindowHashes = provider.ConsumeBool();
+  fast.exactIndex =
+      provider.PickValueInArray({duotext::ExactIndexUse::kWhenChainsWaste,
+                                 duotext::ExactIndexUse::kAtFirstWaste,
+                                 duotext::ExactIndexUse::kAtFirstScan});
   fast.showHeapUse = provider.ConsumeBool();
   // Widths from one character to whole lines, bytes or UTF-8 characters.
   static const int kWidths[] = {140, 1, 5, 64, 65, 300, 0};

@@ -37,6 +37,7 @@ void RunComparison(std::string_view a, std::string_view b,
   SetHeapCapacity(switches.heapCapacity);
   useIndexedSearch = switches.indexedSearch;
   SetWeakWindowHashes(switches.weakWindowHashes);
+  SetExactIndexUse(switches.exactIndex);
   skipEqualStretches = switches.skipEqualStretches;
   runState.matchCriterion = switches.matchCriterion;
   runState.markDifferences = switches.markDifferences;

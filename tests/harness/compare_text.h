@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "differencing/match_search.h"
 #include "platform/record_heap.h"
 #include "platform/text_input.h"
 #include "support/characters.h"
@@ -27,6 +28,8 @@ struct CompareSwitches {
   bool indexedSearch = true;
   // Window hashes of three bits, so that they collide all the time.
   bool weakWindowHashes = false;
+  // When the indexed search turns to its exact index.
+  ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
   bool skipEqualStretches = true;
   // XRAY: the summary names the heap storage used.
   bool showHeapUse = false;

@@ -1,0 +1,149 @@
+#ifndef DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_
+#define DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "differencing/line_buffer.h"
+
+namespace duotext {
+
+// Whether the compared texts of two lines are equal: their lengths, then
+// their bytes. Short texts are compared here, byte by byte: the newest
+// lines lie at the text ring's write frontier, and the library's vector
+// compare reads past a text's end into the page after it, which, never
+// written yet, costs the processor a page walk each time.
+inline bool SameText(const LineNode* a, const LineNode* b) {
+  if (a->length != b->length) {
+    return false;
+  }
+  if (a->length > 16) {
+    return std::memcmp(a->text, b->text, a->length) == 0;
+  }
+  for (uint32_t at = 0; at < a->length; ++at) {
+    if (a->text[at] != b->text[at]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Numbers lines by their text: two lines get the same identity exactly
+// when their compared texts are equal (length, then bytes), whichever
+// file they come from. The hash only finds the candidates; equality is
+// always decided on the bytes.
+struct LineIds {
+  struct Slot {
+    uint32_t hash;
+    uint32_t id;  // kNoId for a free slot
+  };
+  std::vector<Slot> slots;
+  // The first line met with each identity.
+  std::vector<const LineNode*> lines;
+};
+
+constexpr uint32_t kNoId = ~uint32_t{0};
+
+// The identity of the text of "line", a new one when no line with its
+// text was met since the last ClearLineIds. REQUIRES: every line met
+// since then still holds its text.
+uint32_t IdOfLine(LineIds* ids, const LineNode* line);
+
+// Forgets every identity; a table much larger than its use is given back.
+void ClearLineIds(LineIds* ids);
+
+// The suffix automaton of a sequence of symbols (line identities),
+// built one symbol at a time: every string that occurs in the sequence
+// leads from state 0 to one state, and the strings that lead to one state
+// end at the same positions. For each state it keeps the longest of its
+// strings ("longest"), its suffix link (the state of its strings' longest
+// suffix that ends at more positions; -1 for state 0) and the first
+// position where its strings end ("firstEnd"). So the first occurrence of
+// any string is found in time proportional to its length, and exactly:
+// no hash decides equality.
+//
+// Invariants (checked by the tests against every substring of small
+// sequences): at most 2n - 1 states for n >= 2 symbols and at most 3n - 4
+// transitions for n >= 3; the strings of state s are the suffixes of its
+// longest string of lengths longest[link[s]] + 1 to longest[s].
+struct LineAutomaton {
+  struct State {
+    int32_t longest;
+    int32_t link;
+    int32_t firstEnd;
+    // The state's first transition is held here (target -1: none), so
+    // that most look-ups read one state; the others lie in "edges",
+    // chained from moreEdges through Edge::nextOut (-1 ends the chain).
+    uint32_t symbol;
+    int32_t target;
+    int32_t moreEdges;
+  };
+  std::vector<State> states{State{0, -1, -1, 0, -1, -1}};
+  // The further transitions, open-addressed by (from, symbol).
+  struct Edge {
+    int32_t from;  // -1 for a free slot
+    uint32_t symbol;
+    int32_t to;
+    int32_t nextOut;
+  };
+  std::vector<Edge> edges;
+  std::size_t usedEdges = 0;
+  // The state of the whole sequence.
+  int32_t last = 0;
+  // The number of symbols appended.
+  int32_t size = 0;
+};
+
+// Appends "symbol" to the sequence of "automaton".
+void AppendSymbol(LineAutomaton* automaton, uint32_t symbol);
+
+// The state reached from "state" by "symbol", or -1.
+int32_t Transition(const LineAutomaton& automaton, int32_t state,
+                   uint32_t symbol);
+
+// The number of transitions of "automaton".
+std::size_t TransitionCount(const LineAutomaton& automaton);
+
+// Makes "automaton" that of the empty sequence; a table much larger than
+// its use is given back.
+void ClearAutomaton(LineAutomaton* automaton);
+
+// The longest prefix of a pattern that occurs in an automaton's sequence,
+// as the state of that prefix and its length; the pattern itself lives
+// with the caller. Length 0 is the empty prefix, state 0.
+struct PrefixMatch {
+  int32_t state = 0;
+  int64_t length = 0;
+};
+
+// After the sequence has grown, the state of the matched prefix may be a
+// newer one (a split of the old): moves "match" to it. Cheap: each state
+// split since the last call costs one step at most.
+void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match);
+
+// The pattern loses its first symbol: the match becomes that of the
+// matched prefix less its first symbol. REQUIRES: "match" normalised.
+void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match);
+
+// Extends "match" by the symbols pattern[match->length] on while it is
+// shorter than "target" and the longer prefix occurs. REQUIRES: "match"
+// normalised and the pattern at least "target" symbols long.
+void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
+                 int64_t target, PrefixMatch* match);
+
+// The position (from 0) where the matched prefix first occurs.
+// REQUIRES: "match" normalised and of length at least 1.
+int64_t FirstStart(const LineAutomaton& automaton, const PrefixMatch& match);
+
+// The longest L <= "count" such that the last L symbols of text[0, count)
+// are the first L of "pattern" (0 when there is none), in time
+// proportional to "count". "scratch" is working room. REQUIRES: the
+// pattern at least "count" symbols long.
+int64_t LongestEndThatStartsPattern(const uint32_t* text,
+                                    const uint32_t* pattern, int64_t count,
+                                    std::vector<int32_t>* scratch);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_

@@ -1,0 +1,264 @@
+#include "differencing/line_automaton.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace duotext {
+namespace {
+
+using Symbols = std::vector<uint32_t>;
+
+// The longest prefix of pattern[0, length) that occurs in "text", by
+// trying every position, and where it first occurs.
+struct Occurrence {
+  int64_t length = 0;
+  int64_t first = 0;
+};
+Occurrence LongestPrefixIn(const Symbols& text, const uint32_t* pattern,
+                           int64_t length) {
+  Occurrence best;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    int64_t equal = 0;
+    while (equal < length && at + equal < text.size() &&
+           text[at + equal] == pattern[equal]) {
+      ++equal;
+    }
+    if (equal > best.length) {
+      best = Occurrence{equal, static_cast<int64_t>(at)};
+    }
+  }
+  return best;
+}
+
+// Sequences whose substrings repeat in every way that matters: one
+// symbol throughout, short periods, Thue-Morse and Fibonacci bits, and
+// random ones over small alphabets.
+std::vector<Symbols> Sequences() {
+  std::vector<Symbols> sequences;
+  sequences.push_back(Symbols(40, 7));
+  Symbols periodic;
+  Symbols period6;
+  Symbols thueMorse;
+  for (uint32_t i = 0; i < 48; ++i) {
+    periodic.push_back(i % 3);
+    period6.push_back(i % 6 == 5 ? 1 : 0);
+    thueMorse.push_back(static_cast<uint32_t>(__builtin_popcount(i) % 2));
+  }
+  sequences.push_back(periodic);
+  sequences.push_back(period6);
+  sequences.push_back(thueMorse);
+  std::string fibonacci = "0";
+  while (fibonacci.size() < 48) {
+    std::string next;
+    for (char bit : fibonacci) {
+      next += bit == '0' ? "01" : "0";
+    }
+    fibonacci.swap(next);
+  }
+  Symbols fibonacciBits;
+  for (std::size_t i = 0; i < 48; ++i) {
+    fibonacciBits.push_back(fibonacci[i] == '1');
+  }
+  sequences.push_back(fibonacciBits);
+  std::mt19937 random(1729);
+  for (uint32_t alphabet : {2u, 3u, 5u, 40u}) {
+    for (int k = 0; k < 3; ++k) {
+      Symbols symbols;
+      for (int i = 0; i < 45; ++i) {
+        symbols.push_back(random() % alphabet);
+      }
+      sequences.push_back(symbols);
+    }
+  }
+  return sequences;
+}
+
+// After every symbol appended, every substring of the sequence so far is
+// looked for, and the same with one symbol changed, and the automaton
+// stays within its size bounds.
+TEST(LineAutomatonTest, FindsTheFirstOccurrenceOfEverySubstring) {
+  for (const Symbols& sequence : Sequences()) {
+    LineAutomaton automaton;
+    Symbols text;
+    for (uint32_t symbol : sequence) {
+      AppendSymbol(&automaton, symbol);
+      text.push_back(symbol);
+      int64_t n = static_cast<int64_t>(text.size());
+      if (n >= 2) {
+        ASSERT_LE(static_cast<int64_t>(automaton.states.size()), 2 * n - 1);
+      }
+      if (n >= 3) {
+        ASSERT_LE(static_cast<int64_t>(TransitionCount(automaton)), 3 * n - 4);
+      }
+      for (int64_t start = 0; start < n; ++start) {
+        for (int64_t length = 1; start + length <= n; ++length) {
+          Symbols pattern(text.begin() + start, text.begin() + start + length);
+          // The substring, and with its first or its last symbol changed.
+          for (int64_t changed : {int64_t{-1}, int64_t{0}, length - 1}) {
+            Symbols tried = pattern;
+            if (changed >= 0) {
+              tried[static_cast<std::size_t>(changed)] += 1;
+            }
+            PrefixMatch match;
+            ExtendMatch(automaton, tried.data(), length, &match);
+            Occurrence expected = LongestPrefixIn(text, tried.data(), length);
+            ASSERT_EQ(expected.length, match.length) << "length " << n;
+            if (expected.length > 0) {
+              ASSERT_EQ(expected.first, FirstStart(automaton, match));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A pattern that slides one symbol at a time while the sequence grows,
+// with a target that may shrink by one a step at most: the kept match is
+// always the longest prefix of the pattern, up to the target, that occurs.
+TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
+  std::mt19937 random(65537);
+  for (uint32_t alphabet : {1u, 2u, 3u}) {
+    for (int round = 0; round < 40; ++round) {
+      Symbols pattern;
+      for (int i = 0; i < 400; ++i) {
+        pattern.push_back(random() % alphabet);
+      }
+      LineAutomaton automaton;
+      Symbols text;
+      PrefixMatch match;
+      int64_t offset = 0;
+      int64_t target = 1;
+      while (offset + 12 < static_cast<int64_t>(pattern.size())) {
+        switch (random() % 3) {
+          case 0: {
+            uint32_t symbol = random() % alphabet;
+            AppendSymbol(&automaton, symbol);
+            text.push_back(symbol);
+            break;
+          }
+          case 1:
+            NormaliseMatch(automaton, &match);
+            DropFirstSymbol(automaton, &match);
+            ++offset;
+            target = std::max<int64_t>(1, target - 1);
+            break;
+          default:
+            target = std::min<int64_t>(12, target + 1);
+            break;
+        }
+        NormaliseMatch(automaton, &match);
+        ExtendMatch(automaton, pattern.data() + offset, target, &match);
+        Occurrence expected =
+            LongestPrefixIn(text, pattern.data() + offset, target);
+        ASSERT_EQ(expected.length, match.length);
+        if (expected.length > 0) {
+          ASSERT_EQ(expected.first, FirstStart(automaton, match));
+        }
+      }
+    }
+  }
+}
+
+TEST(LineAutomatonTest, ClearedAutomatonHoldsNothingOfTheOldSequence) {
+  LineAutomaton automaton;
+  for (uint32_t symbol : {1u, 2u, 1u, 2u, 3u}) {
+    AppendSymbol(&automaton, symbol);
+  }
+  ClearAutomaton(&automaton);
+  EXPECT_EQ(-1, Transition(automaton, 0, 1));
+  for (uint32_t symbol : {2u, 3u}) {
+    AppendSymbol(&automaton, symbol);
+  }
+  Symbols pattern = {2, 3};
+  PrefixMatch match;
+  ExtendMatch(automaton, pattern.data(), 2, &match);
+  EXPECT_EQ(2, match.length);
+  EXPECT_EQ(0, FirstStart(automaton, match));
+  pattern = {1, 2};
+  match = PrefixMatch{};
+  ExtendMatch(automaton, pattern.data(), 2, &match);
+  EXPECT_EQ(0, match.length);
+}
+
+TEST(LongestEndThatStartsPatternTest, AgreesWithEveryLength) {
+  std::mt19937 random(4099);
+  std::vector<int32_t> scratch;
+  for (uint32_t alphabet : {1u, 2u, 3u}) {
+    for (int round = 0; round < 300; ++round) {
+      int64_t count = random() % 14;
+      Symbols text;
+      Symbols pattern;
+      for (int64_t i = 0; i < count; ++i) {
+        text.push_back(random() % alphabet);
+        pattern.push_back(random() % alphabet);
+      }
+      int64_t expected = 0;
+      for (int64_t length = count; length > 0; --length) {
+        if (std::equal(text.end() - length, text.end(), pattern.begin())) {
+          expected = length;
+          break;
+        }
+      }
+      ASSERT_EQ(expected, LongestEndThatStartsPattern(
+                              text.data(), pattern.data(), count, &scratch));
+    }
+  }
+}
+
+// Lines with the texts given and a hash given, so that unequal texts can
+// share a hash.
+struct TestLine {
+  std::string text;
+  LineNode node;
+};
+
+TEST(LineIdsTest, EqualTextsShareAnIdentity) {
+  static const struct {
+    const char* text;
+    uint32_t hash;
+    uint32_t expected;
+  } kCases[] = {
+      {"x", 5, 0}, {"y", 5, 1},  // the same hash, another text
+      {"x", 5, 0}, {"", 5, 2},  {"x ", 5, 3}, {"xy", 9, 4},
+      {"", 5, 2},  {"y", 5, 1}, {"xy", 9, 4},
+  };
+  LineIds ids;
+  std::vector<TestLine> lines(sizeof kCases / sizeof kCases[0]);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].text = kCases[i].text;
+    lines[i].node.next = nullptr;
+    lines[i].node.length = static_cast<uint8_t>(lines[i].text.size());
+    lines[i].node.hash = kCases[i].hash;
+    lines[i].node.text = lines[i].text.data();
+    EXPECT_EQ(kCases[i].expected, IdOfLine(&ids, &lines[i].node))
+        << i << ": " << kCases[i].text;
+  }
+  ClearLineIds(&ids);
+  EXPECT_EQ(0u, IdOfLine(&ids, &lines[1].node));
+  // Many texts on three hashes, the table grown several times.
+  std::vector<TestLine> many(500);
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    many[i].text = "line " + std::to_string(i % 250);
+    many[i].node.next = nullptr;
+    many[i].node.length = static_cast<uint8_t>(many[i].text.size());
+    many[i].node.hash = static_cast<uint32_t>(i % 250 % 3);
+    many[i].node.text = many[i].text.data();
+  }
+  ClearLineIds(&ids);
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    uint32_t id = IdOfLine(&ids, &many[i].node);
+    if (i < 250) {
+      EXPECT_EQ(i, id);
+    } else {
+      EXPECT_EQ(i - 250, id) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duotext
