@@ -9,6 +9,7 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/colours.h"
+#include "support/screen_text.h"
 
 namespace duotext {
 namespace {
@@ -75,7 +76,14 @@ void UnifiedDiff::AddLine(char mark, std::string_view line) {
   }
   body_ += colour;
   body_ += mark;
-  body_ += line;
+  if (runState.showControls &&
+      HoldsControls(line, runState.characterSet, kKeepTab)) {
+    // On a terminal a compared file must not drive it; a patch into a
+    // file or a pipe holds its lines byte for byte.
+    body_ += VisibleText(line, runState.characterSet, kKeepTab);
+  } else {
+    body_ += line;
+  }
   if (!colour.empty()) {
     body_ += kReset;
   }

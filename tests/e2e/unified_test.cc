@@ -274,6 +274,25 @@ TEST_F(UnifiedTest, HeaderNamesLabelsAndColour) {
             piped.out.find("\n+++ b\t" + std::string(kStamp) + "\n" + hunk));
 }
 
+// On a terminal a file's control characters are shown visibly, so that
+// it cannot drive the screen; into a file the patch keeps every byte.
+TEST_F(UnifiedTest, ControlCharactersOnATerminal) {
+  WriteFileWithStamp(dir_ + "/a", "say \x1b]0;pwned\x07 hi\r\n");
+  WriteFileWithStamp(dir_ + "/b", "say hi\r\n");
+  ProgramCall call;
+  call.words = {"a", "b", "/U"};
+  call.directory = dir_;
+  call.environment = {"TERM=xterm", "NO_COLOR=1"};
+  ProgramRun shown = RunOnTerminal(call, false);
+  EXPECT_NE(std::string::npos,
+            shown.out.find("\n-say ^[]0;pwned^G hi^M\n+say hi^M\n"))
+      << Escaped(shown.out);
+  ProgramRun kept = Duotext({"a", "b", "/U"});
+  EXPECT_NE(std::string::npos,
+            kept.out.find("\n-say \x1b]0;pwned\x07 hi\r\n+say hi\r\n"))
+      << Escaped(kept.out);
+}
+
 TEST_F(UnifiedTest, StatusAndMessages) {
   WriteFileWithStamp(dir_ + "/a", "p\nq\n");
   WriteFileWithStamp(dir_ + "/b", "p\nr\n");
