@@ -31,7 +31,7 @@ TEST(FitColumnsTest, ExactlyTheColumnsGiven) {
       {"a tab cut", "a\tb", 5, CharacterSet::Bytes, "a   >"},
       {"wide characters", kanji, 5, CharacterSet::MultiByte, kanji + " "},
       {"a wide character that does not fit leaves its columns blank",
-       "x" + kanji, 5, CharacterSet::MultiByte, "x\xe6\xbc\xa2 >"},
+       "x" + kanji + "y", 5, CharacterSet::MultiByte, "x\xe6\xbc\xa2 >"},
       {"a control character in its visible form", "a\x1b[2Jb", 8,
        CharacterSet::Bytes, "a^[[2Jb "},
       {"a UTF-8 character in the C locale, byte by byte", "\xc3\xa9", 3,
