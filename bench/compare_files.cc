@@ -1,6 +1,6 @@
 // Compares two files with the engine alone, as the program does after its
-// start-up, and writes the difference blocks to standard output: a way to
-// profile the engine without the driver.
+// start-up, and writes the designed report without its header to standard
+// output: a way to profile the engine without the driver.
 //
 //   compare_files A B [LINES] [--every] [--exact] [--walk-every-line]
 //                 [--trailing] [--mark] [--buffer BYTES]
@@ -13,11 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
-#include "platform/report_output.h"
+#include "reports/designed_report.h"
 
 int main(int argc, char** argv) {
   using namespace duotext;
@@ -51,15 +52,8 @@ int main(int argc, char** argv) {
   BindInput(&inputB, argv[2]);
   SetInputBufferSize(&inputA, bufferBytes);
   SetInputBufferSize(&inputB, bufferBytes);
-  OpenBothFiles();
-  if (!runState.endReached) {
-    DiffFiles();
-  }
-  if (runState.noDifferences) {
-    ReportText(" No Differences.");
-    ReportLineEnd();
-  }
-  FlushReport();
+  DesignedBlocks report(true);
+  RunComparison(&report);
   SearchFigures figures = GetSearchFigures();
   std::fprintf(stderr,
                "records taken: %lld, long lines: %d\n"

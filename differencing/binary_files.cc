@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "differencing/line_buffer.h"
-#include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 
@@ -45,25 +44,6 @@ void CompareBinaryFiles() {
   if (at != 0) {
     runState.noDifferences = false;
     InstalledReportWriter()->WriteBinaryDifference(at);
-  }
-}
-
-void CompareOpenFiles() {
-  if (runState.binaryFiles) {
-    CompareBinaryFiles();
-  } else if (fileA.endOfInput || fileB.endOfInput) {
-    // Every line of the other file differs. The empty one stands past
-    // its end, as a file walked through does.
-    FileState* empty = fileA.endOfInput ? &fileA : &fileB;
-    FileState* full = empty == &fileA ? &fileB : &fileA;
-    empty->cursorLine = empty->headLine = empty->tailLine = 1;
-    do {
-      AdvanceCursor(full);
-    } while (full->cursor != nullptr);
-    runState.noDifferences = false;
-    ReportDifference();
-  } else {
-    DiffFiles();
   }
 }
 
