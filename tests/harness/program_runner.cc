@@ -333,7 +333,7 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
   return RunOnTerminal(call, errorToo, TerminalSize{}, steps);
 }
 
-ProgramRun RunProgram(const std::string& program,
+ProgramRun RunCommand(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::vector<std::string>& env,
                       const std::string& dir, const std::string& stdinPath) {

@@ -131,7 +131,7 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
 // RunBuiltProgram of "program" with "args", exactly the environment "env",
 // "dir" as its directory and standard input from "stdinPath", capturing
 // both output streams.
-ProgramRun RunProgram(const std::string& program,
+ProgramRun RunCommand(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::vector<std::string>& env,
                       const std::string& dir, const std::string& stdinPath);
