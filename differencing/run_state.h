@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "support/screen_text.h"
+#include "support/characters.h"
 
 namespace duotext {
 

@@ -15,7 +15,7 @@
 #include "platform/io_stop.h"
 #include "support/country.h"
 #include "support/files.h"
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 #include "support/shown_name.h"
 
 #ifndef DUOTEXT_HELP_DATADIR

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "platform/report_output.h"
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 #include "support/shown_name.h"
 
 namespace duotext {

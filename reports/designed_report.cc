@@ -9,7 +9,9 @@
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/caret_line.h"
 #include "reports/colours.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {

@@ -5,8 +5,9 @@
 
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/caret_line.h"
 #include "reports/colours.h"
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {

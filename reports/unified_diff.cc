@@ -9,7 +9,7 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/colours.h"
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {
