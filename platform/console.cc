@@ -380,16 +380,21 @@ class PlainConsole : public ConsoleBackend {
   std::string output_;
 };
 
-ConsoleBackend* backendInUse = nullptr;
-std::unique_ptr<ConsoleBackend> systemConsole;
-int ttyFd = -1;
+// The console in use: a backend a test put in place, or the system's,
+// opened on first use on /dev/tty or standard error.
+struct ConsoleInUse {
+  ConsoleBackend* backend = nullptr;
+  std::unique_ptr<ConsoleBackend> system;
+  int ttyFd = -1;
+};
+ConsoleInUse console;
 
 ConsoleBackend& Current() {
-  if (backendInUse != nullptr) {
-    return *backendInUse;
+  if (console.backend != nullptr) {
+    return *console.backend;
   }
   OpenConsole();
-  return *systemConsole;
+  return *console.system;
 }
 
 }  // namespace
@@ -403,13 +408,13 @@ std::unique_ptr<ConsoleBackend> MakePlainConsole(int outputFd) {
 }
 
 ConsoleBackend* SetConsoleBackend(ConsoleBackend* backend) {
-  ConsoleBackend* previous = backendInUse;
-  backendInUse = backend;
+  ConsoleBackend* previous = console.backend;
+  console.backend = backend;
   return previous;
 }
 
 void OpenConsole() {
-  if (backendInUse != nullptr || systemConsole != nullptr) {
+  if (console.backend != nullptr || console.system != nullptr) {
     return;
   }
   // A dumb terminal, or one the environment does not name, cannot be
@@ -417,26 +422,26 @@ void OpenConsole() {
   const char* term = getenv("TERM");
   bool drawable = term != nullptr && std::string_view(term) != "dumb";
   if (drawable && isatty(STDERR_FILENO)) {
-    ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (ttyFd >= 0) {
-      systemConsole = MakeTerminalConsole(ttyFd, STDERR_FILENO);
+    console.ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (console.ttyFd >= 0) {
+      console.system = MakeTerminalConsole(console.ttyFd, STDERR_FILENO);
       return;
     }
   }
-  systemConsole = MakePlainConsole(STDERR_FILENO);
+  console.system = MakePlainConsole(STDERR_FILENO);
 }
 
 void OpenPlainConsole(int outputFd) {
-  if (backendInUse == nullptr && systemConsole == nullptr) {
-    systemConsole = MakePlainConsole(outputFd);
+  if (console.backend == nullptr && console.system == nullptr) {
+    console.system = MakePlainConsole(outputFd);
   }
 }
 
 void CloseConsole() {
-  systemConsole.reset();
-  if (ttyFd >= 0) {
-    close(ttyFd);
-    ttyFd = -1;
+  console.system.reset();
+  if (console.ttyFd >= 0) {
+    close(console.ttyFd);
+    console.ttyFd = -1;
   }
 }
 
