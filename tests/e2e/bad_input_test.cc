@@ -25,6 +25,7 @@
 #include "gtest/gtest.h"
 #include "tests/harness/program_runner.h"
 #include "tests/harness/pseudo_terminal.h"
+#include "tests/harness/temp_directory_test.h"
 
 namespace duotext {
 namespace {
@@ -152,29 +153,13 @@ std::string RunToFile(ProgramCall launch, const std::string& reportPath,
   return report;
 }
 
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public TempDirectoryTest {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDirectory();
+    TempDirectoryTest::SetUp();
     WriteFileWithStamp(dir_ + "/a.txt", "p\r\nq\r\n");
     WriteFileWithStamp(dir_ + "/one.txt", "x\r\n");
   }
-  void TearDown() override {
-    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
-  }
-
-  ProgramRun Run(std::vector<std::string> words,
-                 std::vector<std::string> environment = {}) {
-    ProgramCall call;
-    call.directory = dir_;
-    call.words = std::move(words);
-    call.environment = std::move(environment);
-    return RunBuiltProgram(call);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
 };
 
 // Names that exist but are no files to compare, and files that open but

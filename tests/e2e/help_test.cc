@@ -19,32 +19,14 @@
 #include "gtest/gtest.h"
 #include "tests/harness/program_runner.h"
 #include "tests/harness/pseudo_terminal.h"
+#include "tests/harness/temp_directory_test.h"
 
 namespace duotext {
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
-class HelpTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = MakeTempDirectory(); }
-  void TearDown() override {
-    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
-  }
-
-  ProgramRun Run(std::vector<std::string> words,
-                 std::vector<std::string> environment = {}) {
-    ProgramCall call;
-    call.directory = dir_;
-    call.words = std::move(words);
-    call.environment = std::move(environment);
-    return RunBuiltProgram(call);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
-};
+using HelpTest = TempDirectoryTest;
 
 // HELPDIR and the help file it leads to. Without a terminal the help is
 // plain text on standard error and nothing waits for a key.
