@@ -52,6 +52,40 @@ TEST(ReportOutputTest, LargeReportsArriveWhole) {
   EXPECT_EQ(expected, report);
 }
 
+// Numbers are written into the buffer in whole blocks where it has room
+// and piece by piece where it has not: right-aligned numbers that reach
+// the buffer's end at every offset arrive as written.
+TEST(ReportOutputTest, NumbersAtTheBufferEnd) {
+  static const struct {
+    int64_t value;
+    int width;
+    const char* text;
+  } kCases[] = {
+      {7, 5, "    7"},
+      {-12, 5, "  -12"},
+      {640000, 5, "640000"},
+      {0, 0, "0"},
+      {99, 12, "          99"},
+      {INT64_MIN, 5, "-9223372036854775808"},
+      {INT64_MAX, 25, "      9223372036854775807"},
+  };
+  constexpr std::size_t kBufferBytes = 256 * 1024;
+  for (const auto& c : kCases) {
+    for (std::size_t gap = 0; gap < 48; ++gap) {
+      std::string report;
+      ResetReport();
+      CaptureReport(&report);
+      std::string filler(kBufferBytes - gap, 'f');
+      ReportText(filler);
+      ReportNumberRight(c.value, c.width);
+      ReportChar('|');
+      FlushReport();
+      CaptureReport(nullptr);
+      ASSERT_EQ(filler + c.text + "|", report) << c.text << ", gap " << gap;
+    }
+  }
+}
+
 TEST(ReportOutputTest, WriteFailureStopsWithItsErrorNumber) {
   EXPECT_EXIT(
       {
