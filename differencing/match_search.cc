@@ -368,6 +368,60 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
   return WindowChoice{k, headSlot, 0, headCount};
 }
 
+// The cursors a check puts back.
+struct SavedCursors {
+  LineNode* x;
+  int64_t xLine;
+  LineNode* y;
+  int64_t yLine;
+};
+
+SavedCursors SaveCursors(const FileState* x, const FileState* y) {
+  return SavedCursors{x->cursor, x->cursorLine, y->cursor, y->cursorLine};
+}
+
+void RestoreCursors(FileState* x, FileState* y, const SavedCursors& saved) {
+  x->cursor = saved.x;
+  x->cursorLine = saved.xLine;
+  y->cursor = saved.y;
+  y->cursorLine = saved.yLine;
+}
+
+// The loop of a check from the pair at the cursors on, with "pairs"
+// further pairs to go while they are equal.
+void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs) {
+  while (runState.linesEqual && pairs != 0) {
+    if (AtEnd(x) && AtEnd(y)) {
+      // Both at their end: every further pair is two ends, and advancing
+      // does nothing but set endReached.
+      runState.endReached = true;
+      break;
+    }
+    AdvanceCursor(x);
+    AdvanceCursor(y);
+    TestCursorLines();
+    --pairs;
+  }
+}
+
+// CheckMatch at the cursors of "x" and "y" when its first "equal" pairs
+// are known to be equal held lines: the check would pass them reading no
+// line and changing no flag, so it goes on from the last of them. Only
+// the pairs after them cost time, and each of those reads a line or ends
+// the check.
+// REQUIRES: 1 <= "equal" <= the check's pair count, the lines held.
+void CheckPastEqualPairs(FileState* x, FileState* y, const SearchLines& xs,
+                         const SearchLines& ys, int64_t equal) {
+  const SavedCursors saved = SaveCursors(x, y);
+  x->cursorLine += equal - 1;
+  x->cursor = HeldNode(xs, x->cursorLine - xs.firstLine);
+  y->cursorLine += equal - 1;
+  y->cursor = HeldNode(ys, y->cursorLine - ys.firstLine);
+  runState.linesEqual = true;
+  CheckFurtherPairs(x, y, static_cast<uint16_t>(PairsOfCheck() - equal));
+  RestoreCursors(x, y, saved);
+}
+
 // Tries every position of "x" from its head up to its cursor.
 void ScanEveryPosition(FileState* x, FileState* y) {
   int64_t count = RewindCursor(x);
@@ -490,9 +544,11 @@ void FollowPattern(SearchLines* xs, int64_t yOffset) {
 }
 
 // The first position of the window region where y's t0 lines occur, or
-// -1: from the automaton, exactly.
+// -1: from the automaton, exactly. "equalPairs" becomes the number of
+// pairs from there on known to be equal held lines: t0.
 int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
-                          const ScanView& view) {
+                          const ScanView& view, int64_t* equalPairs) {
+  *equalPairs = view.t0;
   FollowPattern(xs, view.yOffset);
   PrefixMatch& match = xs->match;
   NormaliseMatch(xs->automaton, &match);
@@ -515,7 +571,10 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
   // "from" on would be tried in turn, as the step-by-step scan tries them:
   // slower, never another report, never a loop.
   assert(line >= view.from);
-  line = std::max(line, view.from);
+  if (line < view.from) {
+    *equalPairs = 0;
+    line = view.from;
+  }
   return line <= view.lastLine ? line : -1;
 }
 
@@ -531,39 +590,76 @@ bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
   return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
 }
 
+// The first position from "near" to lastLine whose lines up to x's held
+// end hash as y's as many lines from its cursor, or -1. Equal lines hash
+// alike, so no position where they are equal is passed over.
+// REQUIRES: y holds that many lines from its cursor.
+int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
+                       const ScanView& view, int64_t near) {
+  const std::size_t held = static_cast<std::size_t>(HeldCount(xs));
+  const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
+  const uint32_t xEnd = xs.prefix[held];
+  const uint32_t yStart = ys.prefix[yOffset];
+  const int64_t longest = view.bx - near;
+  WindowPower(longest);
+  // From the longest end to the shortest, each in constant time from the
+  // prefix hashes: x's last L lines against y's first L.
+  for (int64_t length = longest; length >= view.bx - view.lastLine; --length) {
+    const std::size_t l = static_cast<std::size_t>(length);
+    const uint32_t power = windowPowers[l];
+    const uint32_t xHash = xEnd - xs.prefix[held - l] * power;
+    const uint32_t yHash = ys.prefix[yOffset + l] - yStart * power;
+    if (((xHash ^ yHash) & windowHashMask) == 0) {
+      return view.bx - length;
+    }
+  }
+  return -1;
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
-// both files end together.
+// both files end together. On the exact index "equalPairs" becomes the
+// number of pairs from there on known to be equal held lines; on the
+// chains a hash only picks the position, and it is 0.
 int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
-                 const ScanView& view, const FileState* x, const FileState* y) {
+                 const ScanView& view, const FileState* x, const FileState* y,
+                 int64_t* equalPairs) {
+  *equalPairs = 0;
   int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
   if (near > view.lastLine) {
     return -1;
   }
   int64_t nearOffset = near - xs.firstLine;
   if (!view.xLive) {
-    return x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
-                   SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)
-               ? near
-               : -1;
-  }
-  if (searchCost.exact) {
-    int64_t length = LongestEndThatStartsPattern(xs.ids.data() + nearOffset,
-                                                 ys.ids.data() + view.yOffset,
-                                                 view.bx - near, &borderRoom);
-    int64_t line = view.bx - length;
-    return line <= view.lastLine ? line : -1;
-  }
-  for (int64_t line = near; line <= view.lastLine; ++line) {
-    int64_t offset = line - xs.firstLine;
-    if (WindowHash(xs, offset, 1) == WindowHash(ys, view.yOffset, 1) &&
-        WindowHash(xs, offset, view.bx - line) ==
-            WindowHash(ys, view.yOffset, view.bx - line)) {
-      return line;
+    if (x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
+        SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)) {
+      *equalPairs = searchCost.exact ? std::min(view.t0, view.ly) : 0;
+      return near;
     }
+    return -1;
   }
-  return -1;
+  int64_t line = FirstHashedEnd(xs, ys, view, near);
+  if (line < 0 || !searchCost.exact) {
+    return line;
+  }
+  int64_t offset = line - xs.firstLine;
+  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
+    *equalPairs = view.bx - line;
+    return line;
+  }
+  // A hash that matched by chance: the prefix matcher settles the later
+  // positions exactly, in time proportional to their number.
+  ++offset;
+  int64_t length = LongestEndThatStartsPattern(xs.ids.data() + offset,
+                                               ys.ids.data() + view.yOffset,
+                                               view.bx - line - 1, &borderRoom);
+  line = view.bx - length;
+  if (length == 0 || line > view.lastLine) {
+    return -1;
+  }
+  *equalPairs = length;
+  return line;
 }
 
 // Turns the running search to the exact index: every line both files
@@ -734,6 +830,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
       view.farEnd = std::min(view.lastLine, view.bx - view.t0);
       int64_t found = -1;
+      int64_t equalPairs = 0;
       if (view.t0 <= view.ly && view.from <= view.farEnd) {
         if (!searchCost.exact) {
           found = WindowByChains(xs, *ys, view, &walk);
@@ -743,11 +840,11 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
           }
         }
         if (searchCost.exact) {
-          found = WindowByAutomaton(xs, *ys, view);
+          found = WindowByAutomaton(xs, *ys, view, &equalPairs);
         }
       }
       if (found < 0) {
-        found = NearTail(*xs, *ys, view, x, y);
+        found = NearTail(*xs, *ys, view, x, y, &equalPairs);
       }
       if (found < 0) {
         break;
@@ -755,7 +852,11 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
       CheckTrace before = TraceOf(x, y);
-      CheckMatch(x, y);
+      if (equalPairs > 0) {
+        CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
+      } else {
+        CheckMatch(x, y);
+      }
       if (runState.linesEqual) {
         return;
       }
@@ -811,30 +912,12 @@ void AdvanceInStep() {
 }
 
 void CheckMatch(FileState* x, FileState* y) {
-  LineNode* xCursor = x->cursor;
-  int64_t xCursorLine = x->cursorLine;
-  LineNode* yCursor = y->cursor;
-  int64_t yCursorLine = y->cursorLine;
+  const SavedCursors saved = SaveCursors(x, y);
   TestCursorLines();
   // The pair counter is 16 bits wide and wraps: a criterion of 0 or less
   // asks for 65535 + criterion further pairs.
-  uint16_t pairs = static_cast<uint16_t>(runState.matchCriterion - 1);
-  while (runState.linesEqual && pairs != 0) {
-    if (AtEnd(x) && AtEnd(y)) {
-      // Both at their end: every further pair is two ends, and advancing
-      // does nothing but set endReached.
-      runState.endReached = true;
-      break;
-    }
-    AdvanceCursor(x);
-    AdvanceCursor(y);
-    TestCursorLines();
-    --pairs;
-  }
-  x->cursor = xCursor;
-  x->cursorLine = xCursorLine;
-  y->cursor = yCursor;
-  y->cursorLine = yCursorLine;
+  CheckFurtherPairs(x, y, static_cast<uint16_t>(runState.matchCriterion - 1));
+  RestoreCursors(x, y, saved);
 }
 
 void ExtendAndScan(FileState* x, FileState* y) {
