@@ -15,7 +15,7 @@ std::size_t HomeOfHash(uint32_t hash, std::size_t mask) {
 }
 
 void GrowIds(LineIds* ids) {
-  std::vector<LineIds::Slot> old;
+  LargeArray<LineIds::Slot> old;
   old.swap(ids->slots);
   ids->slots.assign(old.empty() ? 64 : 2 * old.size(), LineIds::Slot{0, kNoId});
   std::size_t mask = ids->slots.size() - 1;
@@ -107,7 +107,7 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   while (2 * wanted > size) {
     size *= 2;
   }
-  std::vector<LineAutomaton::Edge> old;
+  LargeArray<LineAutomaton::Edge> old;
   old.swap(automaton->edges);
   automaton->edges.assign(size, LineAutomaton::Edge{-1, 0, -1, -1});
   automaton->usedEdges = 0;
@@ -168,9 +168,9 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
 // Empties "values"; a large one is given back, so that the memory of one
 // large search returns.
 template <typename T>
-void ClearOrGiveBack(std::vector<T>* values) {
+void ClearOrGiveBack(LargeArray<T>* values) {
   if (values->capacity() > (std::size_t{1} << 20)) {
-    *values = std::vector<T>();
+    *values = LargeArray<T>();
   } else {
     values->clear();
   }
@@ -199,7 +199,7 @@ uint32_t IdOfLine(LineIds* ids, const LineNode* line) {
 
 void ClearLineIds(LineIds* ids) {
   if (ids->slots.size() > 8 * (2 * ids->lines.size() + 64)) {
-    ids->slots = std::vector<LineIds::Slot>();
+    ids->slots = LargeArray<LineIds::Slot>();
   } else {
     std::fill(ids->slots.begin(), ids->slots.end(), LineIds::Slot{0, kNoId});
   }
@@ -266,7 +266,7 @@ std::size_t TransitionCount(const LineAutomaton& automaton) {
 void ClearAutomaton(LineAutomaton* automaton) {
   ClearOrGiveBack(&automaton->states);
   if (automaton->edges.size() > 8 * (automaton->usedEdges + 64)) {
-    automaton->edges = std::vector<LineAutomaton::Edge>();
+    automaton->edges = LargeArray<LineAutomaton::Edge>();
   } else {
     std::fill(automaton->edges.begin(), automaton->edges.end(),
               LineAutomaton::Edge{-1, 0, -1, -1});

@@ -92,7 +92,9 @@ void GrowRing(FileState* file) {
 // after the tail's text, or at the ring's start when that is free, the
 // ring grown when neither is.
 char* PlaceText(FileState* file, std::size_t room) {
-  MapTextRing(&file->ring);
+  if (file->ring.bytes == nullptr) {
+    MapTextRing(&file->ring);
+  }
   if (file->tail == nullptr) {
     while (file->ring.size < room) {
       GrowRing(file);

@@ -8,6 +8,7 @@
 #include "differencing/line_automaton.h"
 #include "differencing/report.h"
 #include "differencing/run_state.h"
+#include "platform/large_memory.h"
 
 namespace duotext {
 
@@ -38,12 +39,12 @@ struct WindowChains {
     uint32_t key;
     int32_t last;  // -1 for a free slot
   };
-  std::vector<Slot> slots;
+  LargeArray<Slot> slots;
   std::size_t usedSlots = 0;
   // One for every position chained so far: the following position of its
   // chain, and for a chain's last position its first, so that a chain is
   // a ring and costs four bytes a position.
-  std::vector<int32_t> next;
+  LargeArray<int32_t> next;
 };
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
@@ -57,15 +58,15 @@ constexpr int64_t kMarkStep = 16;
 
 struct SearchLines {
   int64_t firstLine = 0;
-  std::vector<LineNode*> marks;
+  LargeArray<LineNode*> marks;
   LineNode* lastHeld = nullptr;
-  std::vector<uint32_t> prefix{0};
+  LargeArray<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
   // Kept only while the search uses the exact index: the identity of
   // every held line, the automaton of the held lines, and the longest
   // prefix that occurs among them of the other file's held lines from
   // patternOffset on.
-  std::vector<uint32_t> ids;
+  LargeArray<uint32_t> ids;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -191,8 +192,8 @@ void ClearChains(WindowChains* chains) {
   // A table much larger than this search needed is given back, so that a
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
-    chains->slots = std::vector<WindowChains::Slot>();
-    chains->next = std::vector<int32_t>();
+    chains->slots = LargeArray<WindowChains::Slot>();
+    chains->next = LargeArray<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
               WindowChains::Slot{0, -1});
@@ -210,11 +211,11 @@ void ClearSearchLines(SearchLines* lines) {
   }
   lines->ids.clear();
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
-    lines->marks = std::vector<LineNode*>();
-    lines->prefix = std::vector<uint32_t>{0};
+    lines->marks = LargeArray<LineNode*>();
+    lines->prefix = LargeArray<uint32_t>{0};
   }
   if (lines->ids.capacity() > (std::size_t{1} << 20)) {
-    lines->ids = std::vector<uint32_t>();
+    lines->ids = LargeArray<uint32_t>();
   }
   ClearAutomaton(&lines->automaton);
   lines->match = PrefixMatch{};
@@ -252,7 +253,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
 }
 
 void GrowChainSlots(WindowChains* chains) {
-  std::vector<WindowChains::Slot> old;
+  LargeArray<WindowChains::Slot> old;
   old.swap(chains->slots);
   chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
                        WindowChains::Slot{0, -1});

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 namespace duotext {
 namespace {
 
@@ -12,16 +14,33 @@ constexpr std::size_t kLargestSlabBytes = 8 * 1024 * 1024;
 int64_t heapCapacity = kDefaultHeapCapacity;
 int64_t recordsTaken = 0;
 int64_t bytesCounted = 0;
-std::vector<char*> slabs;
+struct Slab {
+  char* bytes;
+  std::size_t size;
+};
+std::vector<Slab> slabs;
 char* slabNext = nullptr;
 std::size_t slabLeft = 0;
 std::size_t nextSlabBytes = kFirstSlabBytes;
 
-// Slabs come from malloc, unaligned to huge pages: a slab aligned to
-// them and advised as such is made resident in 2 MiB pieces, so the last,
-// partly used slab of a large search would cost memory it never uses.
+// The small slabs of a small comparison come from malloc; from
+// kLargeBlockBytes on a slab is a mapping on huge pages, made resident
+// 2 MiB at a time, so that a large search's records fault in a
+// five-hundredth as often and the last slab leaves at most one huge page
+// unused.
 char* TakeSlab(std::size_t bytes) {
+  if (bytes >= kLargeBlockBytes) {
+    return static_cast<char*>(TakeLargeBlock(bytes));
+  }
   return static_cast<char*>(std::malloc(bytes));
+}
+
+void GiveSlab(const Slab& slab) {
+  if (slab.size >= kLargeBlockBytes) {
+    GiveLargeBlock(slab.bytes, slab.size);
+  } else {
+    std::free(slab.bytes);
+  }
 }
 
 }  // namespace
@@ -32,12 +51,12 @@ int64_t LargestFreeBlock() { return heapCapacity - bytesCounted; }
 
 void* TakeRecord(std::size_t size, std::size_t alignment,
                  int64_t countedBytes) {
-  size = (size + alignment - 1) / alignment * alignment;
+  // The alignment is a power of two: masks, not divisions, round to it.
+  const std::size_t mask = alignment - 1;
+  size = (size + mask) & ~mask;
   // Records of one kind share one size and alignment and lie packed; a
   // record of a wider alignment after narrower ones moves up to its own.
-  std::size_t pad =
-      (alignment - reinterpret_cast<uintptr_t>(slabNext) % alignment) %
-      alignment;
+  std::size_t pad = (0 - reinterpret_cast<uintptr_t>(slabNext)) & mask;
   if (slabLeft < pad + size) {
     // Slabs grow as the run needs more records, so a small comparison
     // takes little memory and a large one few slabs. A slab starts at
@@ -47,7 +66,7 @@ void* TakeRecord(std::size_t size, std::size_t alignment,
     if (slab == nullptr) {
       return nullptr;
     }
-    slabs.push_back(slab);
+    slabs.push_back(Slab{slab, bytes});
     slabNext = slab;
     slabLeft = bytes;
     pad = 0;
@@ -68,8 +87,8 @@ void CountMoreBytes(int64_t countedBytes) { bytesCounted += countedBytes; }
 int64_t RecordsTaken() { return recordsTaken; }
 
 void ResetRecordHeap() {
-  for (char* slab : slabs) {
-    std::free(slab);
+  for (const Slab& slab : slabs) {
+    GiveSlab(slab);
   }
   slabs.clear();
   slabNext = nullptr;

@@ -1,0 +1,51 @@
+#include "platform/large_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace duotext {
+namespace {
+
+// Blocks below, at and above the size where they become mappings of their
+// own are aligned for any type and usable to their last byte.
+TEST(LargeMemoryTest, BlocksOfEverySizeAreUsableWhole) {
+  static const std::size_t kSizes[] = {1,
+                                       4096,
+                                       kLargeBlockBytes - 1,
+                                       kLargeBlockBytes,
+                                       kLargeBlockBytes + 1,
+                                       3 * kLargeBlockBytes + 12345};
+  for (std::size_t size : kSizes) {
+    char* block = static_cast<char*>(TakeLargeBlock(size));
+    ASSERT_NE(nullptr, block) << size;
+    EXPECT_EQ(0u,
+              reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t))
+        << size;
+    std::memset(block, 0x5a, size);
+    EXPECT_EQ(0x5a, block[0]);
+    EXPECT_EQ(0x5a, block[size - 1]);
+    GiveLargeBlock(block, size);
+  }
+  GiveLargeBlock(nullptr, kLargeBlockBytes);
+}
+
+// An array that grows past the size of a mapping of its own keeps every
+// value, and so does a copy of it.
+TEST(LargeMemoryTest, ArraysKeepTheirValuesAsTheyGrow) {
+  LargeArray<uint32_t> values;
+  const uint32_t count = 3 * kLargeBlockBytes / sizeof(uint32_t);
+  for (uint32_t i = 0; i < count; ++i) {
+    values.push_back(i * 2654435761u);
+  }
+  LargeArray<uint32_t> copy = values;
+  values = LargeArray<uint32_t>();
+  ASSERT_EQ(count, copy.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    ASSERT_EQ(i * 2654435761u, copy[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace duotext
