@@ -50,6 +50,44 @@ constexpr struct DigitPairs {
 // Room for the digits of any int64_t and its sign.
 constexpr std::size_t kNumberBlockBytes = 24;
 
+// A number's decimal digits, right-aligned in the first half of "text":
+// the second half lets them be copied as one block of fixed size.
+struct NumberText {
+  int64_t value = -1;
+  std::size_t used = 2;
+  char text[2 * kNumberBlockBytes] = {};
+  char* End() { return text + kNumberBlockBytes; }
+};
+
+// The number ReportNumberRight wrote last.
+NumberText lastNumber;
+
+// Writes the digits of "value", with a minus sign when it is negative,
+// into "number".
+void FormatNumber(int64_t value, NumberText* number) {
+  char* const end = number->End();
+  char* start = end;
+  // The magnitude as unsigned holds every int64_t, INT64_MIN too.
+  uint64_t rest = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
+                            : static_cast<uint64_t>(value);
+  while (rest >= 100) {
+    start -= 2;
+    std::memcpy(start, kDigitPairs.text + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    start -= 2;
+    std::memcpy(start, kDigitPairs.text + 2 * rest, 2);
+  } else {
+    *--start = static_cast<char>('0' + rest);
+  }
+  if (value < 0) {
+    *--start = '-';
+  }
+  number->value = value;
+  number->used = static_cast<std::size_t>(end - start);
+}
+
 }  // namespace
 
 ReportRoom reportRoom = {reportBuffer, reportBuffer + kReportBufferBytes};
@@ -70,29 +108,28 @@ void ReportTextOutOfLine(std::string_view text) {
 }
 
 void ReportNumberRight(int64_t value, int width) {
-  // The digits are formed right-aligned in the first half of "digits":
-  // the second half lets them be copied as one block of fixed size.
-  char digits[2 * kNumberBlockBytes];
-  char* const end = digits + kNumberBlockBytes;
-  char* start = end;
-  // The magnitude as unsigned holds every int64_t, INT64_MIN too.
-  uint64_t rest = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
-                            : static_cast<uint64_t>(value);
-  while (rest >= 100) {
-    start -= 2;
-    std::memcpy(start, kDigitPairs.text + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    start -= 2;
-    std::memcpy(start, kDigitPairs.text + 2 * rest, 2);
+  // Listed lines are numbered one after another: a number one more than
+  // the last is made from the last one's digits, carrying through its
+  // trailing nines, rather than anew.
+  if (lastNumber.value >= 0 && lastNumber.value < INT64_MAX &&
+      value == lastNumber.value + 1) {
+    char* const first = lastNumber.End() - lastNumber.used;
+    char* digit = lastNumber.End() - 1;
+    while (digit >= first && *digit == '9') {
+      *digit-- = '0';
+    }
+    if (digit < first) {
+      *digit = '1';
+      ++lastNumber.used;
+    } else {
+      ++*digit;
+    }
+    lastNumber.value = value;
   } else {
-    *--start = static_cast<char>('0' + rest);
+    FormatNumber(value, &lastNumber);
   }
-  if (value < 0) {
-    *--start = '-';
-  }
-  const std::size_t used = static_cast<std::size_t>(end - start);
+  const std::size_t used = lastNumber.used;
+  const char* start = lastNumber.End() - used;
   const std::size_t blanks = width > 0 && used < static_cast<std::size_t>(width)
                                  ? static_cast<std::size_t>(width) - used
                                  : 0;
