@@ -128,9 +128,15 @@ uint32_t LineValue(const LineNode* node) {
          1;
 }
 
-uint32_t WindowPower(int64_t length) {
+[[gnu::noinline]] void GrowWindowPowers(int64_t length) {
   while (static_cast<int64_t>(windowPowers.size()) <= length) {
     windowPowers.push_back(windowPowers.back() * kWindowBase);
+  }
+}
+
+inline uint32_t WindowPower(int64_t length) {
+  if (static_cast<int64_t>(windowPowers.size()) <= length) {
+    GrowWindowPowers(length);
   }
   return windowPowers[static_cast<std::size_t>(length)];
 }
@@ -411,16 +417,26 @@ void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs) {
 // the pairs after them cost time, and each of those reads a line or ends
 // the check.
 // REQUIRES: 1 <= "equal" <= the check's pair count, the lines held.
+// x's cursor is left on the check's first line only when it succeeds:
+// otherwise the scan moves it on, and its record need not be found.
 void CheckPastEqualPairs(FileState* x, FileState* y, const SearchLines& xs,
                          const SearchLines& ys, int64_t equal) {
   const SavedCursors saved = SaveCursors(x, y);
   x->cursorLine += equal - 1;
-  x->cursor = HeldNode(xs, x->cursorLine - xs.firstLine);
+  // The last equal pair is often a file's tail: its record is at hand.
+  x->cursor = x->cursorLine == x->tailLine
+                  ? x->tail
+                  : HeldNode(xs, x->cursorLine - xs.firstLine);
   y->cursorLine += equal - 1;
-  y->cursor = HeldNode(ys, y->cursorLine - ys.firstLine);
+  y->cursor = y->cursorLine == y->tailLine
+                  ? y->tail
+                  : HeldNode(ys, y->cursorLine - ys.firstLine);
   runState.linesEqual = true;
   CheckFurtherPairs(x, y, static_cast<uint16_t>(PairsOfCheck() - equal));
   RestoreCursors(x, y, saved);
+  if (runState.linesEqual) {
+    x->cursor = HeldNode(xs, x->cursorLine - xs.firstLine);
+  }
 }
 
 // Tries every position of "x" from its head up to its cursor.
@@ -850,12 +866,12 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       if (found < 0) {
         break;
       }
-      x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
       CheckTrace before = TraceOf(x, y);
       if (equalPairs > 0) {
         CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
       } else {
+        x->cursor = HeldNode(*xs, found - xs->firstLine);
         CheckMatch(x, y);
       }
       if (runState.linesEqual) {
