@@ -135,8 +135,16 @@ void AddTransition(LineAutomaton* automaton, int32_t from, uint32_t symbol,
   PlaceEdge(automaton, from, symbol, to);
 }
 
+[[gnu::noinline]] void GrowStates(LineAutomaton* automaton) {
+  automaton->states.reserve(2 * automaton->states.size() + 64);
+}
+
 int32_t NewState(LineAutomaton* automaton, int32_t longest, int32_t link,
                  int32_t firstEnd) {
+  // The growth stays out of line, so that a new state costs a few stores.
+  if (automaton->states.size() == automaton->states.capacity()) {
+    GrowStates(automaton);
+  }
   automaton->states.push_back(
       LineAutomaton::State{longest, link, firstEnd, 0, -1, -1});
   return static_cast<int32_t>(automaton->states.size() - 1);

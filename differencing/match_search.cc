@@ -173,7 +173,8 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
 }
 
 // Takes in the lines "file" has buffered beyond those held.
-void HoldNewLines(SearchLines* lines, const FileState* file) {
+[[gnu::noinline]] void HoldLinesAfter(SearchLines* lines,
+                                      const FileState* file) {
   LineNode* node;
   if (lines->lastHeld == nullptr) {
     node = file->head;
@@ -191,6 +192,14 @@ void HoldNewLines(SearchLines* lines, const FileState* file) {
     if (searchCost.exact) {
       IndexExactly(lines, node);
     }
+  }
+}
+
+// Takes in the lines "file" has buffered beyond those held; most calls
+// find none.
+inline void HoldNewLines(SearchLines* lines, const FileState* file) {
+  if (lines->lastHeld == nullptr || lines->lastHeld != file->tail) {
+    HoldLinesAfter(lines, file);
   }
 }
 

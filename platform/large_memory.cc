@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <new>
+#include <cstdlib>
 
 #include "platform/io_stop.h"
 
@@ -18,11 +18,19 @@ std::size_t MappedBytes(std::size_t bytes) {
   return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
 }
 
+bool IsMapping(std::size_t bytes) { return bytes >= kLargeBlockBytes; }
+
+// Asks for huge pages. Only advice: where the system has none to give,
+// the block works as well in small ones.
+void AdviseHugePages(void* block, std::size_t mapped) {
+  madvise(block, mapped, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void* TakeLargeBlock(std::size_t bytes) {
-  if (bytes < kLargeBlockBytes) {
-    return ::operator new(bytes);
+  if (!IsMapping(bytes)) {
+    return std::malloc(bytes == 0 ? 1 : bytes);
   }
   const std::size_t mapped = MappedBytes(bytes);
   // One huge page more than needed, so that a part of it starts on a huge
@@ -43,9 +51,7 @@ void* TakeLargeBlock(std::size_t bytes) {
     munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
   }
   void* block = reinterpret_cast<void*>(aligned);
-  // Only advice: where the system has no huge pages to give, the block
-  // works as well in small ones.
-  madvise(block, mapped, MADV_HUGEPAGE);
+  AdviseHugePages(block, mapped);
   return block;
 }
 
@@ -53,11 +59,36 @@ void GiveLargeBlock(void* block, std::size_t bytes) {
   if (block == nullptr) {
     return;
   }
-  if (bytes < kLargeBlockBytes) {
-    ::operator delete(block);
-    return;
+  if (IsMapping(bytes)) {
+    munmap(block, MappedBytes(bytes));
+  } else {
+    std::free(block);
   }
-  munmap(block, MappedBytes(bytes));
+}
+
+void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
+  if (block == nullptr) {
+    return TakeLargeBlock(newBytes);
+  }
+  if (IsMapping(bytes) && IsMapping(newBytes)) {
+    const std::size_t mapped = MappedBytes(newBytes);
+    void* moved = mremap(block, MappedBytes(bytes), mapped, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+      return nullptr;
+    }
+    AdviseHugePages(moved, mapped);
+    return moved;
+  }
+  if (!IsMapping(bytes) && !IsMapping(newBytes)) {
+    return std::realloc(block, newBytes == 0 ? 1 : newBytes);
+  }
+  void* resized = TakeLargeBlock(newBytes);
+  if (resized == nullptr) {
+    return nullptr;
+  }
+  std::memcpy(resized, block, bytes < newBytes ? bytes : newBytes);
+  GiveLargeBlock(block, bytes);
+  return resized;
 }
 
 void LargeBlockRefused() { IoErrorStop(ENOMEM, kMemoryName); }

@@ -1,6 +1,5 @@
 #include "platform/record_heap.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/large_memory.h"
@@ -24,19 +23,10 @@ std::size_t nextSlabBytes = kFirstSlabBytes;
 // five-hundredth as often and the last slab leaves at most one huge page
 // unused.
 char* TakeSlab(std::size_t bytes) {
-  if (bytes >= kLargeBlockBytes) {
-    return static_cast<char*>(TakeLargeBlock(bytes));
-  }
-  return static_cast<char*>(std::malloc(bytes));
+  return static_cast<char*>(TakeLargeBlock(bytes));
 }
 
-void GiveSlab(const Slab& slab) {
-  if (slab.size >= kLargeBlockBytes) {
-    GiveLargeBlock(slab.bytes, slab.size);
-  } else {
-    std::free(slab.bytes);
-  }
-}
+void GiveSlab(const Slab& slab) { GiveLargeBlock(slab.bytes, slab.size); }
 
 }  // namespace
 
