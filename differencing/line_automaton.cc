@@ -173,6 +173,24 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
   }
 }
 
+// Whether "symbol" is appended to "automaton" for the first time since
+// it was cleared; marks it appended. Symbols from kTrackedSymbols on are
+// not tracked and never count as new.
+bool FirstOccurrence(LineAutomaton* automaton, uint32_t symbol) {
+  if (symbol >= kTrackedSymbols) {
+    return false;
+  }
+  const std::size_t word = symbol >> 6;
+  const uint64_t bit = uint64_t{1} << (symbol & 63);
+  LargeArray<uint64_t>& seen = automaton->symbolsSeen;
+  if (word >= seen.size()) {
+    seen.resize(word + 1, 0);
+  }
+  const bool first = (seen[word] & bit) == 0;
+  seen[word] |= bit;
+  return first;
+}
+
 // Empties "values"; a large one is given back, so that the memory of one
 // large search returns.
 template <typename T>
@@ -222,6 +240,26 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
   // the symbol now can, up to the first that could.
   int32_t state = automaton->last;
   int32_t* next = nullptr;
+  if (FirstOccurrence(automaton, symbol)) {
+    // No state has a transition on a symbol the sequence never held: every
+    // suffix gains one, the empty one too, with nothing to look up, and
+    // the new state's suffix link is the start.
+    while (state >= 0) {
+      // The slot of the next suffix's transition is fetched while this
+      // one's is filled: in a large automaton each lies far from the
+      // others.
+      const int32_t link = StateAt(*automaton, state).link;
+      if (link >= 0 && StateAt(*automaton, link).target >= 0 &&
+          !automaton->edges.empty()) {
+        __builtin_prefetch(&automaton->edges[HomeOfEdge(
+            link, symbol, automaton->edges.size() - 1)]);
+      }
+      AddTransition(automaton, state, symbol, added);
+      state = link;
+    }
+    automaton->last = added;
+    return;
+  }
   while (state >= 0 && (next = TargetOf(automaton, state, symbol)) == nullptr) {
     AddTransition(automaton, state, symbol, added);
     state = StateAt(*automaton, state).link;
@@ -280,6 +318,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
               LineAutomaton::Edge{-1, 0, -1, -1});
   }
   automaton->usedEdges = 0;
+  ClearOrGiveBack(&automaton->symbolsSeen);
   NewState(automaton, 0, -1, -1);
   automaton->last = 0;
   automaton->size = 0;

@@ -90,11 +90,18 @@ struct LineAutomaton {
   };
   LargeArray<Edge> edges;
   std::size_t usedEdges = 0;
+  // A bit for each symbol below kTrackedSymbols, set once it is
+  // appended: a symbol new to the sequence needs no look-up.
+  LargeArray<uint64_t> symbolsSeen;
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
   int32_t size = 0;
 };
+
+// Symbols below this are tracked as seen or not (line identities are
+// numbered from 0, so every one of a search's lines is).
+constexpr uint32_t kTrackedSymbols = uint32_t{1} << 26;
 
 // Appends "symbol" to the sequence of "automaton".
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol);
