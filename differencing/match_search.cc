@@ -143,7 +143,8 @@ inline uint32_t WindowPower(int64_t length) {
 
 // The hash of the "length" lines from position firstLine + "offset" on.
 // REQUIRES: all of them held.
-uint32_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
+inline uint32_t WindowHash(const SearchLines& lines, int64_t offset,
+                           int64_t length) {
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t end = static_cast<std::size_t>(offset + length);
   return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
@@ -627,15 +628,20 @@ int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
   const uint32_t xEnd = xs.prefix[held];
   const uint32_t yStart = ys.prefix[yOffset];
   const int64_t longest = view.bx - near;
+  const int64_t shortest = view.bx - view.lastLine;
   WindowPower(longest);
   // From the longest end to the shortest, each in constant time from the
-  // prefix hashes: x's last L lines against y's first L.
-  for (int64_t length = longest; length >= view.bx - view.lastLine; --length) {
-    const std::size_t l = static_cast<std::size_t>(length);
-    const uint32_t power = windowPowers[l];
-    const uint32_t xHash = xEnd - xs.prefix[held - l] * power;
-    const uint32_t yHash = ys.prefix[yOffset + l] - yStart * power;
-    if (((xHash ^ yHash) & windowHashMask) == 0) {
+  // prefix hashes: x's last L lines hash as y's first L when
+  // xEnd - x[held - L] * B^L == y[yOffset + L] - yStart * B^L, that is
+  // when (x[held - L] - yStart) * B^L == xEnd - y[yOffset + L].
+  const uint32_t* xPrefix = xs.prefix.data() + held;
+  const uint32_t* yPrefix = ys.prefix.data() + yOffset;
+  const uint32_t* powers = windowPowers.data();
+  const uint32_t mask = windowHashMask;
+  for (int64_t length = longest; length >= shortest; --length) {
+    const uint32_t left = (xPrefix[-length] - yStart) * powers[length];
+    const uint32_t right = xEnd - yPrefix[length];
+    if (((left ^ right) & mask) == 0) {
       return view.bx - length;
     }
   }
