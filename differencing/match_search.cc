@@ -786,9 +786,10 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   ends at or after the old end, so the match drops its first line
 //   through a suffix link and extends at its end, as matching statistics
 //   are computed. Near the tail, the longest end of x's held lines that
-//   starts y's lines from yc comes from a prefix matcher over
-//   identities. No hash decides anything there: every check it runs has
-//   an effect.
+//   starts y's lines from yc is the longest whose prefix hashes agree and
+//   whose identities then do, or, after a hash that agreed by chance,
+//   comes from a prefix matcher over identities. No hash decides
+//   anything there: every check it runs has an effect.
 // A search starts on the chains and counts as waste every chain entry
 // walked that is not checked and t0 for every check that changes nothing.
 // Once the waste passes kWastePerUnit for each line held and each scan
@@ -809,7 +810,11 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 // - Checks with an effect: each succeeds (once a search), reads a line
 //   (n in all) or sets endReached (once a scan, since it stays set until
 //   the next scan's RewindCursor): at most n + 2S checks of at most P
-//   pairs each.
+//   pairs each. On the exact index a check starts after the pairs the
+//   index has shown equal (CheckPastEqualPairs): t0 of them in the window
+//   region, x's lines to its tail near it; each pair after those reads a
+//   line of y (window) or of x (near) or ends the check, so its pairs
+//   cost O(n + S) in all, whatever P.
 // - Checks without an effect: none on the exact index; on the chains,
 //   fewer than t0 <= P pairs each, counted as waste.
 // - The chains: each held line is chained once for each window length
@@ -818,13 +823,17 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   search, and turning to the automata costs O(m).
 // - The exact index: each held line costs one identity (a hash look-up
 //   and one comparison of its bytes) and one amortised constant step of
-//   the automaton; a scan drops one line of its match and moves up at
+//   the automaton (a line whose text its file never held before needs no
+//   look-up at all); a scan drops one line of its match and moves up at
 //   most one suffix link for each state split since its last scan; the
 //   extensions never outnumber the drops plus P for each search and
 //   direction; each look-up that finds nothing costs one transition.
-// - Near the tail: on the chains at most t0 hash comparisons a scan (the
-//   region only moves on); on the exact index O(t0) for each pass of the
-//   loop, and a pass is a scan's first or follows a check with an effect.
+// - Near the tail (FirstHashedEnd): fewer than t0 comparisons of two
+//   prefix hashes, from x's longest end down; on the chains about t0 a
+//   scan (the region only moves on), on the exact index one comparison
+//   of identities more for each pass of the loop, and after a hash that
+//   matched by chance the prefix matcher, O(t0); a pass is a scan's first
+//   or follows a check with an effect.
 // So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
 // hash-table look-up as constant time: O(n) for a fixed criterion, at the
 // default of 6 as at 50. A pair of new shape needs no change here: no
