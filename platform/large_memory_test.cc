@@ -47,5 +47,32 @@ TEST(LargeMemoryTest, ArraysKeepTheirValuesAsTheyGrow) {
   }
 }
 
+// The rest of what the search asks of an array: filling, growing with a
+// value, emptying without giving the memory back, and moving.
+TEST(LargeMemoryTest, ArraysFillGrowEmptyAndMove) {
+  LargeArray<int32_t> values{1, 2, 3};
+  values.assign(5, -1);
+  EXPECT_EQ(5u, values.size());
+  for (int32_t value : values) {
+    EXPECT_EQ(-1, value);
+  }
+  values.resize(7, 4);
+  EXPECT_EQ(-1, values[4]);
+  EXPECT_EQ(4, values.back());
+  const std::size_t large = kLargeBlockBytes / sizeof(int32_t) + 1;
+  values.resize(large, 9);
+  EXPECT_EQ(4, values[6]);
+  EXPECT_EQ(9, values[large - 1]);
+  const std::size_t capacity = values.capacity();
+  values.clear();
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(capacity, values.capacity());
+  values.push_back(5);
+  LargeArray<int32_t> moved = std::move(values);
+  EXPECT_EQ(1u, moved.size());
+  EXPECT_EQ(5, moved[0]);
+  EXPECT_EQ(0u, values.size());
+}
+
 }  // namespace
 }  // namespace duotext
