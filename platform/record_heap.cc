@@ -14,7 +14,12 @@ struct Slab {
   char* bytes;
   std::size_t size;
 };
-std::vector<Slab> slabs;
+// Never destroyed: the slabs of the last run are the program's until it
+// ends, and stay reachable from here through the destructors at exit,
+// where a leak check looks for them. The records of a slab on a mapping
+// of its own are not seen by such a check, so what they point to cannot
+// stand in for this list.
+std::vector<Slab>& slabs = *new std::vector<Slab>;
 std::size_t nextSlabBytes = kFirstSlabBytes;
 
 // The small slabs of a small comparison come from malloc; from
