@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -350,6 +351,7 @@ TEST_F(ProgramTest, AnUnreadableFileFailsAtItsOpen) {
   ASSERT_EQ(0, chmod((dir_ + "/secret").c_str(), 0600));
   uid_t user = static_cast<uid_t>(-1);
   gid_t group = static_cast<gid_t>(-1);
+  std::string program = DUOTEXT_BINARY;
   if (geteuid() == 0) {
     const struct passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr || nobody->pw_uid == 0) {
@@ -358,9 +360,14 @@ TEST_F(ProgramTest, AnUnreadableFileFailsAtItsOpen) {
     }
     user = nobody->pw_uid;
     group = nobody->pw_gid;
-    // The unprivileged user must reach the folder and the readable files.
+    // The unprivileged user must reach the folder and the readable files,
+    // and the program itself: a checkout in a private folder (mktemp -d
+    // makes it 0700) is out of its reach, so it runs a copy from here.
     ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
     ASSERT_EQ(0, chmod((dir_ + "/a.txt").c_str(), 0644));
+    std::filesystem::copy_file(DUOTEXT_BINARY, dir_ + "/duotext");
+    ASSERT_EQ(0, chmod((dir_ + "/duotext").c_str(), 0755));
+    program = dir_ + "/duotext";
   } else {
     ASSERT_EQ(0, chmod((dir_ + "/secret").c_str(), 0));
   }
@@ -377,6 +384,7 @@ TEST_F(ProgramTest, AnUnreadableFileFailsAtItsOpen) {
   };
   for (const auto& c : kCases) {
     ProgramCall call;
+    call.program = program;
     call.directory = dir_;
     call.words = c.words;
     call.user = user;
