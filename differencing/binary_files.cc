@@ -5,8 +5,8 @@
 
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
-#include "platform/report_output.h"
 
 namespace duotext {
 namespace {
@@ -44,15 +44,24 @@ void CompareBinaryFiles() {
   uint64_t at = FirstDifferingByte(fileA.input, fileB.input);
   if (at != 0) {
     runState.noDifferences = false;
-    ReportText(" Binary files differ at byte ");
-    ReportNumber(static_cast<int64_t>(at));
-    ReportLine(".");
+    InstalledReportWriter()->WriteBinaryDifference(at);
   }
 }
 
 void CompareOpenFiles() {
   if (runState.binaryFiles) {
     CompareBinaryFiles();
+  } else if (fileA.endOfInput || fileB.endOfInput) {
+    // Every line of the other file differs. The empty one stands past
+    // its end, as a file walked through does.
+    FileState* empty = fileA.endOfInput ? &fileA : &fileB;
+    FileState* full = empty == &fileA ? &fileB : &fileA;
+    empty->cursorLine = empty->headLine = empty->tailLine = 1;
+    do {
+      AdvanceCursor(full);
+    } while (full->cursor != nullptr);
+    runState.noDifferences = false;
+    ReportDifference();
   } else {
     DiffFiles();
   }

@@ -14,13 +14,17 @@ namespace duotext {
 // REQUIRES: both opened, nothing read since but through RefillRawInput.
 uint64_t FirstDifferingByte(TextInput* a, TextInput* b);
 
-// Compares file a and file b byte for byte: when they differ, writes
-// " Binary files differ at byte N." and clears runState.noDifferences.
+// Compares file a and file b byte for byte: when they differ, clears
+// runState.noDifferences and hands the first differing byte to the
+// report's writer.
 void CompareBinaryFiles();
 
 // Compares the two files OpenBothFiles opened: byte for byte when either
 // is binary (runState.binaryFiles), otherwise line by line (DiffFiles).
-// REQUIRES: neither file empty.
+// An empty file against one with lines gives one block of all those
+// lines, for writers that list them (the designed report leaves such a
+// pair uncompared).
+// REQUIRES: not both files empty.
 void CompareOpenFiles();
 
 }  // namespace duotext

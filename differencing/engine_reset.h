@@ -10,7 +10,8 @@ namespace duotext {
 //   - both inputs closed and unbound, their read buffers back at
 //     kDefaultInputBufferBytes;
 //   - both line buffers empty (cursors, heads, tails, line numbers), their
-//     text rings given back, freeNodes empty;
+//     text rings given back, freeNodes empty, no equal line kept;
+//   - no report writer installed;
 //   - the search index forgotten (ResetMatchSearch), the indexed search
 //     and the skipping of equal stretches on, the widest equal-line scan
 //     chosen;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -33,14 +34,27 @@ struct Looks {
   std::size_t raisedFrom = 0;
 };
 
+// The stored lengths of the lines are watched.
+bool WatchesStored(const LineWatch& watch) {
+  return watch.width == 0 || watch.wholeLines;
+}
+
 void SetThreshold(Looks* looks) {
   const LineWatch& watch = *looks->watch;
-  if (watch.width > 0) {
-    looks->threshold = looks->longEnd >= 0 ? kNoThreshold : watch.width;
-  } else {
-    looks->threshold = static_cast<std::ptrdiff_t>(
-        std::min(watch.longest[0], watch.longest[1]) + 1);
+  std::ptrdiff_t threshold = kNoThreshold;
+  if (watch.width > 0 && looks->longEnd < 0) {
+    threshold = watch.width;
   }
+  if (WatchesStored(watch)) {
+    // A line end stored with the line adds at most two bytes to it.
+    std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(
+        std::min(watch.longest[0], watch.longest[1]) + 1);
+    if (watch.withLineEnd) {
+      stored = std::max<std::ptrdiff_t>(stored - 2, 0);
+    }
+    threshold = std::min(threshold, stored);
+  }
+  looks->threshold = threshold;
 }
 
 Looks LooksFor(LineWatch* watch) {
@@ -70,26 +84,30 @@ bool LongLine(const char* content, std::size_t length, const LineWatch& watch) {
 }
 
 // Looks at the line of "length" bytes at "content", the scan's line
-// "index" (from 0), which ends at "end".
+// "index" (from 0), which ends at "end" and takes "lineBytes" with its
+// line end (counted right with line-feed ends, the only ones a stored
+// line end comes with).
 void LookAtLine(Looks* looks, const char* content, std::size_t length,
-                int64_t index, std::ptrdiff_t end) {
+                std::size_t lineBytes, int64_t index, std::ptrdiff_t end) {
   if (static_cast<std::ptrdiff_t>(length) < looks->threshold) {
     return;
   }
   LineWatch* watch = looks->watch;
-  if (watch->width > 0) {
-    if (LongLine(content, length, *watch)) {
-      looks->longEnd = end;
-      SetThreshold(looks);
-    }
+  if (watch->width > 0 && looks->longEnd < 0 &&
+      length >= static_cast<std::size_t>(watch->width) &&
+      LongLine(content, length, *watch)) {
+    looks->longEnd = end;
+    SetThreshold(looks);
+  }
+  if (!WatchesStored(*watch)) {
     return;
   }
   const int parity = static_cast<int>(index & 1);
-  std::size_t stored = length;
+  std::size_t stored = watch->withLineEnd ? lineBytes : length;
   if (stored <= watch->longest[parity]) {
     return;
   }
-  if (watch->stripTrailingBlanks) {
+  if (watch->stripTrailingBlanks && !watch->withLineEnd) {
     while (stored > 0 && content[stored - 1] == ' ') {
       --stored;
     }
@@ -160,7 +178,8 @@ inline void CheckLine(Scan* scan, const Tally& tally, std::ptrdiff_t end) {
   }
   if (length >= scan->looks.threshold) {
     LookAtLine(&scan->looks, scan->text + start,
-               static_cast<std::size_t>(length), tally.count, end);
+               static_cast<std::size_t>(length),
+               static_cast<std::size_t>(end + 1 - start), tally.count, end);
   }
 }
 
@@ -457,6 +476,7 @@ ScanRoutine scanRoutine = ChooseScan();
 
 EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
                           bool lfLineEnds, LineWatch* watch) {
+  assert(lfLineEnds || !watch->withLineEnd);
   Scan scan{a, lfLineEnds, LooksFor(watch)};
   std::ptrdiff_t end = static_cast<std::ptrdiff_t>(size);
   std::ptrdiff_t agreed = scanRoutine(&scan, b, 0, end);
@@ -555,6 +575,7 @@ std::ptrdiff_t LfAgainstCrLfLine(const char* lf, std::size_t lfSize,
 EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
                                   const char* cr, std::size_t crSize,
                                   LineWatch* watch) {
+  assert(!watch->withLineEnd);
   EqualLines lines;
   Looks looks = LooksFor(watch);
   std::size_t at = 0;     // in "lf"
@@ -567,7 +588,8 @@ EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
       break;
     }
     std::size_t end = at + static_cast<std::size_t>(length);
-    LookAtLine(&looks, lf + at, static_cast<std::size_t>(length), lines.count,
+    LookAtLine(&looks, lf + at, static_cast<std::size_t>(length),
+               static_cast<std::size_t>(length) + 1, lines.count,
                static_cast<std::ptrdiff_t>(end));
     ++lines.count;
     at = end + 1;

@@ -14,9 +14,15 @@ struct LineWatch {
   // 0 keeps lines whole, and then none is long.
   int width = 140;
   CharacterSet set = CharacterSet::Bytes;
-  // With "width" 0: lines are stored without their trailing blanks.
+  // Records keep whole lines though "width" is not 0: their stored
+  // lengths are watched as with whole lines.
+  bool wholeLines = false;
+  // Lines are stored without their trailing blanks.
   bool stripTrailingBlanks = true;
-  // With "width" 0: the longest line stored so far of the odd lines
+  // Lines are stored with their line ends, CR and LF (line-feed ends
+  // only), and with their trailing blanks.
+  bool withLineEnd = false;
+  // With whole lines: the longest line stored so far of the odd lines
   // (counted from the scan's first) and of the even ones. A scan raises
   // them where its lines are longer.
   std::size_t longest[2] = {0, 0};

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "differencing/equal_stretch.h"
 #include "differencing/line_format.h"
 #include "differencing/run_state.h"
 #include "platform/io_stop.h"
@@ -63,7 +64,7 @@ std::size_t RingStart(const FileState* file) {
   return static_cast<std::size_t>(file->head->text - file->ring.bytes);
 }
 std::size_t RingEnd(const FileState* file) {
-  return static_cast<std::size_t>(file->tail->text + file->tail->length -
+  return static_cast<std::size_t>(file->tail->text + file->tail->stored -
                                   file->ring.bytes);
 }
 
@@ -127,9 +128,10 @@ std::size_t ReadCutLine(TextInput* input, char* text, int width) {
   return cut.bytes;
 }
 
-// Reads the next line of "file" whole into its record, whose room is the
-// line's stored length. A line longer than the heap could still hold is
-// never held: the record it needs stops the run.
+// Reads the next line of "file" whole into its record, whose room is
+// what the record keeps of it: the compared text with whole lines, or the
+// line as runState.keptText says. A line longer than the heap could still
+// hold is never held: the record it needs stops the run.
 LineNode* ReadWholeLineNode(FileState* file) {
   int64_t most = LargestFreeBlock() + 1;
   if (freeNodes != nullptr) {
@@ -138,12 +140,39 @@ LineNode* ReadWholeLineNode(FileState* file) {
   WholeLine line =
       ReadWholeLine(file->input, &wholeLine,
                     static_cast<std::size_t>(std::max<int64_t>(most, 0)));
-  std::size_t length =
-      runState.stripTrailingBlanks ? line.stripped : line.length;
-  LineNode* node = TakeLineNode(length);
-  node->text = PlaceText(file, length);
-  std::memcpy(node->text, wholeLine.data(), length);
-  node->length = static_cast<uint32_t>(length);
+  std::size_t stored = 0;
+  switch (runState.keptText) {
+    case KeptText::Compared:
+      stored = runState.stripTrailingBlanks ? line.stripped : line.length;
+      break;
+    case KeptText::WholeText:
+      stored = line.length;
+      break;
+    case KeptText::WithLineEnd:
+      // With line-feed ends the text read holds the CR of a CR LF end;
+      // a text cut short at "most" stops the run below.
+      if (line.ended && wholeLine.size() < static_cast<std::size_t>(most)) {
+        wholeLine += '\n';
+      }
+      stored = std::max(wholeLine.size(), line.length + line.ended);
+      break;
+  }
+  LineNode* node = TakeLineNode(stored);
+  node->text = PlaceText(file, stored);
+  std::memcpy(node->text, wholeLine.data(), stored);
+  node->stored = static_cast<uint32_t>(stored);
+  if (runState.keptText == KeptText::Compared) {
+    node->length = static_cast<uint32_t>(stored);
+  } else if (runState.compareLineEnds) {
+    node->length = node->stored;
+  } else {
+    bool longLine = false;
+    node->length = static_cast<uint32_t>(ComparedLength(
+        std::string_view(wholeLine.data(), line.length), &longLine));
+    if (longLine) {
+      runState.longLineSeen = true;
+    }
+  }
   return node;
 }
 
@@ -155,7 +184,7 @@ void ReadLine(FileState* file) {
   }
   const int width = runState.comparedWidth;
   LineNode* node;
-  if (width == 0) {
+  if (width == 0 || runState.keptText != KeptText::Compared) {
     node = ReadWholeLineNode(file);
   } else {
     node = TakeLineNode(static_cast<std::size_t>(width));
@@ -168,6 +197,7 @@ void ReadLine(FileState* file) {
       }
     }
     node->length = static_cast<uint32_t>(length);
+    node->stored = node->length;
   }
   node->hash = LineHash(node->text, node->length);
   node->next = nullptr;
@@ -188,13 +218,37 @@ bool HoldsNul(const TextInput& input) {
   return std::memchr(input.probe.get(), '\0', input.probeLength) != nullptr;
 }
 
+// Opens "input" as the run reads its lines.
+void OpenRunLines(TextInput* input) {
+  input->everyByteText = runState.everyByteText;
+  OpenLines(input, runState.lfLineEndsOnly);
+}
+
 }  // namespace
+
+std::size_t ComparedLength(std::string_view content, bool* longLine) {
+  std::size_t length = content.size();
+  *longLine = false;
+  if (runState.comparedWidth > 0) {
+    CharacterCut cut =
+        CutCharacters(content, static_cast<std::size_t>(runState.comparedWidth),
+                      runState.characterSet);
+    *longLine = cut.full;
+    length = cut.bytes;
+  }
+  if (runState.stripTrailingBlanks) {
+    while (length > 0 && content[length - 1] == ' ') {
+      --length;
+    }
+  }
+  return length;
+}
 
 void OpenLineBuffer(FileState* file, TextInput* input) {
   file->input = input;
   file->cursor = file->head = file->tail = nullptr;
   file->cursorLine = file->headLine = file->tailLine = 0;
-  OpenLines(input);
+  OpenRunLines(input);
   file->endOfInput = InputAtEnd(input);
 }
 
@@ -204,8 +258,9 @@ void OpenBothFiles() {
   for (FileState* file : {&fileA, &fileB}) {
     file->cursor = file->head = file->tail = nullptr;
     file->cursorLine = file->headLine = file->tailLine = 0;
-    OpenLines(file->input);
+    OpenRunLines(file->input);
   }
+  ResetEqualStretch();
   runState.binaryFiles = HoldsNul(inputA) || HoldsNul(inputB);
   for (FileState* file : {&fileA, &fileB}) {
     file->endOfInput = runState.binaryFiles ? file->input->probeLength == 0
@@ -244,8 +299,11 @@ void ReleaseLines(FileState* file) {
   if (file->head == nullptr) {
     return;
   }
-  while (file->head != file->cursor) {
+  for (int64_t number = file->headLine; file->head != file->cursor; ++number) {
     LineNode* node = file->head;
+    if (runState.contextLines > 0) {
+      NoteEqualLine(file, node, number);
+    }
     file->head = node->next;
     node->next = freeNodes;
     freeNodes = node;
@@ -314,12 +372,20 @@ int64_t SkipEqualStretch() {
       freeNodes->next == nullptr) {
     return 0;
   }
+  // The first lines after a block are kept from their records.
+  const bool keepsContext = runState.contextLines > 0;
+  if (keepsContext && StretchWantsHead()) {
+    return 0;
+  }
   LineNode* const records[4] = {fileA.cursor, fileB.cursor, freeNodes,
                                 freeNodes->next};
   LineWatch watch;
   watch.width = runState.comparedWidth;
   watch.set = runState.characterSet;
-  watch.stripTrailingBlanks = runState.stripTrailingBlanks;
+  watch.wholeLines = runState.keptText != KeptText::Compared;
+  watch.stripTrailingBlanks =
+      runState.stripTrailingBlanks && runState.keptText == KeptText::Compared;
+  watch.withLineEnd = runState.keptText == KeptText::WithLineEnd;
   // The first free records take the odd lines, the cursors' the even
   // ones; a line no longer than the smaller room of its pair grows none.
   watch.longest[0] = std::min(records[2]->room, records[3]->room);
@@ -328,7 +394,7 @@ int64_t SkipEqualStretch() {
   if (skipped.count == 0) {
     return 0;
   }
-  if (watch.width == 0) {
+  if (watch.width == 0 || watch.wholeLines) {
     const uint32_t odd[2] = {
         std::max(records[2]->room, static_cast<uint32_t>(watch.longest[0])),
         std::max(records[3]->room, static_cast<uint32_t>(watch.longest[0]))};
@@ -347,9 +413,21 @@ int64_t SkipEqualStretch() {
     CountMoreBytes(more);
     TurnRooms(records, odd, even, skipped.count);
   }
+  const char* const fromA = fileA.input->next;
+  const char* const fromB = fileB.input->next;
   PassSkippableLines(fileA.input, fileB.input, skipped);
   if (skipped.longLine) {
     runState.longLineSeen = true;
+  }
+  if (keepsContext) {
+    // The cursors' lines are passed with the others; their records go
+    // back to freeNodes with the last line's number.
+    NoteEqualLine(&fileA, fileA.cursor, fileA.cursorLine);
+    NoteEqualLine(&fileB, fileB.cursor, fileB.cursorLine);
+    NoteEqualBytes(&fileA, std::string_view(fromA, fileA.input->next - fromA),
+                   fileA.cursorLine + 1, skipped.count);
+    NoteEqualBytes(&fileB, std::string_view(fromB, fileB.input->next - fromB),
+                   fileB.cursorLine + 1, skipped.count);
   }
   PassLines(&fileA, skipped.count);
   PassLines(&fileB, skipped.count);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/text_input.h"
 #include "platform/text_ring.h"
@@ -27,13 +28,16 @@ constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 // the line is read. The text lies in the text ring of its file, so that a
 // record takes the room of its line rather than of the widest line.
 // "room" is what the record counts for its text: the width, or with whole
-// lines the longest text it has held.
+// lines the longest text it has held. "stored" bytes of the line lie at
+// "text", as runState.keptText keeps it; the first "length" of them are
+// the compared text.
 struct LineNode {
   LineNode* next;
   char* text;
   uint32_t length;
   uint32_t hash;
   uint32_t room;
+  uint32_t stored;
 };
 
 // The match search's index of the lines a file holds, the search's own.
@@ -138,7 +142,18 @@ int64_t RewindCursor(FileState* file);
 // after them. Returns how many lines were passed (0 when the state does
 // not allow it); the cursors' records keep the text they had, so
 // AdvanceCursor on both files must follow before anything reads them.
+// With records that keep whole lines (runState.keptText) the rooms follow
+// the lines' stored lengths, as with whole lines. While equal lines are
+// kept for the writer (runState.contextLines), the lines passed are noted
+// as the walk would note them, and nothing is passed while the stretch
+// after a block still lacks its first lines.
 int64_t SkipEqualStretch();
+
+// Returns the compared length of a line whose text, without its line end,
+// is "content": its first runState.comparedWidth characters (all of them
+// for 0), without trailing blanks when they are stripped. "longLine" says
+// whether it had comparedWidth characters or more.
+std::size_t ComparedLength(std::string_view content, bool* longLine);
 
 // Returns the hash of a line's compared text.
 uint32_t LineHash(const char* text, std::size_t length);

@@ -49,7 +49,7 @@ const char* FindEitherLineEnd(const char* from, const char* limit) {
 // as the windows hold them, and returns its length: a CR that belongs to
 // an LF end was handed on, but is no byte of the line.
 template <typename Take>
-std::size_t WalkLine(TextInput* input, Take&& take) {
+std::size_t WalkLine(TextInput* input, Take&& take, bool* ended = nullptr) {
   std::size_t total = 0;
   char lastByte = 0;
   for (;;) {
@@ -75,6 +75,9 @@ std::size_t WalkLine(TextInput* input, Take&& take) {
       continue;
     }
     input->next = end + 1;
+    if (ended != nullptr) {
+      *ended = true;
+    }
     if (input->lineEndsUndecided) {
       input->lfLineEnds = *end == kLineFeed;
       input->lineEndsUndecided = false;
@@ -134,8 +137,13 @@ bool ReadWindowLine(TextInput* input, char* text, std::size_t room,
 
 }  // namespace
 
-void OpenLines(TextInput* input) {
+void OpenLines(TextInput* input, bool lfOnly) {
   OpenInput(input);
+  if (lfOnly) {
+    input->lfLineEnds = true;
+    input->lineEndsUndecided = false;
+    return;
+  }
   const char* probe = input->probe.get();
   const std::size_t length = input->probeLength;
   // A bare LF in the first block makes a Unix text file, whose CR LF
@@ -177,7 +185,7 @@ WholeLine ReadWholeLine(TextInput* input, std::string* text, std::size_t most) {
   std::size_t lastEnd = 0;
   std::size_t lastButOneEnd = 0;
   WholeLine line;
-  line.length = WalkLine(input, [&](const char* bytes, std::size_t size) {
+  auto take = [&](const char* bytes, std::size_t size) {
     text->append(bytes, std::min(size, most - std::min(most, text->size())));
     std::size_t at = size;
     while (at > 0 && bytes[at - 1] == ' ') {
@@ -192,8 +200,46 @@ WholeLine ReadWholeLine(TextInput* input, std::string* text, std::size_t most) {
       lastEnd = seen + at;
     }
     seen += size;
-  });
+  };
+  line.length = WalkLine(input, take, &line.ended);
   line.stripped = lastEnd > line.length ? lastButOneEnd : lastEnd;
+  return line;
+}
+
+std::vector<std::string_view> LastLines(const char* bytes, std::size_t size,
+                                        bool lfLineEnds, std::size_t count) {
+  auto isEnd = [&](char c) {
+    return c == kLineFeed || (!lfLineEnds && c == kCarriageReturn);
+  };
+  std::vector<std::string_view> lines;
+  std::size_t end = size;
+  while (lines.size() < count && end > 0) {
+    // The line's last byte ends it; with CR ends an LF after a CR is one
+    // end with it. Its text holds no byte that ends a line.
+    std::size_t start = end - 1;
+    if (!lfLineEnds && bytes[start] == kLineFeed && start > 0 &&
+        bytes[start - 1] == kCarriageReturn) {
+      --start;
+    }
+    while (start > 0 && !isEnd(bytes[start - 1])) {
+      --start;
+    }
+    lines.push_back(std::string_view(bytes + start, end - start));
+    end = start;
+  }
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string_view WithoutLineEnd(std::string_view line, bool lfLineEnds) {
+  if (!line.empty() && line.back() == kLineFeed) {
+    line.remove_suffix(1);
+    if (!line.empty() && line.back() == kCarriageReturn) {
+      line.remove_suffix(1);
+    }
+  } else if (!lfLineEnds && !line.empty() && line.back() == kCarriageReturn) {
+    line.remove_suffix(1);
+  }
   return line;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "differencing/equal_lines.h"
 #include "platform/text_input.h"
@@ -21,8 +23,9 @@ namespace duotext {
 // (platform/text_input.h).
 
 // Opens "input" for reading from its beginning (OpenInput) and decides
-// its line ends.
-void OpenLines(TextInput* input);
+// its line ends; with "lfOnly" lines end at a line feed whatever the
+// input holds, as the lines of a patch do.
+void OpenLines(TextInput* input, bool lfOnly = false);
 
 // Reads the next line: copies its first "room" bytes (all of it when it
 // is shorter) to "text", passes over the rest and its end, and returns
@@ -39,13 +42,26 @@ int ReadInputLine(TextInput* input, char* text, int maxLength);
 struct WholeLine {
   std::size_t length = 0;    // its bytes
   std::size_t stripped = 0;  // its bytes up to its trailing blanks
+  bool ended = false;        // a line end closed it
 };
 
 // Reads the next line whole into "text" (which it replaces), but keeps no
 // more than its first "most" bytes, so that a line too long to be held
-// takes no memory: its length tells.
+// takes no memory: its length tells. With line-feed ends "text" holds the
+// CR of a CR LF end too, after the line's "length" bytes.
 // REQUIRES: InputAtEnd is false.
 WholeLine ReadWholeLine(TextInput* input, std::string* text, std::size_t most);
+
+// Returns the last "count" lines (fewer when there are fewer) of the
+// "size" bytes at "bytes", the earliest first, each with its line end as
+// it stands. The bytes hold whole lines, each closed by its line end, as
+// an input with line-feed ends ("lfLineEnds") or the others divides them.
+std::vector<std::string_view> LastLines(const char* bytes, std::size_t size,
+                                        bool lfLineEnds, std::size_t count);
+
+// The text of "line" (one of LastLines) without its line end: a CR of a
+// CR LF end goes with the end.
+std::string_view WithoutLineEnd(std::string_view line, bool lfLineEnds);
 
 // Finds the lines that "a" and "b" hold byte for byte alike from where
 // both stand, as far as both read buffers reach, without moving either:

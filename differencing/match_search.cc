@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "differencing/line_automaton.h"
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "platform/large_memory.h"
 

@@ -7,7 +7,7 @@
 
 #include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "tests/harness/compare_text.h"
@@ -35,6 +35,7 @@ const std::vector<std::string> kGroceriesB = {
 void OpenPair(const std::string& a, const std::string& b, int criterion,
               bool indexed) {
   ResetEngine();
+  UseDesignedReport();
   runState.matchCriterion = static_cast<int16_t>(criterion);
   useIndexedSearch = indexed;
   BindInputFd(&inputA, MemoryFile(a), "a.txt");

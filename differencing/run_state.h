@@ -7,6 +7,14 @@
 
 namespace duotext {
 
+// What a line record keeps of its line besides the compared text, which
+// is always its prefix.
+enum class KeptText : uint8_t {
+  Compared = 0,     // the compared text alone
+  WholeText = 1,    // the line whole, without its line end
+  WithLineEnd = 2,  // the line whole with its line end as it stands
+};
+
 // The switches and flags through which the parts of a comparison talk to
 // each other. The driver sets the switches after parsing the command line
 // and gives every flag its starting value once both files are open. The
@@ -30,6 +38,18 @@ struct RunState {
   // How the lines' bytes make characters: for the cut at the width and on
   // the screen.
   CharacterSet characterSet = CharacterSet::Bytes;
+  // What a record keeps of its line, for the writer of the report.
+  KeptText keptText = KeptText::Compared;
+  // Lines end at a line feed in every input, as the lines of a patch do.
+  bool lfLineEndsOnly = false;
+  // Every byte of an input is text, trailing Ctrl-Z bytes included.
+  bool everyByteText = false;
+  // Lines are compared whole with their line ends, byte for byte.
+  // REQUIRES: keptText is WithLineEnd.
+  bool compareLineEnds = false;
+  // The equal lines kept at each end of a stretch between blocks, for a
+  // writer that shows them around its blocks.
+  int contextLines = 0;
   // A cursor has run off the end of its file (or an input is empty).
   bool endReached = false;
   // Outcome of the latest test of two positions, or of a trial run.

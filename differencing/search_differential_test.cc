@@ -98,7 +98,8 @@ std::string Describe(const Pair& pair) {
          (s.exactIndex == ExactIndexUse::kAtFirstScan    ? ", exact at once"
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
-         "\na:\n" + pair.a + "b:\n" + pair.b;
+         (s.unified >= 0 ? ", unified " + std::to_string(s.unified) : "") +
+         (s.beside > 0 ? ", beside" : "") + "\na:\n" + pair.a + "b:\n" + pair.b;
 }
 
 // Runs "pair" with the switch "mode" off, then on; in a child process
@@ -737,15 +738,44 @@ TEST(StretchDifferentialTest, SameReportsAndRecords) {
   ExpectSameRuns(kStretchPairs, 1073741824, 3000);
 }
 
+// Read buffers of a few bytes are tried in process; in a child their many
+// reads only cost time.
+void TakeBuffersOfAtLeast64Bytes(Pair* pair) {
+  pair->switches.inputBufferBytes =
+      std::max<std::size_t>(pair->switches.inputBufferBytes, 64);
+}
+
 // Heaps that run out at the walk's third or fourth record, or in a search
 // after a long equal stretch.
 TEST(StretchDifferentialTest, SameStopWhenTheHeapRunsOut) {
-  ExpectSameStops(kStretchPairs, 146, 500, 12, [](Pair* pair) {
-    // Read buffers of a few bytes are tried in process above; in a child
-    // their many reads only cost time.
-    pair->switches.inputBufferBytes =
-        std::max<std::size_t>(pair->switches.inputBufferBytes, 64);
-  });
+  ExpectSameStops(kStretchPairs, 146, 500, 12, TakeBuffersOfAtLeast64Bytes);
+}
+
+// A stretch pair written as a unified diff with 0 to 5 lines of context,
+// or side by side: records keep whole lines, with or without their line
+// ends, and the equal lines around each block are kept, from records or
+// from the read buffers where a stretch is passed at once.
+Pair StretchPairInAnotherForm(std::mt19937* random) {
+  static const int kContexts[] = {0, 1, 3, 5};
+  Pair pair = StretchPair(random);
+  if ((*random)() % 2 == 0) {
+    pair.switches.unified = kContexts[(*random)() % 4];
+  } else {
+    pair.switches.beside = 80;
+  }
+  return pair;
+}
+
+const Family kStretchPairsInOtherForms = {StretchPairInAnotherForm,
+                                          &CompareSwitches::skipEqualStretches};
+
+TEST(StretchDifferentialTest, SameReportsAndRecordsInTheOtherForms) {
+  ExpectSameRuns(kStretchPairsInOtherForms, 20261224, 3000);
+}
+
+TEST(StretchDifferentialTest, SameStopInTheOtherForms) {
+  ExpectSameStops(kStretchPairsInOtherForms, 292, 400, 12,
+                  TakeBuffersOfAtLeast64Bytes);
 }
 
 }  // namespace

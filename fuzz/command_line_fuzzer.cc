@@ -179,8 +179,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "a numeric option keeps its default");
     }
   }
+  // UNIFIED and BESIDE hold the number their text spells, or no text at
+  // all and 0.
+  const OptionEntry& unified = options[duotext::kOptionUnified];
+  const OptionEntry& beside = options[duotext::kOptionBeside];
+  for (const OptionEntry* optional : {&unified, &beside}) {
+    int32_t number = 0;
+    Check(optional->text.empty()
+              ? optional->number == 0
+              : optional->valid &&
+                    duotext::ConvertNumber(optional->text, &number) &&
+                    number == optional->number,
+          "an optional number holds the number its text spells, or 0");
+  }
   for (const OptionEntry& option : tables.optionTable) {
-    if (&option == &lines || &option == &width) {
+    if (&option == &lines || &option == &width || &option == &unified ||
+        &option == &beside) {
       continue;
     }
     Check(option.text == "ON" || option.text == "OFF", "a switch is ON or OFF");

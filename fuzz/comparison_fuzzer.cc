@@ -5,7 +5,8 @@
 // one), with the step-by-step scan line by line and a
 // small read buffer, and with the independent model of the report. All
 // three must give the same report with its summary, and the first two the
-// same flags and record count.
+// same flags and record count. The report is the designed one, a unified
+// diff or the files side by side.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <clocale>
@@ -64,6 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fast.characterSet = provider.ConsumeBool() ? duotext::CharacterSet::MultiByte
                                              : duotext::CharacterSet::Bytes;
   fast.withSummary = true;
+  switch (provider.ConsumeIntegralInRange<int>(0, 2)) {
+    case 1:
+      fast.unified = provider.ConsumeIntegralInRange<int>(0, 5);
+      break;
+    case 2: {
+      static const int kColumns[] = {20, 40, 80, 161};
+      fast.beside = kColumns[provider.ConsumeIntegralInRange<int>(0, 3)];
+      break;
+    }
+  }
   duotext::CompareSwitches slow = fast;
   slow.indexedSearch = false;
   slow.skipEqualStretches = false;
@@ -92,7 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.heapCapacity = fast.heapCapacity;
   options.width = fast.comparedWidth;
   options.utf8 = fast.characterSet == duotext::CharacterSet::MultiByte;
+  options.unified = fast.unified;
+  options.beside = fast.beside;
   duotext::ModelResult model = duotext::RunModel(a, b, options);
+  if (fast.unified >= 0 && !model.report.empty() &&
+      model.report.compare(0, 7, "Binary ") != 0) {
+    model.report = duotext::ModelUnifiedHeader("a", "", "b", "") + model.report;
+  }
   if (model.exitStatus != 0 || model.report != one.report) {
     Fail("the program and the model differ", one.report, model.report);
   }

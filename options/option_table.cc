@@ -94,6 +94,14 @@ void StoreValue(OptionEntry* entry, ValueSource source) {
                    *entry, source);
       }
       return;
+    case OptionKind::OptionalNumeric:
+      if (source.isOption && value.empty()) {
+        SetText(entry, "");
+        entry->number = 0;
+        entry->valid = true;
+        return;
+      }
+      [[fallthrough]];
     case OptionKind::Numeric:
       SetText(entry, value);
       entry->valid = ConvertNumber(value, &entry->number);

@@ -15,6 +15,9 @@ enum class OptionKind : uint8_t {
   Text = 2,       // free text, as typed
   UpperText = 3,  // free text, upper-cased
   FileName = 4,   // the name of an existing file, as typed
+  // A whole number as Numeric, or no value at all: then "text" is empty
+  // and "number" 0, and the caller takes its own default.
+  OptionalNumeric = 5,
 };
 
 // The longest option name. Texts and values are kept whole, however

@@ -22,7 +22,8 @@ namespace {
 // and "+" when the entry holds an accepted value.
 std::string Show(const OptionEntry& entry) {
   std::string text = entry.name + "=" + entry.text;
-  if (entry.kind == OptionKind::Numeric) {
+  if (entry.kind == OptionKind::Numeric ||
+      (entry.kind == OptionKind::OptionalNumeric && entry.valid)) {
     text += "(" + std::to_string(entry.number) + ")";
   }
   return entry.valid ? text + "+" : text;
@@ -134,14 +135,16 @@ TEST(ProgramTablesTest, Defaults) {
   EXPECT_EQ("A= B=", Show(tables.parameterTable, 2));
   EXPECT_EQ(
       "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF "
-      "WIDTH=(140)",
-      Show(tables.optionTable, 8));
+      "WIDTH=(140) UNIFIED= BESIDE=",
+      Show(tables.optionTable, 10));
   for (const OptionEntry& entry : tables.optionTable) {
-    EXPECT_EQ(entry.name == "LINES" || entry.name == "WIDTH"
-                  ? OptionKind::Numeric
-                  : OptionKind::OnOff,
-              entry.kind)
-        << entry.name;
+    OptionKind kind = OptionKind::OnOff;
+    if (entry.name == "LINES" || entry.name == "WIDTH") {
+      kind = OptionKind::Numeric;
+    } else if (entry.name == "UNIFIED" || entry.name == "BESIDE") {
+      kind = OptionKind::OptionalNumeric;
+    }
+    EXPECT_EQ(kind, entry.kind) << entry.name;
   }
 }
 
@@ -199,6 +202,12 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       {{"/L:-2147483647"}, "A= B=", "LINES=-2147483647(-2147483647)+"},
       {{"/L:$FFFFFFFF"}, "A= B=", "LINES=$FFFFFFFF(-1)+"},
       {{"/L:-$80000000"}, "A= B=", "LINES=-$80000000(-2147483648)+"},
+      // A number that may be left out: without it the text is empty, and
+      // a later occurrence without one drops an earlier number.
+      {{"/U"}, "A= B=", "UNIFIED=(0)+"},
+      {{"/u:5", "/B:$50"}, "A= B=", "UNIFIED=5(5)+ BESIDE=$50(80)+"},
+      {{"/UNIFIED:0/BESIDE"}, "A= B=", "UNIFIED=0(0)+ BESIDE=(0)+"},
+      {{"/U:7", "/U"}, "A= B=", "UNIFIED=(0)+"},
   };
   for (const auto& c : kCases) {
     std::string line;
@@ -266,6 +275,8 @@ TEST_F(ParseTest, RefusedCommandLines) {
       {{"/L:$"}, "Illegal numeric option: /LINES:$"},
       {{"/L:-"}, "Illegal numeric option: /LINES:-"},
       {{"/L:$1G"}, "Illegal numeric option: /LINES:$1G"},
+      {{"/U:x"}, "Illegal numeric option: /UNIFIED:x"},
+      {{"/b:-"}, "Illegal numeric option: /BESIDE:-"},
       // What a message echoes is shown visibly: no word can drive the
       // terminal or add a line.
       {{"no\x1b]0;x\x07such\n.txt"},
@@ -393,7 +404,7 @@ TEST(ParseErrorTest, UnknownKind) {
   for (bool asOption : {false, true}) {
     Outcome outcome = RunInChild([&] {
       OptionEntry entries[] = {
-          {static_cast<OptionKind>(5), false, "ODD", 0, ""}};
+          {static_cast<OptionKind>(6), false, "ODD", 0, ""}};
       SetCommandWords({asOption ? "/O:1" : "1"});
       ParseCommandLine(entries, 1, entries, 1);
     });

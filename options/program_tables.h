@@ -24,6 +24,8 @@ enum OptionIndex : int16_t {
   kOptionQuiet = 5,
   kOptionColor = 6,
   kOptionWidth = 7,
+  kOptionUnified = 8,
+  kOptionBeside = 9,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -34,8 +36,9 @@ struct ProgramTables {
       {OptionKind::FileName, false, "B", 0, ""},
   };
   // COLOR holds no accepted value until it is given: then the report's
-  // colour follows where it goes.
-  OptionEntry optionTable[8] = {
+  // colour follows where it goes. UNIFIED and BESIDE choose the report's
+  // form when given, with a number or without one.
+  OptionEntry optionTable[10] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -44,13 +47,15 @@ struct ProgramTables {
       {OptionKind::OnOff, false, "QUIET", 0, "OFF"},
       {OptionKind::OnOff, false, "COLOR", 0, "OFF"},
       {OptionKind::Numeric, false, "WIDTH", 140, ""},
+      {OptionKind::OptionalNumeric, false, "UNIFIED", 0, ""},
+      {OptionKind::OptionalNumeric, false, "BESIDE", 0, ""},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionWidth + 1);
+              kOptionBeside + 1);
 
 // Parses the command words (options/command_line.h) into "tables", as
 // ParseCommandLine does: returns only when every word was accepted.

@@ -50,6 +50,7 @@ Message message;
 
 int ioErrorStatus = 0;
 bool diagnosticCopy = false;
+bool diagnosticApart = false;
 void (*stopLineWriter)(std::string_view line) = nullptr;
 
 // True when standard output and standard error are one open file (2>&1),
@@ -70,6 +71,10 @@ bool OutputIsErrorStream() {
     auto writeLine = stopLineWriter;
     stopLineWriter = nullptr;
     writeLine(message.Text());
+  } else if (!ReportFailed() && diagnosticApart) {
+    FlushReport();
+    message.Add("\n");
+    WriteAll(STDERR_FILENO, message.Text());
   } else if (!ReportFailed()) {
     // A failure of this flush comes back to IoErrorStop with the report
     // marked as failed, and its own diagnostic goes to standard error.
@@ -149,5 +154,7 @@ void StopWhenMemoryRunsOut() { std::set_new_handler(StopWithoutMemory); }
 void SetIoErrorStatus(int status) { ioErrorStatus = status; }
 
 void SetDiagnosticCopy(bool copy) { diagnosticCopy = copy; }
+
+void SetDiagnosticApart(bool apart) { diagnosticApart = apart; }
 
 }  // namespace duotext

@@ -45,6 +45,12 @@ void SetIoErrorStatus(int status);
 // only while the report stream is standard output. Off at start.
 void SetDiagnosticCopy(bool copy);
 
+// With "apart" set, every later stop flushes the report and writes its
+// line on standard error alone, never into the report: for a report whose
+// every line has a form that a reader parses, such as a patch. Off at
+// start.
+void SetDiagnosticApart(bool apart);
+
 // The name in the diagnostic when operator new finds no memory.
 constexpr std::string_view kMemoryName = "(memory)";
 

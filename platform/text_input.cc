@@ -207,6 +207,9 @@ void OpenInput(TextInput* input) {
 }
 
 bool RefillInput(TextInput* input) {
+  if (input->everyByteText) {
+    return RefillRawInput(input);
+  }
   if (input->waitingNext != nullptr) {
     if (input->heldCtrlZ > 0) {
       return GiveHeldCtrlZ(input);

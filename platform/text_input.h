@@ -57,6 +57,9 @@ struct TextInput {
   // end that closes it decides "lfLineEnds".
   bool lineEndsUndecided = false;
   InputErrorStop stop = IoErrorStop;
+  // Every byte is text, trailing Ctrl-Z bytes too: for a comparison that
+  // must give back the input byte for byte.
+  bool everyByteText = false;
   // The most bytes "fd" may give from its start; once more have come,
   // "tooLong" ends the program. For an input with no business being
   // endless.
@@ -112,9 +115,9 @@ bool SameStream(const TextInput& a, const TextInput& b);
 void OpenInput(TextInput* input);
 
 // Makes the next bytes of text the window from "next" to "limit", at
-// most "bufferBytes" of them, the probed bytes first. Returns false at
-// the end of the text. A read error ends the program through the input's
-// "stop".
+// most "bufferBytes" of them, the probed bytes first (the bytes as they
+// stand when "everyByteText"). Returns false at the end of the text. A
+// read error ends the program through the input's "stop".
 // REQUIRES: the window is used up ("next" == "limit").
 bool RefillInput(TextInput* input);
 

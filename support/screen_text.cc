@@ -135,23 +135,9 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept) {
   return false;
 }
 
-namespace {
-
-// One screen column of a listed line: the character shown in it (its
-// bytes, combining marks after it included) and which of its columns it
-// is; or a column of a tab's blanks, "tabStart" in its first.
-struct Column {
-  size_t start = 0;
-  size_t length = 0;
-  int offset = 0;
-  bool tab = false;
-  bool tabStart = false;
-};
-
-// The columns "text" takes on the screen from column "startColumn" on.
-std::vector<Column> ColumnsOf(std::string_view text, CharacterSet set,
-                              bool visibleControls, int startColumn) {
-  std::vector<Column> columns;
+std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
+                                        bool visibleControls, int startColumn) {
+  std::vector<ScreenColumn> columns;
   CharWalk walk{text};
   int column = startColumn;
   // Where a combining mark that no column stands before waits for one.
@@ -162,7 +148,7 @@ std::vector<Column> ColumnsOf(std::string_view text, CharacterSet set,
     if (c.code == '\t' && c.length == 1) {
       int width = kTabWidth - column % kTabWidth;
       for (int i = 0; i < width; ++i) {
-        Column blank;
+        ScreenColumn blank;
         blank.tab = true;
         blank.tabStart = i == 0;
         columns.push_back(blank);
@@ -191,25 +177,24 @@ std::vector<Column> ColumnsOf(std::string_view text, CharacterSet set,
       waiting = text.size();
     }
     for (int i = 0; i < width; ++i) {
-      Column shown;
+      ScreenColumn shown;
       shown.start = start;
       shown.length = walk.position - start;
       shown.offset = i;
+      shown.control = visibleControls && c.control;
       columns.push_back(shown);
     }
     column += width;
   }
   if (waiting != text.size()) {
     // Marks with nothing after them to combine with show on their own.
-    Column shown;
+    ScreenColumn shown;
     shown.start = waiting;
     shown.length = text.size() - waiting;
     columns.push_back(shown);
   }
   return columns;
 }
-
-}  // namespace
 
 std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
                       bool visibleControls, int startColumn) {
@@ -238,10 +223,10 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
 std::string CaretLineByColumns(std::string_view a, std::string_view b,
                                CharacterSet set, bool visibleControls,
                                int startColumn) {
-  const std::vector<Column> columnsA =
-      ColumnsOf(a, set, visibleControls, startColumn);
-  const std::vector<Column> columnsB =
-      ColumnsOf(b, set, visibleControls, startColumn);
+  const std::vector<ScreenColumn> columnsA =
+      LayOutColumns(a, set, visibleControls, startColumn);
+  const std::vector<ScreenColumn> columnsB =
+      LayOutColumns(b, set, visibleControls, startColumn);
   const size_t count = std::max(columnsA.size(), columnsB.size());
   std::string line;
   line.reserve(count);
@@ -250,8 +235,8 @@ std::string CaretLineByColumns(std::string_view a, std::string_view b,
       line += '^';  // a column only one line reaches
       continue;
     }
-    const Column& x = columnsA[i];
-    const Column& y = columnsB[i];
+    const ScreenColumn& x = columnsA[i];
+    const ScreenColumn& y = columnsB[i];
     if (x.tabStart && y.tabStart) {
       // Both tabs start here and so end at the same stop: the caret line's
       // own tab takes it there too.

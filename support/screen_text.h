@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/characters.h"
 
@@ -27,6 +28,28 @@ std::string VisibleText(std::string_view text, CharacterSet set,
 
 // True when VisibleText would change "text".
 bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept);
+
+// One screen column of a line laid out as a terminal shows it: the
+// character shown in it (its bytes from "start", combining marks after it
+// included) and which of its columns it is; or a column of a tab's blanks,
+// "tabStart" in its first. "control": the character is shown in its
+// visible form (with visible controls only).
+struct ScreenColumn {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  int offset = 0;
+  bool tab = false;
+  bool tabStart = false;
+  bool control = false;
+};
+
+// Returns the columns "text" takes on the screen from column
+// "startColumn" (counted from 0) on, as CaretLine lays it out: a tab up
+// to the next stop of eight columns, a character as wide as it shows, a
+// combining mark in the column of the character before it; with
+// "visibleControls" a control character as wide as its visible form.
+std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
+                                        bool visibleControls, int startColumn);
 
 // Returns the caret line for the two listed lines "a" and "b" whose text
 // starts in screen column "startColumn" (counted from 0): both are laid

@@ -9,20 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/differential/case_generator.h"
+#include "tests/differential/parallel_cases.h"
 #include "tests/harness/program_runner.h"
 #include "tests/model/model.h"
 
@@ -107,10 +105,7 @@ std::string QuietWarning(const ModelResult& model, int width) {
          " characters.\n           They were not compared past that point.\n";
 }
 
-struct Outcome {
-  bool passed = true;
-  std::string details;  // everything needed to see and rerun a failure
-};
+using Outcome = CaseOutcome;
 
 Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   std::string dir = base + "/case" + std::to_string(seed);
@@ -225,32 +220,12 @@ TEST_F(DifferentialTest, ProgramMatchesModel) {
   uint64_t cases =
       count != nullptr ? std::strtoull(count, nullptr, 10) : kDefaultCases;
 
-  std::atomic<uint64_t> next{1};
-  std::mutex mutex;
-  std::vector<uint64_t> failed;
-  std::vector<std::string> shown;
-  auto worker = [&] {
-    for (uint64_t seed = next++; seed <= cases; seed = next++) {
-      Outcome o = RunCase(seed, base_, false);
-      if (!o.passed) {
-        std::lock_guard<std::mutex> lock(mutex);
-        failed.push_back(seed);
-        if (static_cast<int>(shown.size()) < kFailuresShown) {
-          shown.push_back(o.details);
-        }
-      }
-    }
-  };
-  unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; t++) {
-    pool.emplace_back(worker);
-  }
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  CaseFailures failures = RunCasesInParallel(
+      cases, kFailuresShown,
+      [&](uint64_t seed) { return RunCase(seed, base_, false); });
+  const std::vector<uint64_t>& failed = failures.seeds;
+  const std::vector<std::string>& shown = failures.shown;
 
-  std::sort(failed.begin(), failed.end());
   keep_ = !failed.empty();
   for (const std::string& details : shown) {
     ADD_FAILURE() << details;

@@ -397,8 +397,14 @@ TEST_F(BadInputTest, OneLineOfOneGibibyte) {
   EXPECT_EQ(Header("<dir>/big-a", "<dir>/big-b") + Lines({" No Differences."}) +
                 kLongLineWarning,
             Masked(report, dir_));
-  // Far below the line's size, with room for the sanitizers' own memory.
-  EXPECT_GT(64 * 1024, finish.peakKiB) << "peak memory in KiB";
+  // Far below the line's size. The sanitizers' shadow memory and the
+  // quarantine of freed blocks come on top, and vary from run to run.
+#ifdef DUOTEXT_SANITIZED_PROGRAM
+  const long capKiB = 256 * 1024;
+#else
+  const long capKiB = 64 * 1024;
+#endif
+  EXPECT_GT(capKiB, finish.peakKiB) << "peak memory in KiB";
 }
 
 // Past 4 GiB: the lines after a 4 GiB line are numbered and compared as

@@ -123,7 +123,8 @@ TEST_F(GitTest, ExternalDiffComparesEachChangedFile) {
        {"--", "f.txt"},
        "",
        0,
-       {"  Fileb =  <dir>/f.txt   (",
+       {"diff --git a/f.txt b/f.txt\n", "  Filea =  a/f.txt\n",
+        "  Fileb =  b/f.txt\n",
         " mismatch:    filea, Line 2   not equal to   \n", "   a    2  two\n",
         "   b    2  TWO\n"}},
       {"options from the environment",
@@ -135,40 +136,54 @@ TEST_F(GitTest, ExternalDiffComparesEachChangedFile) {
        {"--", "added.txt", "gone.txt"},
        "",
        0,
-       {"  Filea =  /dev/null   (", "  Fileb =  <dir>/added.txt   (",
-        " Filea is Empty\n", "  Fileb =  /dev/null   (", " Fileb is Empty\n"}},
+       {"diff --git a/added.txt b/added.txt\nnew file mode 100644\n",
+        "  Filea =  /dev/null\n", "  Fileb =  b/added.txt\n",
+        " Filea is Empty\n",
+        "diff --git a/gone.txt b/gone.txt\ndeleted file mode 100644\n",
+        "  Fileb =  /dev/null\n", " Fileb is Empty\n"}},
       {"names that look like requests or hold blanks",
        {"--", "-", "--help", "my notes.txt"},
        "",
        0,
-       {"  Fileb =  <dir>/-   (", "   b    1  DASH\n",
-        "  Fileb =  <dir>/--help   (", "   b    1  HELP\n",
-        "  Fileb =  <dir>/my notes.txt   (", "   b    2  B\n"}},
+       {"  Fileb =  b/-\n", "   b    1  DASH\n", "  Fileb =  b/--help\n",
+        "   b    1  HELP\n", "  Fileb =  b/my notes.txt\n", "   b    2  B\n"}},
       // git passes two more arguments for a renamed file.
       {"a renamed file",
        {"-M", "--cached", "--", "long.txt", "moved.txt"},
        "",
        0,
-       {"  Fileb =  <dir>/moved.txt   (", "   a    5  l5\n",
-        "   b    5  L5\n"}},
+       {"diff --git a/long.txt b/moved.txt\nsimilarity index 87%\n"
+        "rename from long.txt\nrename to moved.txt\n",
+        "  Filea =  a/long.txt\n", "  Fileb =  b/moved.txt\n",
+        "   a    5  l5\n", "   b    5  L5\n"}},
       {"the quiet answer says nothing and lets git go on",
        {"--", "f.txt", "gone.txt"},
        "/QUIET",
        0,
        {}},
+      {"quiet by a prefix glued to another option",
+       {"--", "f.txt"},
+       "/m/qU",
+       0,
+       {}},
+      {"quiet, then not",
+       {"--", "f.txt"},
+       "/Q /q:off",
+       0,
+       {"diff --git a/f.txt b/f.txt\n", "   b    2  TWO\n"}},
       // Words of the options are never run, expanded or globbed: "*" and
       // "$(touch" are words too many.
       {"shell syntax in the options",
        {"--", "f.txt"},
        "/M * $(touch pwned)",
        128,
-       {},
+       {"diff --git a/f.txt b/f.txt\n"},
        "Parameters: Too many parameters\n"},
       {"a refused option stops git",
        {"--", "f.txt"},
        "/Z",
        128,
-       {},
+       {"diff --git a/f.txt b/f.txt\n"},
        "Parameters:  Option not found:  /Z\n"},
   };
   for (const auto& c : kCases) {
@@ -192,6 +207,166 @@ TEST_F(GitTest, ExternalDiffComparesEachChangedFile) {
   }
   struct stat info;
   EXPECT_NE(0, stat((repo_ + "/pwned").c_str(), &info));
+}
+
+// A repository with a file of every kind of change: changed, added,
+// deleted, renamed and changed, its mode changed, binary. Each path gets
+// git's own lines before its report, and under /UNIFIED a patch that git
+// apply takes.
+class GitChangesTest : public GitTest {
+ protected:
+  void SetUp() override {
+    GitTest::SetUp();
+    changes_ = dir_ + "/changes";
+    ASSERT_EQ(0, mkdir(changes_.c_str(), 0755));
+    ASSERT_EQ(0, Here({"init", "-q", "-b", "main"}).status);
+    const char* const kFirst[][2] = {
+        {"changed.txt", "one\ntwo\nthree\n"},
+        {"gone.txt", "bye\nnow\n"},
+        {"old name.txt", "a\nb\nc\nd\ne\nf\ng\nh\n"},
+        {"run.sh", "echo hi\n"},
+    };
+    for (const auto& file : kFirst) {
+      WriteFileWithStamp(changes_ + "/" + file[0], file[1]);
+    }
+    WriteFileWithStamp(changes_ + "/blob.bin", std::string("\0one", 4));
+    ASSERT_EQ(0, Here({"add", "."}).status);
+    ASSERT_EQ(0, Here({"commit", "-q", "-m", "first"}).status);
+    ASSERT_EQ(0, Here({"mv", "old name.txt", "new name.txt"}).status);
+    const char* const kSecond[][2] = {
+        {"changed.txt", "one\nTWO\nthree\n"},
+        {"new name.txt", "a\nb\nc\nd\ne\nf\ng\nH\n"},
+        {"added.txt", "new\nlines\n"},
+    };
+    for (const auto& file : kSecond) {
+      std::ofstream(changes_ + "/" + file[0], std::ios::binary) << file[1];
+    }
+    std::ofstream(changes_ + "/blob.bin", std::ios::binary)
+        << std::string("\0two", 4);
+    ASSERT_EQ(0, chmod((changes_ + "/run.sh").c_str(), 0755));
+    ASSERT_EQ(0, unlink((changes_ + "/gone.txt").c_str()));
+    ASSERT_EQ(0, Here({"add", "-A"}).status);
+    ASSERT_EQ(0, Here({"commit", "-q", "-m", "second"}).status);
+  }
+
+  ProgramRun Here(std::vector<std::string> words,
+                  const std::string& options = "") {
+    return RunBuiltProgram(GitCall(std::move(words), options, changes_));
+  }
+
+  std::string changes_;
+};
+
+// What git says of each path stands before its report, in git's own
+// words, through git diff, git log -p and git show alike; the reports
+// name git's paths.
+TEST_F(GitChangesTest, GitsLinesBeforeEachReport) {
+  const std::vector<std::string> kLines = {
+      "diff --git a/added.txt b/added.txt\nnew file mode 100644\n"
+      "index 0000000..",
+      "diff --git a/blob.bin b/blob.bin\nindex ",
+      " Binary files differ at byte 2.\n",
+      "diff --git a/changed.txt b/changed.txt\nindex ",
+      "  Filea =  a/changed.txt\n  Fileb =  b/changed.txt\n",
+      "diff --git a/gone.txt b/gone.txt\ndeleted file mode 100644\n",
+      "  Fileb =  /dev/null\n",
+      "diff --git a/old name.txt b/new name.txt\nsimilarity index 87%\n"
+      "rename from old name.txt\nrename to new name.txt\nindex ",
+      "  Filea =  a/old name.txt\n  Fileb =  b/new name.txt\n",
+      "diff --git a/run.sh b/run.sh\nold mode 100644\nnew mode 100755\n",
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+  } kCases[] = {
+      {"git diff",
+       {"-c", "diff.external=duotext-git", "diff", "-M", "HEAD~1", "HEAD"}},
+      {"git log -p",
+       {"-c", "diff.external=duotext-git", "log", "-p", "--ext-diff", "-M",
+        "-1"}},
+      {"git show",
+       {"-c", "diff.external=duotext-git", "show", "--ext-diff", "-M", "HEAD"}},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Here(c.words);
+    EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
+    for (const std::string& piece : kLines) {
+      EXPECT_NE(std::string::npos, run.out.find(piece))
+          << c.what << ": " << piece << "\n"
+          << run.out;
+    }
+    EXPECT_EQ(std::string::npos, run.out.find("git-blob")) << c.what;
+    EXPECT_EQ(std::string::npos, run.out.find('\x1b')) << c.what;
+  }
+}
+
+// Colour where git colours: in the pager git runs, unless NO_COLOR or
+// color.diff says no.
+TEST_F(GitChangesTest, ColourUnderGitsPager) {
+  const struct {
+    const char* what;
+    std::vector<std::string> config;
+    std::vector<std::string> environment;
+    bool coloured;
+  } kCases[] = {
+      {"the pager", {}, {"GIT_PAGER_IN_USE=1"}, true},
+      {"NO_COLOR", {}, {"GIT_PAGER_IN_USE=1", "NO_COLOR=1"}, false},
+      {"color.diff=false",
+       {"-c", "color.diff=false"},
+       {"GIT_PAGER_IN_USE=1"},
+       false},
+      {"no pager, no terminal", {}, {}, false},
+  };
+  for (const auto& c : kCases) {
+    for (const char* options : {"", "/U"}) {
+      ProgramCall call = GitCall({"-c", "diff.external=duotext-git", "diff",
+                                  "HEAD~1", "HEAD", "--", "changed.txt"},
+                                 options, changes_);
+      // The base call turns git's colour off: not here.
+      call.words.erase(call.words.begin() + 7, call.words.begin() + 9);
+      call.words.insert(call.words.begin() + 1, c.config.begin(),
+                        c.config.end());
+      // git colours only for a terminal that is not dumb.
+      call.environment.push_back("GIT_PAGER=cat");
+      call.environment.push_back("TERM=xterm");
+      call.environment.insert(call.environment.end(), c.environment.begin(),
+                              c.environment.end());
+      ProgramRun run = RunBuiltProgram(call);
+      EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
+      EXPECT_EQ(c.coloured,
+                run.out.find("\x1b[1mdiff --git a/changed.txt b/changed.txt"
+                             "\x1b[0m\n") != std::string::npos)
+          << c.what << " " << options << "\n"
+          << Escaped(run.out);
+      EXPECT_EQ(c.coloured, run.out.find(*options == '\0' ? "\x1b[32m   b    2"
+                                                          : "\x1b[32m+TWO") !=
+                                std::string::npos)
+          << c.what << " " << options << "\n"
+          << Escaped(run.out);
+    }
+  }
+}
+
+// git apply takes the patch of every path but the binary one, whose patch
+// git's own diff cannot give without --binary either: the tree of the
+// first commit becomes that of the second.
+TEST_F(GitChangesTest, GitApplyTakesTheUnifiedDiff) {
+  ProgramRun made =
+      Here({"-c", "diff.external=duotext-git", "diff", "-M", "HEAD~1", "HEAD"},
+           "/U");
+  ASSERT_EQ(0, made.status) << made.err;
+  std::ofstream(dir_ + "/changes.patch", std::ios::binary) << made.out;
+  ASSERT_EQ(0, Here({"checkout", "-q", "HEAD~1"}).status);
+  ProgramRun applied =
+      Here({"apply", "--exclude=blob.bin", dir_ + "/changes.patch"});
+  EXPECT_EQ(0, applied.status) << applied.err << "\n" << made.out;
+  ASSERT_EQ(0, Here({"add", "-A"}).status);
+  ProgramRun left =
+      Here({"diff", "--cached", "--stat", "main", "--", ".", ":!blob.bin"});
+  EXPECT_EQ("", left.out) << made.out;
+  ProgramRun binary = Here({"apply", "--check", dir_ + "/changes.patch"});
+  EXPECT_NE(0, binary.status);
+  EXPECT_NE(std::string::npos, binary.err.find("blob.bin")) << binary.err;
 }
 
 // Names an attacker commits reach the terminal in their visible form, in
@@ -233,8 +408,8 @@ TEST_F(GitTest, HostileNamesAreShownVisibly) {
        ": unmerged, not compared\n"},
       {"reports",
        {"-c", "diff.external=duotext-git", "diff", "HEAD"},
-       "  Fileb =  <dir>/",
-       "   ("},
+       "  Fileb =  b/",
+       "\n"},
   };
   for (const auto& c : kCases) {
     for (bool onTerminal : {false, true}) {

@@ -6,14 +6,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "differencing/binary_files.h"
 #include "differencing/engine_reset.h"
+#include "differencing/equal_stretch.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/designed_report.h"
+#include "reports/side_by_side.h"
+#include "reports/unified_diff.h"
 
 namespace duotext {
 namespace {
@@ -41,16 +46,41 @@ void RunComparison(std::string_view a, std::string_view b,
   runState.characterSet = switches.characterSet;
   runState.showHeapUse = switches.showHeapUse;
 
+  UseDesignedReport();
+
   BindInputFd(&inputA, MemoryFile(a), "a.txt");
   BindInputFd(&inputB, MemoryFile(b), "b.txt");
   SetInputBufferSize(&inputA, switches.inputBufferBytes);
   SetInputBufferSize(&inputB, switches.inputBufferBytes);
+  std::unique_ptr<ReportWriter> form;
+  const InputLabels labels{"a", "b"};
+  if (switches.unified >= 0) {
+    UnifiedDiff::SetRunSwitches(switches.unified);
+    form = std::make_unique<UnifiedDiff>(switches.unified, false, labels);
+  } else if (switches.beside > 0) {
+    SideBySide::SetRunSwitches();
+    form = std::make_unique<SideBySide>(switches.beside, false, labels);
+  }
+  if (form != nullptr) {
+    SetReportWriter(form.get());
+  }
   OpenBothFiles();
+  if (form != nullptr) {
+    form->StartReport();
+    if (!(fileA.endOfInput && fileB.endOfInput)) {
+      CompareOpenFiles();
+      form->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
+    }
+    FlushReport();
+    SetReportWriter(nullptr);
+    return;
+  }
   if (switches.withSummary) {
     ReportEmptyFiles();
   }
   if (!runState.endReached) {
     CompareOpenFiles();
+    FinalStretch();
     if (switches.withSummary) {
       WriteSummary();
     }
@@ -59,6 +89,12 @@ void RunComparison(std::string_view a, std::string_view b,
 }
 
 }  // namespace
+
+void UseDesignedReport() {
+  // The header is the driver's: none is written here.
+  static DesignedReport report("", InputLabels{});
+  SetReportWriter(&report);
+}
 
 CompareOutcome CompareTexts(std::string_view a, std::string_view b,
                             const CompareSwitches& switches) {

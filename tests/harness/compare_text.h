@@ -36,6 +36,13 @@ struct CompareSwitches {
   // The report holds what the driver writes around the blocks, too: the
   // lines for an empty file, or the summary after the comparison.
   bool withSummary = false;
+  // The form of the report: UNIFIED's context lines (-1: not a unified
+  // diff), or BESIDE's width (0: not side by side). Either names the
+  // inputs "a" and "b", unstamped, and writes all it writes: a file
+  // empty and the other not is compared, the lines after the last block
+  // are written.
+  int unified = -1;
+  int beside = 0;
 };
 
 // What a comparison left: the exit status (0 when it ran to its end), the
@@ -50,6 +57,10 @@ struct CompareOutcome {
   // The heap's largest free block at the end.
   int64_t heapRemaining = 0;
 };
+
+// For tests: makes the designed report, without its header, the writer
+// the comparison hands its blocks to.
+void UseDesignedReport();
 
 // For tests: compares the bytes "a" (file a) and "b" (file b) in this
 // process, as the driver would after start-up, and returns what the

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace duotext {
@@ -21,8 +23,10 @@ const char kEol[] = "\n";
 
 // One line of an input as the reader delivers it, before stripping.
 struct InputLine {
-  std::string text;  // at most "width" characters
-  bool isLong;       // "width" characters or more were there
+  std::string text;     // at most "width" characters
+  bool isLong;          // "width" characters or more were there
+  std::string content;  // all of it, without its line end
+  std::string raw;      // all of it with its line end as it stands
 };
 
 // The length of the UTF-8 sequence at "pos" of "s" when it is one that
@@ -109,14 +113,16 @@ bool HasLfLineEnds(std::string_view data) {
 }
 
 // Splits the text of "data" into lines. A text with LF line ends
-// (HasLfLineEnds) ends lines at LF and drops a CR right before it; every
-// other text ends lines at CR, swallowing one LF right behind it, and at
-// every other LF. Each line keeps its first "width" characters (all of
-// them for 0).
-std::vector<InputLine> SplitLines(std::string_view data, int width, bool utf8) {
-  std::string_view text = TextOf(data);
+// (HasLfLineEnds, or "lfOnly") ends lines at LF and drops a CR right
+// before it; every other text ends lines at CR, swallowing one LF right
+// behind it, and at every other LF. Each line keeps its first "width"
+// characters (all of them for 0). With "everyByte" the Ctrl-Z bytes at
+// the end are text too.
+std::vector<InputLine> SplitLines(std::string_view data, int width, bool utf8,
+                                  bool lfOnly = false, bool everyByte = false) {
+  std::string_view text = everyByte ? data : TextOf(data);
   const size_t end = text.size();
-  bool lfMode = HasLfLineEnds(text);
+  bool lfMode = lfOnly || HasLfLineEnds(text);
 
   std::vector<InputLine> lines;
   size_t pos = 0;
@@ -148,6 +154,8 @@ std::vector<InputLine> SplitLines(std::string_view data, int width, bool utf8) {
       }
     }
     InputLine line;
+    line.content = content;
+    line.raw = std::string(text.substr(start, pos - start));
     if (width == 0) {
       line.isLong = false;
       line.text = content;
@@ -239,6 +247,112 @@ std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
   return cells;
 }
 
+// One screen column of a line as a side-by-side half shows it, control
+// characters in their visible form: the first column of a character holds
+// what is written for it ("shown") and how many columns it takes; the
+// others of a wide character hold nothing.
+struct ShownCell {
+  std::string shown;
+  size_t width = 1;
+};
+
+// The code point of the valid UTF-8 sequence "c".
+unsigned CodePoint(const std::string& c) {
+  unsigned code = static_cast<unsigned char>(c[0]) & (0xFF >> (c.size() + 1));
+  for (size_t i = 1; i < c.size(); i++) {
+    code = code << 6 | (static_cast<unsigned char>(c[i]) & 0x3F);
+  }
+  return code;
+}
+
+// The visible form of the control character with code "code".
+std::string VisibleForm(unsigned code) {
+  static const char kHex[] = "0123456789abcdef";
+  if (code < 0x80) {
+    return std::string{'^', static_cast<char>(code ^ 0x40)};
+  }
+  return std::string("\\x") + kHex[code >> 4] + kHex[code & 0xF];
+}
+
+// The characters of "text" as a terminal takes them, each with its code
+// when it is a control character (C0 but tab, DEL, C1) and -1 otherwise.
+// With "utf8" a valid sequence is one character; without, a byte is, but
+// a sequence that is a C1 control stays one.
+std::vector<std::pair<std::string, int>> ScreenCharacters(std::string_view text,
+                                                          bool utf8) {
+  std::vector<std::pair<std::string, int>> characters;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t length = Utf8Length(text, pos);
+    unsigned lead = static_cast<unsigned char>(text[pos]);
+    if (length > 0) {
+      std::string sequence(text.substr(pos, length));
+      unsigned code = CodePoint(sequence);
+      bool c1 = code >= 0x80 && code <= 0x9F;
+      if (utf8 || c1) {
+        characters.emplace_back(sequence, c1 ? static_cast<int>(code) : -1);
+      } else {
+        for (char byte : sequence) {
+          characters.emplace_back(std::string(1, byte), -1);
+        }
+      }
+      pos += length;
+      continue;
+    }
+    bool control =
+        lead < 0x20 || lead == 0x7F || (lead >= 0x80 && lead <= 0x9F);
+    characters.emplace_back(
+        std::string(1, text[pos]),
+        control && lead != '\t' ? static_cast<int>(lead) : -1);
+    pos++;
+  }
+  return characters;
+}
+
+std::vector<ShownCell> ShownCells(std::string_view text, bool utf8) {
+  std::vector<ShownCell> cells;
+  std::string marks;  // combining marks with no character before them
+  bool afterCharacter = false;
+  size_t lastFirst = 0;  // the first cell of the last character
+  for (const auto& [c, control] : ScreenCharacters(text, utf8)) {
+    if (c == "\t") {
+      size_t width = 8 - cells.size() % 8;
+      for (size_t i = 0; i < width; i++) {
+        cells.push_back(ShownCell{" ", 1});
+      }
+      afterCharacter = false;
+      continue;
+    }
+    size_t width;
+    std::string shown = c;
+    if (control >= 0) {
+      shown = VisibleForm(static_cast<unsigned>(control));
+      width = shown.size();
+    } else {
+      width = utf8 && c.size() > 1 ? static_cast<size_t>(ColumnsOf(c)) : 1;
+    }
+    if (width == 0) {
+      if (afterCharacter) {
+        cells[lastFirst].shown += c;
+      } else {
+        marks += c;
+      }
+      continue;
+    }
+    lastFirst = cells.size();
+    cells.push_back(ShownCell{marks + shown, width});
+    for (size_t i = 1; i < width; i++) {
+      cells.push_back(ShownCell{"", 0});
+    }
+    marks.clear();
+    afterCharacter = true;
+  }
+  if (!marks.empty()) {
+    cells.push_back(ShownCell{marks, 1});
+  }
+  return cells;
+}
+
 struct HeapExhausted {};
 
 struct Node {
@@ -266,6 +380,9 @@ class Run {
  public:
   Run(std::string_view a, std::string_view b, const ModelOptions& o)
       : options_(o) {
+    unified_ = o.unified >= 0;
+    beside_ = !unified_ && o.beside > 0;
+    exact_ = unified_ && o.trailing && o.width == 0;
     files_[0].letter = 'a';
     files_[1].letter = 'b';
     binary_ = IsBinary(a) || IsBinary(b);
@@ -276,14 +393,17 @@ class Run {
       files_[1].endOfInput = b.empty();
       return;
     }
-    files_[0].input = SplitLines(a, o.width, o.utf8);
-    files_[1].input = SplitLines(b, o.width, o.utf8);
+    files_[0].input = SplitLines(a, o.width, o.utf8, unified_, exact_);
+    files_[1].input = SplitLines(b, o.width, o.utf8, unified_, exact_);
     for (File& f : files_) {
       f.endOfInput = f.input.empty();
     }
   }
 
   ModelResult Execute() {
+    if (unified_ || beside_) {
+      return ExecuteOtherForm();
+    }
     ModelResult result;
     File& a = files_[0];
     File& b = files_[1];
@@ -400,8 +520,18 @@ class Run {
         text.pop_back();
       }
     }
-    int node = TakeNode(options_.width > 0 ? options_.width
-                                           : static_cast<int64_t>(text.size()));
+    if (exact_) {
+      text = in.raw;
+    }
+    // A record counts what it keeps: the width, or the line whole.
+    int64_t room =
+        options_.width > 0 ? options_.width : static_cast<int64_t>(text.size());
+    if (unified_) {
+      room = static_cast<int64_t>(in.raw.size());
+    } else if (beside_) {
+      room = static_cast<int64_t>(in.content.size());
+    }
+    int node = TakeNode(room);
     nodes_[node].text = text;
     nodes_[node].next = kNone;
     if (f.tail == kNone) {
@@ -626,6 +756,10 @@ class Run {
   void ReportDifference() {
     const File& a = files_[0];
     const File& b = files_[1];
+    blocks_.push_back(BlockAt(a, b));
+    if (unified_ || beside_) {
+      return;
+    }
     Line(std::string(11, ' ') + std::string(44, '*'));
     if (a.head == a.cursor) {
       ReportExtraText(b, a);
@@ -648,7 +782,242 @@ class Run {
     }
   }
 
+  // ---- The other forms: a unified diff, the files side by side ----
+
+  // A block by its line numbers: the first line of each side (where an
+  // empty side's lines would go) and how many it has.
+  struct ModelBlock {
+    int64_t firstA, countA, firstB, countB;
+  };
+
+  static ModelBlock BlockAt(const File& a, const File& b) {
+    return ModelBlock{a.headLine, a.cursorLine - a.headLine, b.headLine,
+                      b.cursorLine - b.headLine};
+  }
+
+  ModelResult ExecuteOtherForm() {
+    ModelResult result;
+    File& a = files_[0];
+    File& b = files_[1];
+    std::string out;
+    if (beside_) {
+      out += Fit(options_.nameA, Left()) + "   " +
+             Fit(options_.nameB, Right()) + kEol;
+    }
+    if (a.endOfInput && b.endOfInput) {
+      result.report = out;
+      return result;
+    }
+    try {
+      if (binary_) {
+        if (bytes_[0] != bytes_[1]) {
+          noDifferences_ = false;
+          std::string line = "Binary files " + options_.nameA + " and " +
+                             options_.nameB + " differ";
+          out += (beside_ ? Fit(line, options_.beside) : line) + kEol;
+        }
+        result.report = out;
+        result.differ = !noDifferences_;
+        return result;
+      }
+      if (a.endOfInput || b.endOfInput) {
+        // All lines of the other file are one block.
+        File& full = a.endOfInput ? b : a;
+        File& empty = a.endOfInput ? a : b;
+        empty.headLine = empty.cursorLine = 1;
+        do {
+          AdvanceCursor(full);
+        } while (full.cursor != kNone);
+        noDifferences_ = false;
+        ReportDifference();
+      } else {
+        DiffFiles();
+      }
+    } catch (const HeapExhausted&) {
+      // The run stops where the blocks found so far have been written;
+      // only the side-by-side form is asked of here.
+      endStopped_ = true;
+      result.report = out + (beside_ ? SideBySide() : std::string()) +
+                      " Run out of Heap storage. DUOTEXT aborted. " + kEol;
+      result.exitStatus = 2;
+      return result;
+    }
+    out += unified_ ? UnifiedHunks() : SideBySide();
+    result.report = out;
+    result.differ = !noDifferences_;
+    result.longLineSeen = longLineSeen_;
+    return result;
+  }
+
+  // The equal lines before block "i" (after the last for i = the count).
+  int64_t GapBefore(size_t i) const {
+    int64_t from = i == 0 ? 1 : blocks_[i - 1].firstA + blocks_[i - 1].countA;
+    int64_t to = i == blocks_.size()
+                     ? static_cast<int64_t>(files_[0].input.size()) + 1
+                     : blocks_[i].firstA;
+    return to - from;
+  }
+
+  static std::string Range(int64_t start, int64_t count) {
+    if (count == 1) {
+      return Number(start);
+    }
+    return Number(count == 0 ? start - 1 : start) + "," + Number(count);
+  }
+
+  // One line of a hunk: the mark and the line's bytes with its line end,
+  // and patch's note when it has none.
+  static std::string HunkLine(char mark, const std::string& raw) {
+    if (!raw.empty() && raw.back() == '\n') {
+      return mark + raw;
+    }
+    return mark + raw + "\n\\ No newline at end of file\n";
+  }
+
+  std::string UnifiedHunks() const {
+    const int64_t n = options_.unified;
+    const std::vector<InputLine>& la = files_[0].input;
+    const std::vector<InputLine>& lb = files_[1].input;
+    std::string out;
+    size_t i = 0;
+    while (i < blocks_.size()) {
+      // The blocks of one hunk: while the next lies at most 2n lines on.
+      size_t last = i;
+      while (last + 1 < blocks_.size() && GapBefore(last + 1) <= 2 * n) {
+        ++last;
+      }
+      int64_t lead = std::min(n, GapBefore(i));
+      int64_t trail = std::min(n, GapBefore(last + 1));
+      int64_t startA = blocks_[i].firstA - lead;
+      int64_t startB = blocks_[i].firstB - lead;
+      int64_t endA = blocks_[last].firstA + blocks_[last].countA + trail;
+      int64_t endB = blocks_[last].firstB + blocks_[last].countB + trail;
+      std::string body;
+      int64_t lineA = startA;
+      for (size_t k = i; k <= last; ++k) {
+        const ModelBlock& block = blocks_[k];
+        for (; lineA < block.firstA; ++lineA) {
+          body += HunkLine(' ', la[lineA - 1].raw);
+        }
+        for (int64_t j = 0; j < block.countA; ++j) {
+          body += HunkLine('-', la[block.firstA + j - 1].raw);
+        }
+        for (int64_t j = 0; j < block.countB; ++j) {
+          body += HunkLine('+', lb[block.firstB + j - 1].raw);
+        }
+        lineA = block.firstA + block.countA;
+      }
+      for (; lineA < endA; ++lineA) {
+        body += HunkLine(' ', la[lineA - 1].raw);
+      }
+      out += "@@ -" + Range(startA, endA - startA) + " +" +
+             Range(startB, endB - startB) + " @@\n" + body;
+      i = last + 1;
+    }
+    return out;
+  }
+
+  int Left() const { return (options_.beside - 3) / 2; }
+  int Right() const { return options_.beside - 3 - Left(); }
+
+  // "text" in exactly "columns" columns, cut with ">" when wider.
+  std::string Fit(const std::string& text, int columns) const {
+    std::vector<ShownCell> cells = ShownCells(text, options_.utf8);
+    const size_t room = static_cast<size_t>(columns);
+    std::string out;
+    size_t used = 0;
+    if (cells.size() <= room) {
+      for (const ShownCell& cell : cells) {
+        out += cell.shown;
+      }
+      return out + std::string(room - cells.size(), ' ');
+    }
+    // Whole characters within the columns before the last, then ">".
+    for (size_t i = 0; i < cells.size() && i + cells[i].width <= room - 1;) {
+      out += cells[i].shown;
+      used = i + cells[i].width;
+      i += cells[i].width;
+    }
+    return out + std::string(room - 1 - used, ' ') + ">";
+  }
+
+  std::string Half(const InputLine* line, int64_t number, int columns) const {
+    if (line == nullptr) {
+      return std::string(static_cast<size_t>(columns), ' ');
+    }
+    std::string digits = Number(number);
+    std::string prefix =
+        std::string(digits.size() < 5 ? 5 - digits.size() : 0, ' ') + digits +
+        " ";
+    if (static_cast<int>(prefix.size()) >= columns) {
+      return Fit(prefix, columns);
+    }
+    std::string text = line->content;
+    if (!options_.trailing) {
+      while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+      }
+    }
+    return prefix + Fit(text, columns - static_cast<int>(prefix.size()));
+  }
+
+  std::string Row(int64_t lineA, int64_t lineB, char marker) const {
+    const InputLine* a = lineA > 0 ? &files_[0].input[lineA - 1] : nullptr;
+    const InputLine* b = lineB > 0 ? &files_[1].input[lineB - 1] : nullptr;
+    return Half(a, lineA, Left()) + " " + marker + " " +
+           Half(b, lineB, Right()) + kEol;
+  }
+
+  std::string SideBySide() const {
+    std::string out;
+    auto stretch = [&](int64_t firstA, int64_t firstB, int64_t count,
+                       bool blockBefore, bool blockAfter) {
+      int64_t head = blockBefore ? std::min<int64_t>(3, count) : 0;
+      int64_t tail = blockAfter ? std::min<int64_t>(3, count - head) : 0;
+      for (int64_t i = 0; i < head; ++i) {
+        out += Row(firstA + i, firstB + i, ' ');
+      }
+      int64_t folded = count - head - tail;
+      if (folded > 0) {
+        out += "      " +
+               Fit("(" + Number(folded) +
+                       (folded == 1 ? " equal line)" : " equal lines)"),
+                   options_.beside - 6) +
+               kEol;
+      }
+      for (int64_t i = count - tail; i < count; ++i) {
+        out += Row(firstA + i, firstB + i, ' ');
+      }
+    };
+    int64_t nextA = 1;
+    int64_t nextB = 1;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      const ModelBlock& block = blocks_[i];
+      stretch(nextA, nextB, block.firstA - nextA, i > 0, true);
+      for (int64_t j = 0; j < std::max(block.countA, block.countB); ++j) {
+        bool hasA = j < block.countA;
+        bool hasB = j < block.countB;
+        out += Row(hasA ? block.firstA + j : 0, hasB ? block.firstB + j : 0,
+                   hasA && hasB ? '|' : (hasA ? '<' : '>'));
+      }
+      nextA = block.firstA + block.countA;
+      nextB = block.firstB + block.countB;
+    }
+    if (!endStopped_) {
+      stretch(nextA, nextB,
+              static_cast<int64_t>(files_[0].input.size()) + 1 - nextA,
+              !blocks_.empty(), false);
+    }
+    return out;
+  }
+
   ModelOptions options_;
+  bool unified_ = false;
+  bool beside_ = false;
+  bool exact_ = false;
+  // A stop ended the run before its last equal lines.
+  bool endStopped_ = false;
+  std::vector<ModelBlock> blocks_;
   File files_[2];
   std::vector<Node> nodes_;
   int freeNodes_ = kNone;
@@ -673,6 +1042,32 @@ ModelResult RunModel(std::string_view a, std::string_view b,
                      const ModelOptions& o) {
   Run run(a, b, o);
   return run.Execute();
+}
+
+std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
+                               std::string_view nameB,
+                               std::string_view stampB) {
+  auto line = [](std::string_view mark, std::string_view name,
+                 std::string_view stamp) {
+    std::string text = std::string(mark) + std::string(name);
+    if (!stamp.empty()) {
+      text += "\t" + std::string(stamp);
+    }
+    return text + kEol;
+  };
+  return line("--- ", nameA, stampA) + line("+++ ", nameB, stampB);
+}
+
+std::string ModelPreciseStamp(int64_t seconds, long nanoseconds) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  std::string nanos = std::to_string(nanoseconds);
+  nanos.insert(0, 9 - nanos.size(), '0');
+  return std::to_string(tm.tm_year + 1900) + "-" + TwoDigits(tm.tm_mon + 1) +
+         "-" + TwoDigits(tm.tm_mday) + " " + TwoDigits(tm.tm_hour) + ":" +
+         TwoDigits(tm.tm_min) + ":" + TwoDigits(tm.tm_sec) + "." + nanos +
+         " +0000";
 }
 
 std::string ModelHeader(std::string_view runStamp, std::string_view labelA,

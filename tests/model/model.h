@@ -21,9 +21,16 @@ struct ModelOptions {
   int width = 140;        // WIDTH: characters compared, 0 for whole lines
   bool utf8 = false;      // a UTF-8 locale: characters, not bytes
   int64_t heapCapacity = 1073741824;  // bytes of the line-record heap
+  int unified = -1;                   // UNIFIED's context lines; -1: not given
+  int beside = 0;                     // BESIDE's width; 0: not given
+  // The names the two forms give the inputs (in their header, their
+  // binary line, the side-by-side names row), as the program shows them.
+  std::string nameA = "a";
+  std::string nameB = "b";
 };
 
-// What a run writes after its six header lines, and how it ends.
+// What a run writes after its six header lines (for UNIFIED, after its
+// "---" and "+++" lines; for BESIDE, all of it), and how it ends.
 struct ModelResult {
   std::string report;         // report lines 7 on, each ending in LF
   int exitStatus = 0;         // 0 completed, 2 heap storage exhausted
@@ -48,6 +55,15 @@ std::vector<std::string> ModelLines(std::string_view data, int width = 140,
 // character as wide as a UTF-8 terminal shows it.
 std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
                         int startColumn);
+
+// Returns the two header lines of a unified diff for the names and stamps
+// given ("" for no stamp).
+std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
+                               std::string_view nameB, std::string_view stampB);
+
+// Returns a stamp as a unified diff's header writes it for "seconds" since
+// the epoch in UTC with "nanoseconds": "1991-03-07 09:05:03.000000000 +0000".
+std::string ModelPreciseStamp(int64_t seconds, long nanoseconds);
 
 // Returns the six header lines (LF ends) for the run stamp text
 // "runStamp", the file labels "labelA" and "labelB" and "criterion".

@@ -726,3 +726,54 @@ TEST(ModelHeaderTest, AbsolutePaths) {
 
 }  // namespace
 }  // namespace duotext
+
+namespace duotext {
+namespace {
+
+// The other forms of the model on the groceries: a unified diff, whose
+// lines keep their CR LF ends, and the files side by side.
+TEST(ModelFormsTest, Groceries) {
+  ModelOptions unified = Criterion(2);
+  unified.unified = 1;
+  ModelOptions wholeFile = Criterion(2);
+  wholeFile.unified = 3;
+  ModelOptions beside = Criterion(2);
+  beside.beside = 40;
+  beside.nameA = "old";
+  beside.nameB = "new";
+  ExpectReports({
+      {"unified, one line of context", kGroceriesA, kGroceriesB, unified,
+       "@@ -2,6 +2,7 @@\n Bread\r\n-Butter\r\n-Cheese\r\n+Buttermilk\r\n"
+       "+Cheddar\r\n Eggs\r\n Flour\r\n+Honey\r\n Grapes\r\n"
+       "@@ -9,2 +10,3 @@\n Oats\r\n-Rice\r\n+Rye\r\n+Salt\r\n"},
+      {"unified, the hunks joined", kGroceriesA, kGroceriesB, wholeFile,
+       "@@ -1,10 +1,12 @@\n Apples\r\n Bread\r\n-Butter\r\n-Cheese\r\n"
+       "+Buttermilk\r\n+Cheddar\r\n Eggs\r\n Flour\r\n+Honey\r\n Grapes\r\n"
+       " Milk\r\n Oats\r\n-Rice\r\n+Rye\r\n+Salt\r\n"},
+      {"side by side", kGroceriesA, kGroceriesB, beside,
+       Report({"old                  new                ",
+               "    1 Apples             1 Apples       ",
+               "    2 Bread              2 Bread        ",
+               "    3 Butter       |     3 Buttermilk   ",
+               "    4 Cheese       |     4 Cheddar      ",
+               "    5 Eggs               5 Eggs         ",
+               "    6 Flour              6 Flour        ",
+               "                   >     7 Honey        ",
+               "    7 Grapes             8 Grapes       ",
+               "    8 Milk               9 Milk         ",
+               "    9 Oats              10 Oats         ",
+               "   10 Rice         |    11 Rye          ",
+               "                   >    12 Salt         "})},
+  });
+}
+
+TEST(ModelFormsTest, UnifiedHeaderAndStamps) {
+  EXPECT_EQ(
+      "--- a\t1991-03-07 09:05:03.000000000 +0000\n+++ b/x.c\n",
+      ModelUnifiedHeader("a", ModelPreciseStamp(668336703, 0), "b/x.c", ""));
+  EXPECT_EQ("2026-12-24 10:40:12.000000042 +0000",
+            ModelPreciseStamp(1798108812, 42));
+}
+
+}  // namespace
+}  // namespace duotext

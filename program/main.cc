@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "differencing/driver.h"
 #include "options/command_line.h"
 #include "platform/io_stop.h"
+#include "program/driver.h"
 
 int main(int argc, char** argv) {
   duotext::StopWhenMemoryRunsOut();

@@ -1,4 +1,4 @@
-#include "differencing/driver.h"
+#include "program/driver.h"
 
 #include "gtest/gtest.h"
 

@@ -1,10 +1,10 @@
-#include "differencing/report.h"
+#include "reports/designed_report.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/harness/compare_text.h"
 #include "differencing/engine_reset.h"
 #include "platform/report_output.h"
+#include "tests/harness/compare_text.h"
 
 namespace duotext {
 namespace {
@@ -42,7 +42,7 @@ TEST(ReportTest, ListedLineNumbers) {
       {4000000000LL, "   a4000000000  t\n"},
   };
   char text[] = "t";
-  LineNode node{nullptr, text, 1, 0, 1};
+  LineNode node{nullptr, text, 1, 0, 1, 1};
   for (const auto& c : kCases) {
     std::string report;
     ResetEngine();

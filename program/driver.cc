@@ -1,17 +1,23 @@
-#include "differencing/driver.h"
+#include "program/driver.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "differencing/binary_files.h"
+#include "differencing/equal_stretch.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
-#include "differencing/report.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
 #include "options/command_line.h"
@@ -21,6 +27,9 @@
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/designed_report.h"
+#include "reports/side_by_side.h"
+#include "reports/unified_diff.h"
 #include "support/country.h"
 #include "support/shown_name.h"
 #include "support/stamp.h"
@@ -33,9 +42,15 @@ constexpr int64_t kLargestHeap = 2147483647;
 // The widest compared width /WIDTH takes; 0 keeps whole lines.
 constexpr int32_t kLargestWidth = 32767;
 constexpr std::string_view kVersion = DUOTEXT_VERSION;
-constexpr std::string_view kStandardInputLabel = "(standard input)";
 constexpr std::string_view kOneStandardInput =
     "Standard input can be only one of the two files";
+// The context lines of /UNIFIED without a number, and the most it takes.
+constexpr int32_t kDefaultContext = 3;
+constexpr int32_t kLargestContext = 32767;
+// The width of /BESIDE where no window and no COLUMNS tell one, and the
+// widest it takes.
+constexpr int kDefaultSideBySideWidth = 130;
+constexpr int32_t kWidestSideBySide = 32767;
 // The exit statuses of /STATUS and /QUIET besides 0 for equal files.
 constexpr int kDifferStatus = 1;
 constexpr int kTroubleStatus = 2;
@@ -43,7 +58,7 @@ constexpr int kTroubleStatus = 2;
 ProgramTables tables;
 
 // "-" names standard input, as the empty name does.
-std::string InputName(const std::string& text) {
+std::string InputFileName(const std::string& text) {
   return text == "-" ? std::string() : text;
 }
 
@@ -58,22 +73,6 @@ void SetHeapFromEnvironment() {
     ParameterError(std::string("Illegal heap size: DUOTEXT_HEAP=") + value);
   }
   SetHeapCapacity(bytes);
-}
-
-void WriteHeader(const std::string& runStampText) {
-  ReportText(" DUOTEXT  (v.");
-  ReportText(kVersion);
-  ReportText(")           At: ");
-  ReportLine(runStampText);
-  ReportLineEnd();
-  ReportText("  Filea =  ");
-  ReportLine(DescribeFile(inputA));
-  ReportText("  Fileb =  ");
-  ReportLine(DescribeFile(inputB));
-  ReportText(" Match criterion = ");
-  ReportNumber(runState.matchCriterion);
-  ReportLine(" lines.");
-  ReportLineEnd();
 }
 
 // Walks both open files in step up to their first difference and no
@@ -109,6 +108,78 @@ void ChooseScreenForm(const OptionEntry& colour) {
         terminal && (noColour == nullptr || *noColour == '\0') &&
         (term == nullptr || std::string_view(term) != "dumb");
   }
+}
+
+[[noreturn]] void IllegalNumber(const OptionEntry& entry) {
+  ParameterError("Illegal numeric option: /" + std::string(entry.name) + ":" +
+                 std::string(entry.text));
+}
+
+// The width of a side-by-side report when none is given: the window's
+// where standard output is a terminal, else a positive COLUMNS, else 130;
+// never narrower than a row can be.
+int SideBySideWidth() {
+  int columns = 0;
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    columns = size.ws_col;
+  } else if (const char* text = getenv("COLUMNS"); text != nullptr) {
+    int32_t number = 0;
+    if (std::string_view(text).find_first_not_of("0123456789") ==
+            std::string_view::npos &&
+        ConvertNumber(text, &number) && number > 0) {
+      columns = std::min<int32_t>(number, kWidestSideBySide);
+    }
+  }
+  if (columns == 0) {
+    columns = kDefaultSideBySideWidth;
+  }
+  return std::max(columns, kNarrowestSideBySide);
+}
+
+// The label a caller gave an input in "variable", if any.
+std::optional<std::string> LabelFrom(const char* variable) {
+  const char* value = getenv(variable);
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+// The form of the report that the command line asks for: the designed
+// one, a unified diff or the files side by side. Sets the switches by
+// which the comparison reads and keeps lines for it.
+std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
+                                           std::string runStampText,
+                                           bool quiet) {
+  const OptionEntry& unified = options[kOptionUnified];
+  const OptionEntry& beside = options[kOptionBeside];
+  InputLabels labels{LabelFrom("DUOTEXT_LABEL_A"),
+                     LabelFrom("DUOTEXT_LABEL_B")};
+  if (unified.valid && beside.valid) {
+    ParameterError("Only one of /UNIFIED and /BESIDE can be given");
+  }
+  if (unified.valid) {
+    int32_t context = unified.text.empty() ? kDefaultContext : unified.number;
+    if (context < 0 || context > kLargestContext) {
+      IllegalNumber(unified);
+    }
+    UnifiedDiff::SetRunSwitches(context);
+    if (!quiet) {
+      // A message inside a patch would read as part of it.
+      SetDiagnosticApart(true);
+    }
+    return std::make_unique<UnifiedDiff>(context, runState.colourReport,
+                                         std::move(labels));
+  }
+  if (beside.valid) {
+    int32_t columns = beside.text.empty() ? SideBySideWidth() : beside.number;
+    if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
+      IllegalNumber(beside);
+    }
+    SideBySide::SetRunSwitches();
+    return std::make_unique<SideBySide>(columns, runState.colourReport,
+                                        std::move(labels));
+  }
+  return std::make_unique<DesignedReport>(std::move(runStampText),
+                                          std::move(labels));
 }
 
 }  // namespace
@@ -169,30 +240,6 @@ bool ParseHeapSize(std::string_view text, int64_t* bytes) {
   return true;
 }
 
-std::string DescribeFile(const TextInput& input) {
-  // The stamp is that of the open input, the very file the report is of.
-  struct stat info;
-  if (fstat(input.fd, &info) != 0) {
-    IoErrorStop(errno, input.name.empty() ? kStandardInputLabel
-                                          : std::string_view(input.name));
-  }
-  std::string label;
-  if (input.name.empty()) {
-    label = kStandardInputLabel;
-  } else {
-    // The path the file system resolves the name to, links and ".."
-    // followed as the kernel follows them: the file that was read. Where
-    // it cannot be resolved (the working directory was removed, say), the
-    // name that opened the file, as typed. Either comes from outside and
-    // is shown visibly.
-    char* resolved = realpath(input.name.c_str(), nullptr);
-    label = ShownName(resolved != nullptr ? std::string_view(resolved)
-                                          : std::string_view(input.name));
-    free(resolved);
-  }
-  return label + "   (" + FormatStamp(StampFromTime(info.st_mtime)) + ")";
-}
-
 int RunProgram() {
   OccupyClosedStandardDescriptors();
   InitCountrySettings();
@@ -219,14 +266,12 @@ int RunProgram() {
 
   const OptionEntry& lines = options[kOptionLines];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
-    ParameterError("Illegal numeric option: /" + std::string(lines.name) + ":" +
-                   std::string(lines.text));
+    IllegalNumber(lines);
   }
   runState.matchCriterion = static_cast<int16_t>(lines.number);
   const OptionEntry& width = options[kOptionWidth];
   if (width.number < 0 || width.number > kLargestWidth) {
-    ParameterError("Illegal numeric option: /" + std::string(width.name) + ":" +
-                   std::string(width.text));
+    IllegalNumber(width);
   }
   runState.comparedWidth = width.number;
   runState.markDifferences = options[kOptionMark].text == "ON";
@@ -253,8 +298,8 @@ int RunProgram() {
   if (!parameters[kParameterA].valid) {
     ParameterError("No file named");
   }
-  std::string fileAName = InputName(parameters[kParameterA].text);
-  std::string fileBName = InputName(parameters[kParameterB].text);
+  std::string fileAName = InputFileName(parameters[kParameterA].text);
+  std::string fileBName = InputFileName(parameters[kParameterB].text);
   // One stream cannot feed both inputs.
   if (fileAName.empty() && fileBName.empty()) {
     ParameterError(kOneStandardInput);
@@ -263,7 +308,8 @@ int RunProgram() {
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
-  std::string runStampText = FormatStamp(runStamp).substr(0, 20);
+  std::unique_ptr<ReportWriter> report =
+      ChooseReport(options, FormatStamp(runStamp).substr(0, 20), quiet);
 
   BindInput(&inputA, fileAName);
   BindInput(&inputB, fileBName);
@@ -290,11 +336,15 @@ int RunProgram() {
     return 0;
   }
 
-  WriteHeader(runStampText);
-  ReportEmptyFiles();
-  if (!runState.endReached) {
+  SetReportWriter(report.get());
+  report->StartReport();
+  // The designed report names an empty file and compares nothing; the
+  // others list the lines of the other file.
+  const bool designed = runState.keptText == KeptText::Compared;
+  if (designed ? !runState.endReached
+               : !(fileA.endOfInput && fileB.endOfInput)) {
     CompareOpenFiles();
-    WriteSummary();
+    report->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
   }
   FlushReport();
   const bool differ =

@@ -1,24 +1,24 @@
-#include "differencing/report.h"
+#include "reports/designed_report.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "differencing/line_buffer.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/colours.h"
 
 namespace duotext {
 namespace {
 
 constexpr std::string_view kIndent = "           ";  // 11 blanks
 
-// Colours of the report's pieces; each coloured piece ends with the reset
-// on its own line, so that a line cut off never leaks its colour.
-constexpr std::string_view kColourA = "\x1b[31m";  // red
-constexpr std::string_view kColourB = "\x1b[32m";  // green
-constexpr std::string_view kBold = "\x1b[1m";
-constexpr std::string_view kReset = "\x1b[0m";
+// File a's listed lines red, file b's green; headings and carets bold.
+constexpr std::string_view kColourA = kRed;
+constexpr std::string_view kColourB = kGreen;
 
 void StartColour(std::string_view colour) {
   if (runState.colourReport) {
@@ -32,7 +32,7 @@ void EndColour() {
   }
 }
 
-bool BlockEmpty(const FileState* file) { return file->head == file->cursor; }
+constexpr std::string_view kVersion = DUOTEXT_VERSION;
 
 // A listed line's number takes at least this many columns, right-aligned;
 // the three blanks and the letter before it and the two blanks after it
@@ -70,24 +70,25 @@ void WriteListedLine(char letter, int64_t number, const LineNode* node,
   ReportLineEnd();
 }
 
-void ListBlock(const FileState* file) {
-  const LineNode* node = file->head;
-  int64_t number = file->headLine;
-  while (node != nullptr && node != file->cursor) {
-    WriteListedLine(file->letter, number, node);
+void ListBlock(const BlockSide& side) {
+  const LineNode* node = side.head;
+  for (int64_t i = 0; i < side.lineCount; ++i) {
+    WriteListedLine(side.letter, side.firstLine + i, node);
     node = node->next;
-    ++number;
   }
-  if (node == nullptr) {
+  if (side.toEnd) {
     ReportText(" *** eof ***");
     ReportLineEnd();
   }
   ReportLineEnd();
 }
 
-void ListMarkedPairs(const LineNode* nodeA, const LineNode* nodeB,
-                     int64_t numberA, int64_t numberB) {
-  do {
+void ListMarkedPairs(const BlockSide& a, const BlockSide& b) {
+  const LineNode* nodeA = a.head;
+  const LineNode* nodeB = b.head;
+  for (int64_t i = 0; i < a.lineCount; ++i) {
+    const int64_t numberA = a.firstLine + i;
+    const int64_t numberB = b.firstLine + i;
     // Both numbers take the columns the wider needs, so that both texts,
     // and the carets under them, start in one column.
     const int width =
@@ -106,14 +107,12 @@ void ListMarkedPairs(const LineNode* nodeA, const LineNode* nodeB,
     ReportLineEnd();
     nodeA = nodeA->next;
     nodeB = nodeB->next;
-    ++numberA;
-    ++numberB;
-  } while (nodeA != fileA.cursor && nodeA != nullptr);
+  }
 }
 
-void WriteBlockRange(const FileState* file) {
-  int64_t first = file->headLine;
-  int64_t last = file->cursorLine - 1;
+void WriteBlockRange(const BlockSide& side) {
+  int64_t first = side.firstLine;
+  int64_t last = side.firstLine + side.lineCount - 1;
   ReportText("Line");
   if (first == last) {
     ReportChar(' ');
@@ -124,26 +123,27 @@ void WriteBlockRange(const FileState* file) {
     ReportText(" thru ");
     ReportNumber(last);
   }
-  if (file->cursor == nullptr) {
+  if (side.toEnd) {
     ReportText(" (before eof)");
   }
 }
 
-void ReportExtraText(const FileState* x, const FileState* y) {
+void ReportExtraText(const BlockSide& x, const BlockSide& y) {
   StartColour(kBold);
   ReportText(" extra text:  on file");
-  ReportChar(x->letter);
+  ReportChar(x.letter);
   ReportText(", ");
-  if (y->head == nullptr) {
+  if (y.toEnd) {
+    // File y had been worked through: nothing of it is buffered.
     ReportText(" Before eof on file");
-    ReportChar(y->letter);
+    ReportChar(y.letter);
   } else {
     ReportText(" between lines ");
-    ReportNumber(y->headLine - 1);
+    ReportNumber(y.firstLine - 1);
     ReportText(" and ");
-    ReportNumber(y->headLine);
+    ReportNumber(y.firstLine);
     ReportText(" of file");
-    ReportChar(y->letter);
+    ReportChar(y.letter);
   }
   EndColour();
   ReportLineEnd();
@@ -151,40 +151,67 @@ void ReportExtraText(const FileState* x, const FileState* y) {
   ListBlock(x);
 }
 
-void ReportDifference() {
+DesignedReport::DesignedReport(std::string runStampText, InputLabels labels)
+    : runStampText_(std::move(runStampText)), labels_(std::move(labels)) {}
+
+void DesignedReport::StartReport() {
+  ReportText(" DUOTEXT  (v.");
+  ReportText(kVersion);
+  ReportText(")           At: ");
+  ReportLine(runStampText_);
+  ReportLineEnd();
+  ReportText("  Filea =  ");
+  ReportLine(DescribeFile(inputA, labels_.a));
+  ReportText("  Fileb =  ");
+  ReportLine(DescribeFile(inputB, labels_.b));
+  ReportText(" Match criterion = ");
+  ReportNumber(runState.matchCriterion);
+  ReportLine(" lines.");
+  ReportLineEnd();
+  ReportEmptyFiles();
+}
+
+void DesignedReport::WriteBinaryDifference(uint64_t at) {
+  ReportText(" Binary files differ at byte ");
+  ReportNumber(static_cast<int64_t>(at));
+  ReportLine(".");
+}
+
+void DesignedReport::WriteBlock(const Block& block) {
   ReportText(kIndent);
   ReportText("********************************************");
   ReportLineEnd();
-  if (BlockEmpty(&fileA)) {
-    ReportExtraText(&fileB, &fileA);
+  if (block.a.lineCount == 0) {
+    ReportExtraText(block.b, block.a);
     return;
   }
-  if (BlockEmpty(&fileB)) {
-    ReportExtraText(&fileA, &fileB);
+  if (block.b.lineCount == 0) {
+    ReportExtraText(block.a, block.b);
     return;
   }
   StartColour(kBold);
   ReportText(" mismatch:   ");
   ReportText(" filea, ");
-  WriteBlockRange(&fileA);
+  WriteBlockRange(block.a);
   ReportText("   not equal to   ");
   EndColour();
   ReportLineEnd();
   StartColour(kBold);
   ReportText(" fileb, ");
-  WriteBlockRange(&fileB);
+  WriteBlockRange(block.b);
   ReportText(":");
   EndColour();
   ReportLineEnd();
   ReportLineEnd();
-  if (runState.markDifferences &&
-      fileA.cursorLine - fileA.headLine == fileB.cursorLine - fileB.headLine) {
-    ListMarkedPairs(fileA.head, fileB.head, fileA.headLine, fileB.headLine);
+  if (runState.markDifferences && block.a.lineCount == block.b.lineCount) {
+    ListMarkedPairs(block.a, block.b);
   } else {
-    ListBlock(&fileA);
-    ListBlock(&fileB);
+    ListBlock(block.a);
+    ListBlock(block.b);
   }
 }
+
+void DesignedReport::EndReport(const EqualStretch&) { WriteSummary(); }
 
 void ReportEmptyFiles() {
   if (fileA.endOfInput) {

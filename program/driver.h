@@ -1,11 +1,8 @@
-#ifndef DUOTEXT_DIFFERENCING_DRIVER_H_
-#define DUOTEXT_DIFFERENCING_DRIVER_H_
+#ifndef DUOTEXT_PROGRAM_DRIVER_H_
+#define DUOTEXT_PROGRAM_DRIVER_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-
-#include "platform/text_input.h"
 
 namespace duotext {
 
@@ -28,12 +25,6 @@ void OccupyClosedStandardDescriptors();
 // else.
 bool ParseHeapSize(std::string_view text, int64_t* bytes);
 
-// Returns the header label of the open "input": its path as the file
-// system resolves it, or its name as typed where that fails, in the
-// visible form of ShownName (or "(standard input)" for the empty name),
-// three blanks and its modification stamp in parentheses.
-std::string DescribeFile(const TextInput& input);
-
 }  // namespace duotext
 
-#endif  // DUOTEXT_DIFFERENCING_DRIVER_H_
+#endif  // DUOTEXT_PROGRAM_DRIVER_H_

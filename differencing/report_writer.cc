@@ -1,0 +1,33 @@
+#include "differencing/report_writer.h"
+
+#include <cassert>
+
+#include "differencing/equal_stretch.h"
+
+namespace duotext {
+namespace {
+
+ReportWriter* installedWriter = nullptr;
+
+BlockSide SideOf(const FileState& file) {
+  return BlockSide{file.letter, file.headLine, file.cursorLine - file.headLine,
+                   file.cursor == nullptr,
+                   file.head == file.cursor ? nullptr : file.head};
+}
+
+}  // namespace
+
+void SetReportWriter(ReportWriter* writer) { installedWriter = writer; }
+
+ReportWriter* InstalledReportWriter() { return installedWriter; }
+
+void ReportDifference() {
+  assert(installedWriter != nullptr);
+  Block block{SideOf(fileA), SideOf(fileB), nullptr};
+  block.before = &StretchBefore(block.a.firstLine, block.b.firstLine);
+  installedWriter->WriteBlock(block);
+  StartStretchAfter(block.a.firstLine + block.a.lineCount - 1,
+                    block.b.firstLine + block.b.lineCount - 1);
+}
+
+}  // namespace duotext

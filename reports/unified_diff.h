@@ -1,0 +1,69 @@
+#ifndef DUOTEXT_REPORTS_UNIFIED_DIFF_H_
+#define DUOTEXT_REPORTS_UNIFIED_DIFF_H_
+
+#include <cstdint>
+#include <string>
+
+#include "differencing/report_writer.h"
+#include "reports/input_names.h"
+
+namespace duotext {
+
+// A unified diff made from the comparison's blocks, which patch and git
+// apply take: a "---" and a "+++" line naming both files, then hunks of
+// "-" lines from file a, "+" lines from file b and context from file a,
+// each line with its bytes and line end as they stand. Hunks whose blocks
+// lie no more than twice the context apart are one hunk, and a hunk never
+// splits a block. Equal files give nothing at all.
+// REQUIRES: records keep their lines with their line ends
+// (KeptText::WithLineEnd) and runState.contextLines is "contextLines".
+class UnifiedDiff : public ReportWriter {
+ public:
+  // "colour": headers bold, hunk ranges cyan, "-" lines red, "+" green.
+  UnifiedDiff(int contextLines, bool colour, InputLabels labels);
+
+  // Sets the switches by which the comparison reads and keeps lines for
+  // a patch with "contextLines" lines of context: lines end at a line
+  // feed and are kept with their bytes and line ends; with trailing
+  // blanks kept and whole lines (runState's switches as the command line
+  // set them) lines are compared byte for byte, line ends and every byte
+  // of the file included, so that the patch gives file b exactly.
+  static void SetRunSwitches(int contextLines);
+
+  void StartReport() override;
+  // "Binary files A and B differ".
+  void WriteBinaryDifference(uint64_t at) override;
+  void WriteBlock(const Block& block) override;
+  // Ends the last hunk with its context.
+  void EndReport(const EqualStretch& after) override;
+
+ private:
+  void OpenHunk(const Block& block, const EqualStretch& before);
+  void AddLine(char mark, std::string_view line);
+  void AddContext(const EqualStretch& stretch, int64_t from, int64_t to);
+  void CloseHunk();
+
+  int contextLines_;
+  bool colour_;
+  InputLabels labels_;
+  bool headerWritten_ = false;
+  // The hunk being gathered: its first lines in both files, its lines of
+  // each, and its text after the range line. The text counts against the
+  // record heap as far as it has grown.
+  bool open_ = false;
+  int64_t startA_ = 0;
+  int64_t startB_ = 0;
+  int64_t countA_ = 0;
+  int64_t countB_ = 0;
+  std::string body_;
+  std::size_t counted_ = 0;
+};
+
+// The range of a hunk's lines of one file as a unified diff writes it:
+// "start,count", or "start" alone for one line; an empty range names the
+// line before it ("4,0", "0,0" at the file's start).
+std::string HunkRange(int64_t start, int64_t count);
+
+}  // namespace duotext
+
+#endif  // DUOTEXT_REPORTS_UNIFIED_DIFF_H_
