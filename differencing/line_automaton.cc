@@ -15,7 +15,7 @@ std::size_t HomeOfHash(uint32_t hash, std::size_t mask) {
 }
 
 void GrowIds(LineIds* ids) {
-  std::vector<LineIds::Slot> old;
+  LargeArray<LineIds::Slot> old;
   old.swap(ids->slots);
   ids->slots.assign(old.empty() ? 64 : 2 * old.size(), LineIds::Slot{0, kNoId});
   std::size_t mask = ids->slots.size() - 1;
@@ -107,7 +107,7 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   while (2 * wanted > size) {
     size *= 2;
   }
-  std::vector<LineAutomaton::Edge> old;
+  LargeArray<LineAutomaton::Edge> old;
   old.swap(automaton->edges);
   automaton->edges.assign(size, LineAutomaton::Edge{-1, 0, -1, -1});
   automaton->usedEdges = 0;
@@ -135,8 +135,16 @@ void AddTransition(LineAutomaton* automaton, int32_t from, uint32_t symbol,
   PlaceEdge(automaton, from, symbol, to);
 }
 
+[[gnu::noinline]] void GrowStates(LineAutomaton* automaton) {
+  automaton->states.reserve(2 * automaton->states.size() + 64);
+}
+
 int32_t NewState(LineAutomaton* automaton, int32_t longest, int32_t link,
                  int32_t firstEnd) {
+  // The growth stays out of line, so that a new state costs a few stores.
+  if (automaton->states.size() == automaton->states.capacity()) {
+    GrowStates(automaton);
+  }
   automaton->states.push_back(
       LineAutomaton::State{longest, link, firstEnd, 0, -1, -1});
   return static_cast<int32_t>(automaton->states.size() - 1);
@@ -165,12 +173,30 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
   }
 }
 
+// Whether "symbol" is appended to "automaton" for the first time since
+// it was cleared; marks it appended. Symbols from kTrackedSymbols on are
+// not tracked and never count as new.
+bool FirstOccurrence(LineAutomaton* automaton, uint32_t symbol) {
+  if (symbol >= kTrackedSymbols) {
+    return false;
+  }
+  const std::size_t word = symbol >> 6;
+  const uint64_t bit = uint64_t{1} << (symbol & 63);
+  LargeArray<uint64_t>& seen = automaton->symbolsSeen;
+  if (word >= seen.size()) {
+    seen.resize(word + 1, 0);
+  }
+  const bool first = (seen[word] & bit) == 0;
+  seen[word] |= bit;
+  return first;
+}
+
 // Empties "values"; a large one is given back, so that the memory of one
 // large search returns.
 template <typename T>
-void ClearOrGiveBack(std::vector<T>* values) {
+void ClearOrGiveBack(LargeArray<T>* values) {
   if (values->capacity() > (std::size_t{1} << 20)) {
-    *values = std::vector<T>();
+    *values = LargeArray<T>();
   } else {
     values->clear();
   }
@@ -199,7 +225,7 @@ uint32_t IdOfLine(LineIds* ids, const LineNode* line) {
 
 void ClearLineIds(LineIds* ids) {
   if (ids->slots.size() > 8 * (2 * ids->lines.size() + 64)) {
-    ids->slots = std::vector<LineIds::Slot>();
+    ids->slots = LargeArray<LineIds::Slot>();
   } else {
     std::fill(ids->slots.begin(), ids->slots.end(), LineIds::Slot{0, kNoId});
   }
@@ -214,6 +240,26 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
   // the symbol now can, up to the first that could.
   int32_t state = automaton->last;
   int32_t* next = nullptr;
+  if (FirstOccurrence(automaton, symbol)) {
+    // No state has a transition on a symbol the sequence never held: every
+    // suffix gains one, the empty one too, with nothing to look up, and
+    // the new state's suffix link is the start.
+    while (state >= 0) {
+      // The slot of the next suffix's transition is fetched while this
+      // one's is filled: in a large automaton each lies far from the
+      // others.
+      const int32_t link = StateAt(*automaton, state).link;
+      if (link >= 0 && StateAt(*automaton, link).target >= 0 &&
+          !automaton->edges.empty()) {
+        __builtin_prefetch(&automaton->edges[HomeOfEdge(
+            link, symbol, automaton->edges.size() - 1)]);
+      }
+      AddTransition(automaton, state, symbol, added);
+      state = link;
+    }
+    automaton->last = added;
+    return;
+  }
   while (state >= 0 && (next = TargetOf(automaton, state, symbol)) == nullptr) {
     AddTransition(automaton, state, symbol, added);
     state = StateAt(*automaton, state).link;
@@ -266,12 +312,13 @@ std::size_t TransitionCount(const LineAutomaton& automaton) {
 void ClearAutomaton(LineAutomaton* automaton) {
   ClearOrGiveBack(&automaton->states);
   if (automaton->edges.size() > 8 * (automaton->usedEdges + 64)) {
-    automaton->edges = std::vector<LineAutomaton::Edge>();
+    automaton->edges = LargeArray<LineAutomaton::Edge>();
   } else {
     std::fill(automaton->edges.begin(), automaton->edges.end(),
               LineAutomaton::Edge{-1, 0, -1, -1});
   }
   automaton->usedEdges = 0;
+  ClearOrGiveBack(&automaton->symbolsSeen);
   NewState(automaton, 0, -1, -1);
   automaton->last = 0;
   automaton->size = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "differencing/line_buffer.h"
+#include "platform/large_memory.h"
 
 namespace duotext {
 
@@ -38,9 +39,9 @@ struct LineIds {
     uint32_t hash;
     uint32_t id;  // kNoId for a free slot
   };
-  std::vector<Slot> slots;
+  LargeArray<Slot> slots;
   // The first line met with each identity.
-  std::vector<const LineNode*> lines;
+  LargeArray<const LineNode*> lines;
 };
 
 constexpr uint32_t kNoId = ~uint32_t{0};
@@ -79,7 +80,7 @@ struct LineAutomaton {
     int32_t target;
     int32_t moreEdges;
   };
-  std::vector<State> states{State{0, -1, -1, 0, -1, -1}};
+  LargeArray<State> states{State{0, -1, -1, 0, -1, -1}};
   // The further transitions, open-addressed by (from, symbol).
   struct Edge {
     int32_t from;  // -1 for a free slot
@@ -87,13 +88,20 @@ struct LineAutomaton {
     int32_t to;
     int32_t nextOut;
   };
-  std::vector<Edge> edges;
+  LargeArray<Edge> edges;
   std::size_t usedEdges = 0;
+  // A bit for each symbol below kTrackedSymbols, set once it is
+  // appended: a symbol new to the sequence needs no look-up.
+  LargeArray<uint64_t> symbolsSeen;
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
   int32_t size = 0;
 };
+
+// Symbols below this are tracked as seen or not (line identities are
+// numbered from 0, so every one of a search's lines is).
+constexpr uint32_t kTrackedSymbols = uint32_t{1} << 26;
 
 // Appends "symbol" to the sequence of "automaton".
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol);

@@ -93,7 +93,9 @@ void GrowRing(FileState* file) {
 // after the tail's text, or at the ring's start when that is free, the
 // ring grown when neither is.
 char* PlaceText(FileState* file, std::size_t room) {
-  MapTextRing(&file->ring);
+  if (file->ring.bytes == nullptr) {
+    MapTextRing(&file->ring);
+  }
   if (file->tail == nullptr) {
     while (file->ring.size < room) {
       GrowRing(file);
@@ -274,7 +276,7 @@ void OpenBothFiles() {
   runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
 }
 
-void AdvanceCursor(FileState* file) {
+void AdvanceCursorFromTail(FileState* file) {
   if (file->cursor != nullptr) {
     if (file->cursor == file->tail) {
       ReadLine(file);
@@ -291,10 +293,6 @@ void AdvanceCursor(FileState* file) {
   } else {
     runState.endReached = true;
   }
-}
-
-bool AtEnd(const FileState* file) {
-  return file->cursor == nullptr && file->endOfInput;
 }
 
 void ReleaseLines(FileState* file) {
@@ -448,9 +446,25 @@ uint32_t LineHash(const char* text, std::size_t length) {
     hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 29;
   }
+  // The last bytes, fewer than eight, as one little-endian word: from
+  // loads that may overlap, never past the text's ends.
+  const std::size_t left = length - at;
   uint64_t rest = 0;
-  for (int shift = 0; at < length; ++at, shift += 8) {
-    rest |= static_cast<uint64_t>(static_cast<uint8_t>(text[at])) << shift;
+  if (at > 0 && left > 0) {
+    uint64_t word;
+    std::memcpy(&word, text + length - 8, 8);
+    rest = word >> (8 * (8 - left));
+  } else if (left >= 4) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, text, 4);
+    std::memcpy(&high, text + length - 4, 4);
+    rest = uint64_t{low} | uint64_t{high} << (8 * (left - 4));
+  } else if (left > 0) {
+    auto byte = [text](std::size_t i) {
+      return static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    };
+    rest = byte(0) | byte(left / 2) | byte(left - 1);
   }
   hash = (hash ^ rest) * kMultiplier;
   hash ^= hash >> 32;

@@ -96,14 +96,28 @@ void OpenLineBuffer(FileState* file, TextInput* input);
 // first byte by CompareBinaryFiles, and only a file of no bytes is empty.
 void OpenBothFiles();
 
+// AdvanceCursor for a cursor that leaves its tail, stands past the end or
+// before the first line.
+void AdvanceCursorFromTail(FileState* file);
+
 // Moves the cursor of "file" to its next position, reading a line when
 // the cursor leaves the tail. Sets runState.endReached when the cursor
 // runs off the end or is already past it; never clears it.
-void AdvanceCursor(FileState* file);
+inline void AdvanceCursor(FileState* file) {
+  // Within the buffered lines a step reads nothing and sets no flag.
+  if (file->cursor != nullptr && file->cursor != file->tail) {
+    file->cursor = file->cursor->next;
+    ++file->cursorLine;
+    return;
+  }
+  AdvanceCursorFromTail(file);
+}
 
 // True when the cursor is past the last line of a file that has no
 // further line.
-bool AtEnd(const FileState* file);
+inline bool AtEnd(const FileState* file) {
+  return file->cursor == nullptr && file->endOfInput;
+}
 
 // Releases the lines before the cursor of "file" onto freeNodes, newest
 // on top, and empties the buffer when the cursor is past the end.

@@ -95,6 +95,46 @@ std::size_t WalkLine(TextInput* input, Take&& take, bool* ended = nullptr) {
   }
 }
 
+// Finds the next line when it lies in the window with its end, and then
+// copies its first "room" bytes to "text", moves the window past its end
+// and returns true with its length in "*length". Otherwise (the window
+// holds only a part of the line, a CR ends the window and the LF that
+// may follow it is not yet read, or the line ends are undecided) it does
+// nothing: WalkLine reads the line piece by piece.
+bool ReadWindowLine(TextInput* input, char* text, std::size_t room,
+                    std::size_t* length) {
+  if (input->lineEndsUndecided || input->next == input->limit) {
+    return false;
+  }
+  const char* next = input->next;
+  const std::size_t size = static_cast<std::size_t>(input->limit - next);
+  const char* end;
+  const char* after;
+  std::size_t span;
+  if (input->lfLineEnds) {
+    end = static_cast<const char*>(std::memchr(next, kLineFeed, size));
+    if (end == nullptr) {
+      return false;
+    }
+    span = static_cast<std::size_t>(end - next);
+    after = end + 1;
+    // The CR of a CR LF pair belongs to the line end, not to the text.
+    *length = span > 0 && end[-1] == kCarriageReturn ? span - 1 : span;
+  } else {
+    end = FindEitherLineEnd(next, input->limit);
+    if (end == nullptr ||
+        (*end == kCarriageReturn && end + 1 == input->limit)) {
+      return false;
+    }
+    span = static_cast<std::size_t>(end - next);
+    after = *end == kCarriageReturn && end[1] == kLineFeed ? end + 2 : end + 1;
+    *length = span;
+  }
+  std::memcpy(text, next, std::min(span, room));
+  input->next = after;
+  return true;
+}
+
 }  // namespace
 
 void OpenLines(TextInput* input, bool lfOnly) {
@@ -119,6 +159,10 @@ void OpenLines(TextInput* input, bool lfOnly) {
 }
 
 std::size_t ReadLineText(TextInput* input, char* text, std::size_t room) {
+  std::size_t length;
+  if (ReadWindowLine(input, text, room, &length)) {
+    return length;
+  }
   std::size_t kept = 0;
   return WalkLine(input, [&](const char* bytes, std::size_t size) {
     std::size_t take = std::min(size, room - kept);

@@ -8,6 +8,7 @@
 #include "differencing/line_automaton.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
+#include "platform/large_memory.h"
 
 namespace duotext {
 
@@ -38,12 +39,12 @@ struct WindowChains {
     uint32_t key;
     int32_t last;  // -1 for a free slot
   };
-  std::vector<Slot> slots;
+  LargeArray<Slot> slots;
   std::size_t usedSlots = 0;
   // One for every position chained so far: the following position of its
   // chain, and for a chain's last position its first, so that a chain is
   // a ring and costs four bytes a position.
-  std::vector<int32_t> next;
+  LargeArray<int32_t> next;
 };
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
@@ -57,15 +58,15 @@ constexpr int64_t kMarkStep = 16;
 
 struct SearchLines {
   int64_t firstLine = 0;
-  std::vector<LineNode*> marks;
+  LargeArray<LineNode*> marks;
   LineNode* lastHeld = nullptr;
-  std::vector<uint32_t> prefix{0};
+  LargeArray<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
   // Kept only while the search uses the exact index: the identity of
   // every held line, the automaton of the held lines, and the longest
   // prefix that occurs among them of the other file's held lines from
   // patternOffset on.
-  std::vector<uint32_t> ids;
+  LargeArray<uint32_t> ids;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -127,16 +128,23 @@ uint32_t LineValue(const LineNode* node) {
          1;
 }
 
-uint32_t WindowPower(int64_t length) {
+[[gnu::noinline]] void GrowWindowPowers(int64_t length) {
   while (static_cast<int64_t>(windowPowers.size()) <= length) {
     windowPowers.push_back(windowPowers.back() * kWindowBase);
+  }
+}
+
+inline uint32_t WindowPower(int64_t length) {
+  if (static_cast<int64_t>(windowPowers.size()) <= length) {
+    GrowWindowPowers(length);
   }
   return windowPowers[static_cast<std::size_t>(length)];
 }
 
 // The hash of the "length" lines from position firstLine + "offset" on.
 // REQUIRES: all of them held.
-uint32_t WindowHash(const SearchLines& lines, int64_t offset, int64_t length) {
+inline uint32_t WindowHash(const SearchLines& lines, int64_t offset,
+                           int64_t length) {
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t end = static_cast<std::size_t>(offset + length);
   return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
@@ -166,7 +174,8 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
 }
 
 // Takes in the lines "file" has buffered beyond those held.
-void HoldNewLines(SearchLines* lines, const FileState* file) {
+[[gnu::noinline]] void HoldLinesAfter(SearchLines* lines,
+                                      const FileState* file) {
   LineNode* node;
   if (lines->lastHeld == nullptr) {
     node = file->head;
@@ -187,12 +196,20 @@ void HoldNewLines(SearchLines* lines, const FileState* file) {
   }
 }
 
+// Takes in the lines "file" has buffered beyond those held; most calls
+// find none.
+inline void HoldNewLines(SearchLines* lines, const FileState* file) {
+  if (lines->lastHeld == nullptr || lines->lastHeld != file->tail) {
+    HoldLinesAfter(lines, file);
+  }
+}
+
 void ClearChains(WindowChains* chains) {
   // A table much larger than this search needed is given back, so that a
   // long run of small searches stays cheap and the memory returns.
   if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
-    chains->slots = std::vector<WindowChains::Slot>();
-    chains->next = std::vector<int32_t>();
+    chains->slots = LargeArray<WindowChains::Slot>();
+    chains->next = LargeArray<int32_t>();
   } else {
     std::fill(chains->slots.begin(), chains->slots.end(),
               WindowChains::Slot{0, -1});
@@ -210,11 +227,11 @@ void ClearSearchLines(SearchLines* lines) {
   }
   lines->ids.clear();
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
-    lines->marks = std::vector<LineNode*>();
-    lines->prefix = std::vector<uint32_t>{0};
+    lines->marks = LargeArray<LineNode*>();
+    lines->prefix = LargeArray<uint32_t>{0};
   }
   if (lines->ids.capacity() > (std::size_t{1} << 20)) {
-    lines->ids = std::vector<uint32_t>();
+    lines->ids = LargeArray<uint32_t>();
   }
   ClearAutomaton(&lines->automaton);
   lines->match = PrefixMatch{};
@@ -252,7 +269,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
 }
 
 void GrowChainSlots(WindowChains* chains) {
-  std::vector<WindowChains::Slot> old;
+  LargeArray<WindowChains::Slot> old;
   old.swap(chains->slots);
   chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
                        WindowChains::Slot{0, -1});
@@ -366,6 +383,70 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
     return WindowChoice{k, endSlot, shift, endCount};
   }
   return WindowChoice{k, headSlot, 0, headCount};
+}
+
+// The cursors a check puts back.
+struct SavedCursors {
+  LineNode* x;
+  int64_t xLine;
+  LineNode* y;
+  int64_t yLine;
+};
+
+SavedCursors SaveCursors(const FileState* x, const FileState* y) {
+  return SavedCursors{x->cursor, x->cursorLine, y->cursor, y->cursorLine};
+}
+
+void RestoreCursors(FileState* x, FileState* y, const SavedCursors& saved) {
+  x->cursor = saved.x;
+  x->cursorLine = saved.xLine;
+  y->cursor = saved.y;
+  y->cursorLine = saved.yLine;
+}
+
+// The loop of a check from the pair at the cursors on, with "pairs"
+// further pairs to go while they are equal.
+void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs) {
+  while (runState.linesEqual && pairs != 0) {
+    if (AtEnd(x) && AtEnd(y)) {
+      // Both at their end: every further pair is two ends, and advancing
+      // does nothing but set endReached.
+      runState.endReached = true;
+      break;
+    }
+    AdvanceCursor(x);
+    AdvanceCursor(y);
+    TestCursorLines();
+    --pairs;
+  }
+}
+
+// CheckMatch at the cursors of "x" and "y" when its first "equal" pairs
+// are known to be equal held lines: the check would pass them reading no
+// line and changing no flag, so it goes on from the last of them. Only
+// the pairs after them cost time, and each of those reads a line or ends
+// the check.
+// REQUIRES: 1 <= "equal" <= the check's pair count, the lines held.
+// x's cursor is left on the check's first line only when it succeeds:
+// otherwise the scan moves it on, and its record need not be found.
+void CheckPastEqualPairs(FileState* x, FileState* y, const SearchLines& xs,
+                         const SearchLines& ys, int64_t equal) {
+  const SavedCursors saved = SaveCursors(x, y);
+  x->cursorLine += equal - 1;
+  // The last equal pair is often a file's tail: its record is at hand.
+  x->cursor = x->cursorLine == x->tailLine
+                  ? x->tail
+                  : HeldNode(xs, x->cursorLine - xs.firstLine);
+  y->cursorLine += equal - 1;
+  y->cursor = y->cursorLine == y->tailLine
+                  ? y->tail
+                  : HeldNode(ys, y->cursorLine - ys.firstLine);
+  runState.linesEqual = true;
+  CheckFurtherPairs(x, y, static_cast<uint16_t>(PairsOfCheck() - equal));
+  RestoreCursors(x, y, saved);
+  if (runState.linesEqual) {
+    x->cursor = HeldNode(xs, x->cursorLine - xs.firstLine);
+  }
 }
 
 // Tries every position of "x" from its head up to its cursor.
@@ -490,9 +571,11 @@ void FollowPattern(SearchLines* xs, int64_t yOffset) {
 }
 
 // The first position of the window region where y's t0 lines occur, or
-// -1: from the automaton, exactly.
+// -1: from the automaton, exactly. "equalPairs" becomes the number of
+// pairs from there on known to be equal held lines: t0.
 int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
-                          const ScanView& view) {
+                          const ScanView& view, int64_t* equalPairs) {
+  *equalPairs = view.t0;
   FollowPattern(xs, view.yOffset);
   PrefixMatch& match = xs->match;
   NormaliseMatch(xs->automaton, &match);
@@ -515,7 +598,10 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
   // "from" on would be tried in turn, as the step-by-step scan tries them:
   // slower, never another report, never a loop.
   assert(line >= view.from);
-  line = std::max(line, view.from);
+  if (line < view.from) {
+    *equalPairs = 0;
+    line = view.from;
+  }
   return line <= view.lastLine ? line : -1;
 }
 
@@ -531,39 +617,81 @@ bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
   return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
 }
 
+// The first position from "near" to lastLine whose lines up to x's held
+// end hash as y's as many lines from its cursor, or -1. Equal lines hash
+// alike, so no position where they are equal is passed over.
+// REQUIRES: y holds that many lines from its cursor.
+int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
+                       const ScanView& view, int64_t near) {
+  const std::size_t held = static_cast<std::size_t>(HeldCount(xs));
+  const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
+  const uint32_t xEnd = xs.prefix[held];
+  const uint32_t yStart = ys.prefix[yOffset];
+  const int64_t longest = view.bx - near;
+  const int64_t shortest = view.bx - view.lastLine;
+  WindowPower(longest);
+  // From the longest end to the shortest, each in constant time from the
+  // prefix hashes: x's last L lines hash as y's first L when
+  // xEnd - x[held - L] * B^L == y[yOffset + L] - yStart * B^L, that is
+  // when (x[held - L] - yStart) * B^L == xEnd - y[yOffset + L].
+  const uint32_t* xPrefix = xs.prefix.data() + held;
+  const uint32_t* yPrefix = ys.prefix.data() + yOffset;
+  const uint32_t* powers = windowPowers.data();
+  const uint32_t mask = windowHashMask;
+  for (int64_t length = longest; length >= shortest; --length) {
+    const uint32_t left = (xPrefix[-length] - yStart) * powers[length];
+    const uint32_t right = xEnd - yPrefix[length];
+    if (((left ^ right) & mask) == 0) {
+      return view.bx - length;
+    }
+  }
+  return -1;
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
-// both files end together.
+// both files end together. On the exact index "equalPairs" becomes the
+// number of pairs from there on known to be equal held lines; on the
+// chains a hash only picks the position, and it is 0.
 int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
-                 const ScanView& view, const FileState* x, const FileState* y) {
+                 const ScanView& view, const FileState* x, const FileState* y,
+                 int64_t* equalPairs) {
+  *equalPairs = 0;
   int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
   if (near > view.lastLine) {
     return -1;
   }
   int64_t nearOffset = near - xs.firstLine;
   if (!view.xLive) {
-    return x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
-                   SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)
-               ? near
-               : -1;
-  }
-  if (searchCost.exact) {
-    int64_t length = LongestEndThatStartsPattern(xs.ids.data() + nearOffset,
-                                                 ys.ids.data() + view.yOffset,
-                                                 view.bx - near, &borderRoom);
-    int64_t line = view.bx - length;
-    return line <= view.lastLine ? line : -1;
-  }
-  for (int64_t line = near; line <= view.lastLine; ++line) {
-    int64_t offset = line - xs.firstLine;
-    if (WindowHash(xs, offset, 1) == WindowHash(ys, view.yOffset, 1) &&
-        WindowHash(xs, offset, view.bx - line) ==
-            WindowHash(ys, view.yOffset, view.bx - line)) {
-      return line;
+    if (x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
+        SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)) {
+      *equalPairs = searchCost.exact ? std::min(view.t0, view.ly) : 0;
+      return near;
     }
+    return -1;
   }
-  return -1;
+  int64_t line = FirstHashedEnd(xs, ys, view, near);
+  if (line < 0 || !searchCost.exact) {
+    return line;
+  }
+  int64_t offset = line - xs.firstLine;
+  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
+    *equalPairs = view.bx - line;
+    return line;
+  }
+  // A hash that matched by chance: the prefix matcher settles the later
+  // positions exactly, in time proportional to their number.
+  ++offset;
+  int64_t length = LongestEndThatStartsPattern(xs.ids.data() + offset,
+                                               ys.ids.data() + view.yOffset,
+                                               view.bx - line - 1, &borderRoom);
+  line = view.bx - length;
+  if (length == 0 || line > view.lastLine) {
+    return -1;
+  }
+  *equalPairs = length;
+  return line;
 }
 
 // Turns the running search to the exact index: every line both files
@@ -658,9 +786,10 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   ends at or after the old end, so the match drops its first line
 //   through a suffix link and extends at its end, as matching statistics
 //   are computed. Near the tail, the longest end of x's held lines that
-//   starts y's lines from yc comes from a prefix matcher over
-//   identities. No hash decides anything there: every check it runs has
-//   an effect.
+//   starts y's lines from yc is the longest whose prefix hashes agree and
+//   whose identities then do, or, after a hash that agreed by chance,
+//   comes from a prefix matcher over identities. No hash decides
+//   anything there: every check it runs has an effect.
 // A search starts on the chains and counts as waste every chain entry
 // walked that is not checked and t0 for every check that changes nothing.
 // Once the waste passes kWastePerUnit for each line held and each scan
@@ -681,7 +810,11 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 // - Checks with an effect: each succeeds (once a search), reads a line
 //   (n in all) or sets endReached (once a scan, since it stays set until
 //   the next scan's RewindCursor): at most n + 2S checks of at most P
-//   pairs each.
+//   pairs each. On the exact index a check starts after the pairs the
+//   index has shown equal (CheckPastEqualPairs): t0 of them in the window
+//   region, x's lines to its tail near it; each pair after those reads a
+//   line of y (window) or of x (near) or ends the check, so its pairs
+//   cost O(n + S) in all, whatever P.
 // - Checks without an effect: none on the exact index; on the chains,
 //   fewer than t0 <= P pairs each, counted as waste.
 // - The chains: each held line is chained once for each window length
@@ -690,13 +823,17 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   search, and turning to the automata costs O(m).
 // - The exact index: each held line costs one identity (a hash look-up
 //   and one comparison of its bytes) and one amortised constant step of
-//   the automaton; a scan drops one line of its match and moves up at
+//   the automaton (a line whose text its file never held before needs no
+//   look-up at all); a scan drops one line of its match and moves up at
 //   most one suffix link for each state split since its last scan; the
 //   extensions never outnumber the drops plus P for each search and
 //   direction; each look-up that finds nothing costs one transition.
-// - Near the tail: on the chains at most t0 hash comparisons a scan (the
-//   region only moves on); on the exact index O(t0) for each pass of the
-//   loop, and a pass is a scan's first or follows a check with an effect.
+// - Near the tail (FirstHashedEnd): fewer than t0 comparisons of two
+//   prefix hashes, from x's longest end down; on the chains about t0 a
+//   scan (the region only moves on), on the exact index one comparison
+//   of identities more for each pass of the loop, and after a hash that
+//   matched by chance the prefix matcher, O(t0); a pass is a scan's first
+//   or follows a check with an effect.
 // So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
 // hash-table look-up as constant time: O(n) for a fixed criterion, at the
 // default of 6 as at 50. A pair of new shape needs no change here: no
@@ -734,6 +871,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
       view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
       view.farEnd = std::min(view.lastLine, view.bx - view.t0);
       int64_t found = -1;
+      int64_t equalPairs = 0;
       if (view.t0 <= view.ly && view.from <= view.farEnd) {
         if (!searchCost.exact) {
           found = WindowByChains(xs, *ys, view, &walk);
@@ -743,19 +881,23 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
           }
         }
         if (searchCost.exact) {
-          found = WindowByAutomaton(xs, *ys, view);
+          found = WindowByAutomaton(xs, *ys, view, &equalPairs);
         }
       }
       if (found < 0) {
-        found = NearTail(*xs, *ys, view, x, y);
+        found = NearTail(*xs, *ys, view, x, y, &equalPairs);
       }
       if (found < 0) {
         break;
       }
-      x->cursor = HeldNode(*xs, found - xs->firstLine);
       x->cursorLine = found;
       CheckTrace before = TraceOf(x, y);
-      CheckMatch(x, y);
+      if (equalPairs > 0) {
+        CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
+      } else {
+        x->cursor = HeldNode(*xs, found - xs->firstLine);
+        CheckMatch(x, y);
+      }
       if (runState.linesEqual) {
         return;
       }
@@ -811,30 +953,12 @@ void AdvanceInStep() {
 }
 
 void CheckMatch(FileState* x, FileState* y) {
-  LineNode* xCursor = x->cursor;
-  int64_t xCursorLine = x->cursorLine;
-  LineNode* yCursor = y->cursor;
-  int64_t yCursorLine = y->cursorLine;
+  const SavedCursors saved = SaveCursors(x, y);
   TestCursorLines();
   // The pair counter is 16 bits wide and wraps: a criterion of 0 or less
   // asks for 65535 + criterion further pairs.
-  uint16_t pairs = static_cast<uint16_t>(runState.matchCriterion - 1);
-  while (runState.linesEqual && pairs != 0) {
-    if (AtEnd(x) && AtEnd(y)) {
-      // Both at their end: every further pair is two ends, and advancing
-      // does nothing but set endReached.
-      runState.endReached = true;
-      break;
-    }
-    AdvanceCursor(x);
-    AdvanceCursor(y);
-    TestCursorLines();
-    --pairs;
-  }
-  x->cursor = xCursor;
-  x->cursorLine = xCursorLine;
-  y->cursor = yCursor;
-  y->cursorLine = yCursorLine;
+  CheckFurtherPairs(x, y, static_cast<uint16_t>(runState.matchCriterion - 1));
+  RestoreCursors(x, y, saved);
 }
 
 void ExtendAndScan(FileState* x, FileState* y) {

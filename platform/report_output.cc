@@ -13,10 +13,14 @@ namespace {
 constexpr std::size_t kReportBufferBytes = 256 * 1024;
 
 char reportBuffer[kReportBufferBytes];
-std::size_t reportUsed = 0;
 int reportFd = STDOUT_FILENO;
 std::string* reportSink = nullptr;
 bool reportFailed = false;
+
+// The bytes the buffer holds.
+std::size_t ReportUsed() {
+  return static_cast<std::size_t>(reportRoom.next - reportBuffer);
+}
 
 void WriteOut(const char* data, std::size_t size) {
   if (reportSink != nullptr) {
@@ -26,66 +30,137 @@ void WriteOut(const char* data, std::size_t size) {
   int errorNumber = WriteAll(reportFd, std::string_view(data, size));
   if (errorNumber != 0) {
     reportFailed = true;
-    reportUsed = 0;
+    reportRoom.next = reportBuffer;
     IoErrorStop(errorNumber, kStandardOutputName);
   }
 }
 
-}  // namespace
-
-void ReportText(std::string_view text) {
-  if (text.size() > kReportBufferBytes - reportUsed) {
-    FlushReport();
-    if (text.size() > kReportBufferBytes) {
-      WriteOut(text.data(), text.size());
-      return;
+// "00" to "99", two characters each, so that a number is written two
+// digits at a time.
+constexpr struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
   }
-  std::memcpy(reportBuffer + reportUsed, text.data(), text.size());
-  reportUsed += text.size();
+} kDigitPairs;
+
+// Room for the digits of any int64_t and its sign.
+constexpr std::size_t kNumberBlockBytes = 24;
+
+// A number's decimal digits, right-aligned in the first half of "text":
+// the second half lets them be copied as one block of fixed size.
+struct NumberText {
+  int64_t value = -1;
+  std::size_t used = 2;
+  char text[2 * kNumberBlockBytes] = {};
+  char* End() { return text + kNumberBlockBytes; }
+};
+
+// The number ReportNumberRight wrote last.
+NumberText lastNumber;
+
+// Writes the digits of "value", with a minus sign when it is negative,
+// into "number".
+void FormatNumber(int64_t value, NumberText* number) {
+  char* const end = number->End();
+  char* start = end;
+  // The magnitude as unsigned holds every int64_t, INT64_MIN too.
+  uint64_t rest = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
+                            : static_cast<uint64_t>(value);
+  while (rest >= 100) {
+    start -= 2;
+    std::memcpy(start, kDigitPairs.text + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    start -= 2;
+    std::memcpy(start, kDigitPairs.text + 2 * rest, 2);
+  } else {
+    *--start = static_cast<char>('0' + rest);
+  }
+  if (value < 0) {
+    *--start = '-';
+  }
+  number->value = value;
+  number->used = static_cast<std::size_t>(end - start);
 }
 
-void ReportChar(char c) {
-  if (reportUsed == kReportBufferBytes) {
-    FlushReport();
+}  // namespace
+
+ReportRoom reportRoom = {reportBuffer, reportBuffer + kReportBufferBytes};
+
+void ReportTextOutOfLine(std::string_view text) {
+  FlushReport();
+  if (text.size() >
+      static_cast<std::size_t>(reportRoom.end - reportRoom.next)) {
+    // Too long for the buffer: written as it stands. Once the report has
+    // failed nothing more is written.
+    if (!reportFailed) {
+      WriteOut(text.data(), text.size());
+    }
+    return;
   }
-  reportBuffer[reportUsed++] = c;
+  std::memcpy(reportRoom.next, text.data(), text.size());
+  reportRoom.next += text.size();
 }
 
 void ReportNumberRight(int64_t value, int width) {
-  char digits[24];
-  int start = sizeof digits;
-  // Work on the negative value: it holds every int64_t.
-  int64_t rest = value < 0 ? value : -value;
-  do {
-    digits[--start] = static_cast<char>('0' - rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (value < 0) {
-    digits[--start] = '-';
+  // Listed lines are numbered one after another: a number one more than
+  // the last is made from the last one's digits, carrying through its
+  // trailing nines, rather than anew.
+  if (lastNumber.value >= 0 && lastNumber.value < INT64_MAX &&
+      value == lastNumber.value + 1) {
+    char* const first = lastNumber.End() - lastNumber.used;
+    char* digit = lastNumber.End() - 1;
+    while (digit >= first && *digit == '9') {
+      *digit-- = '0';
+    }
+    if (digit < first) {
+      *digit = '1';
+      ++lastNumber.used;
+    } else {
+      ++*digit;
+    }
+    lastNumber.value = value;
+  } else {
+    FormatNumber(value, &lastNumber);
   }
-  for (int used = static_cast<int>(sizeof digits) - start; used < width;
-       ++used) {
+  const std::size_t used = lastNumber.used;
+  const char* start = lastNumber.End() - used;
+  const std::size_t blanks = width > 0 && used < static_cast<std::size_t>(width)
+                                 ? static_cast<std::size_t>(width) - used
+                                 : 0;
+  char* out = reportRoom.next;
+  if (blanks + kNumberBlockBytes + 8 <=
+      static_cast<std::size_t>(reportRoom.end - out)) {
+    // Whole blocks are written; the bytes past the number are free room
+    // that the next append overwrites.
+    if (blanks <= 8) {
+      std::memcpy(out, "        ", 8);
+    } else {
+      std::memset(out, ' ', blanks);
+    }
+    std::memcpy(out + blanks, start, kNumberBlockBytes);
+    reportRoom.next = out + blanks + used;
+    return;
+  }
+  for (std::size_t i = 0; i < blanks; ++i) {
     ReportChar(' ');
   }
-  ReportText(std::string_view(digits + start, sizeof digits - start));
+  ReportText(std::string_view(start, used));
 }
 
 void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }
 
-void ReportLineEnd() { ReportChar('\n'); }
-
-void ReportLine(std::string_view text) {
-  ReportText(text);
-  ReportLineEnd();
-}
-
 void FlushReport() {
-  if (reportUsed == 0 || reportFailed) {
+  std::size_t size = ReportUsed();
+  if (size == 0 || reportFailed) {
     return;
   }
-  std::size_t size = reportUsed;
-  reportUsed = 0;
+  reportRoom.next = reportBuffer;
   WriteOut(reportBuffer, size);
 }
 
@@ -96,7 +171,7 @@ void SetReportFd(int fd) { reportFd = fd; }
 void CaptureReport(std::string* sink) { reportSink = sink; }
 
 void ResetReport() {
-  reportUsed = 0;
+  reportRoom.next = reportBuffer;
   reportFd = STDOUT_FILENO;
   reportSink = nullptr;
   reportFailed = false;

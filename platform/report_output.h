@@ -1,7 +1,9 @@
 #ifndef DUOTEXT_PLATFORM_REPORT_OUTPUT_H_
 #define DUOTEXT_PLATFORM_REPORT_OUTPUT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,11 +16,37 @@ constexpr std::string_view kStandardOutputName = "(standard output)";
 // write appends to the buffer; a full buffer, and FlushReport, write it
 // out. A failed write ends the program through IoErrorStop.
 
+// The free part of the report buffer, from "next" up to "end". The
+// appends below fill it inline, a listed line at a time, and go out of
+// line only when it is full; it is the report's own.
+struct ReportRoom {
+  char* next;
+  char* end;
+};
+extern ReportRoom reportRoom;
+
+// Appends "text" when the buffer is too full for it.
+void ReportTextOutOfLine(std::string_view text);
+
 // Appends "text".
-void ReportText(std::string_view text);
+inline void ReportText(std::string_view text) {
+  if (text.size() <=
+      static_cast<std::size_t>(reportRoom.end - reportRoom.next)) {
+    std::memcpy(reportRoom.next, text.data(), text.size());
+    reportRoom.next += text.size();
+    return;
+  }
+  ReportTextOutOfLine(text);
+}
 
 // Appends the character "c".
-void ReportChar(char c);
+inline void ReportChar(char c) {
+  if (reportRoom.next == reportRoom.end) {
+    ReportTextOutOfLine(std::string_view(&c, 1));
+    return;
+  }
+  *reportRoom.next++ = c;
+}
 
 // Appends "value" in decimal, a minus sign first when it is negative.
 void ReportNumber(int64_t value);
@@ -27,11 +55,14 @@ void ReportNumber(int64_t value);
 // blanks on the left; a number that needs more columns takes them.
 void ReportNumberRight(int64_t value, int width);
 
-// Ends the report line: carriage return, line feed.
-void ReportLineEnd();
+// Ends the report line with a line feed.
+inline void ReportLineEnd() { ReportChar('\n'); }
 
 // Appends "text" and ends the line.
-void ReportLine(std::string_view text);
+inline void ReportLine(std::string_view text) {
+  ReportText(text);
+  ReportLineEnd();
+}
 
 // Writes out everything the buffer holds.
 void FlushReport();

@@ -52,6 +52,76 @@ TEST(ReportOutputTest, LargeReportsArriveWhole) {
   EXPECT_EQ(expected, report);
 }
 
+// Numbers are written into the buffer in whole blocks where it has room
+// and piece by piece where it has not: right-aligned numbers that reach
+// the buffer's end at every offset arrive as written.
+TEST(ReportOutputTest, NumbersAtTheBufferEnd) {
+  static const struct {
+    int64_t value;
+    int width;
+    const char* text;
+  } kCases[] = {
+      {7, 5, "    7"},
+      {-12, 5, "  -12"},
+      {640000, 5, "640000"},
+      {0, 0, "0"},
+      {99, 12, "          99"},
+      {INT64_MIN, 5, "-9223372036854775808"},
+      {INT64_MAX, 25, "      9223372036854775807"},
+  };
+  constexpr std::size_t kBufferBytes = 256 * 1024;
+  for (const auto& c : kCases) {
+    for (std::size_t gap = 0; gap < 48; ++gap) {
+      std::string report;
+      ResetReport();
+      CaptureReport(&report);
+      std::string filler(kBufferBytes - gap, 'f');
+      ReportText(filler);
+      ReportNumberRight(c.value, c.width);
+      ReportChar('|');
+      FlushReport();
+      CaptureReport(nullptr);
+      ASSERT_EQ(filler + c.text + "|", report) << c.text << ", gap " << gap;
+    }
+  }
+}
+
+// A number one more than the last is made from the last one's digits:
+// runs of numbers across every carry, the sign and the largest value, and
+// jumps between them, against the plain decimal form.
+TEST(ReportOutputTest, NumbersInARowAsWrittenAlone) {
+  static const struct {
+    int64_t first;
+    int count;
+    int width;
+  } kRuns[] = {
+      {0, 12, 5},        {-3, 7, 5},          {95, 10, 5},
+      {99990, 20, 5},    {999990, 15, 7},     {1, 1, 5},
+      {-1, 3, 0},        {99, 3, 0},          {INT64_MAX - 3, 4, 5},
+      {INT64_MIN, 3, 5}, {9999999999, 3, 12}, {7, 3, 2},
+  };
+  std::string report;
+  ResetReport();
+  CaptureReport(&report);
+  std::string expected;
+  for (const auto& run : kRuns) {
+    for (int i = 0; i < run.count; ++i) {
+      int64_t value = run.first + i;
+      ReportNumberRight(value, run.width);
+      ReportChar('|');
+      std::string digits = std::to_string(value);
+      if (digits.size() < static_cast<std::size_t>(run.width)) {
+        digits.insert(0, static_cast<std::size_t>(run.width) - digits.size(),
+                      ' ');
+      }
+      expected += digits + "|";
+    }
+  }
+  FlushReport();
+  CaptureReport(nullptr);
+  EXPECT_EQ(expected, report);
+}
+
 TEST(ReportOutputTest, WriteFailureStopsWithItsErrorNumber) {
   EXPECT_EXIT(
       {

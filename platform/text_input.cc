@@ -244,10 +244,6 @@ bool RefillInput(TextInput* input) {
   }
 }
 
-bool InputAtEnd(TextInput* input) {
-  return input->next == input->limit && !RefillInput(input);
-}
-
 bool RefillRawInput(TextInput* input) {
   const char* data;
   std::size_t size;

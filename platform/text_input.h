@@ -122,7 +122,9 @@ void OpenInput(TextInput* input);
 bool RefillInput(TextInput* input);
 
 // True when no byte of text is left to read.
-bool InputAtEnd(TextInput* input);
+inline bool InputAtEnd(TextInput* input) {
+  return input->next == input->limit && !RefillInput(input);
+}
 
 // Makes the next bytes of the input as it stands (Ctrl-Z bytes and all)
 // the window, the probed bytes first: for a comparison of bytes. Returns

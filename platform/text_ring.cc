@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/io_stop.h"
+#include "platform/large_memory.h"
 
 namespace duotext {
 namespace {
@@ -32,21 +33,6 @@ void MapTextRing(TextRing* ring) {
   ring->size = kFirstRingBytes;
 }
 
-std::size_t FindRingRoom(const TextRing& ring, std::size_t start,
-                         std::size_t end, std::size_t room) {
-  if (end >= start) {
-    if (end + room <= ring.size) {
-      return end;
-    }
-    if (room < start) {
-      return 0;
-    }
-  } else if (end + room < start) {
-    return end;
-  }
-  return kNoRingRoom;
-}
-
 void GrowTextRing(TextRing* ring, std::size_t start, std::size_t end) {
   const std::size_t oldSize = ring->size;
   void* moved = mremap(ring->bytes, oldSize, 2 * oldSize, MREMAP_MAYMOVE);
@@ -55,6 +41,10 @@ void GrowTextRing(TextRing* ring, std::size_t start, std::size_t end) {
   }
   ring->bytes = static_cast<char*>(moved);
   ring->size = 2 * oldSize;
+  if (ring->size >= kLargeBlockBytes) {
+    // Only advice, as for the other large blocks (platform/large_memory).
+    madvise(ring->bytes, ring->size, MADV_HUGEPAGE);
+  }
   if (end < start) {
     std::memcpy(ring->bytes + oldSize, ring->bytes, end);
   }

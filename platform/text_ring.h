@@ -26,8 +26,20 @@ void MapTextRing(TextRing* ring);
 // "start" to "end": right after them, or at the ring's start when the
 // bytes before "start" leave more than "room" (the gap kept there means
 // a wrapped ring never looks empty); kNoRingRoom when neither fits.
-std::size_t FindRingRoom(const TextRing& ring, std::size_t start,
-                         std::size_t end, std::size_t room);
+inline std::size_t FindRingRoom(const TextRing& ring, std::size_t start,
+                                std::size_t end, std::size_t room) {
+  if (end >= start) {
+    if (end + room <= ring.size) {
+      return end;
+    }
+    if (room < start) {
+      return 0;
+    }
+  } else if (end + room < start) {
+    return end;
+  }
+  return kNoRingRoom;
+}
 
 // Doubles "ring", keeping the live bytes from "start" to "end" in one
 // piece: the pages move with the mapping rather than being copied, and

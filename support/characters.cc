@@ -56,15 +56,8 @@ std::size_t Utf8SequenceLength(std::string_view text, unsigned* codePoint) {
   return length;
 }
 
-CharacterCut CutCharacters(std::string_view text, std::size_t width,
-                           CharacterSet set) {
+CharacterCut CutMultiByteCharacters(std::string_view text, std::size_t width) {
   CharacterCut cut;
-  // No set makes more characters than bytes.
-  if (set != CharacterSet::MultiByte || text.size() < width) {
-    cut.full = text.size() >= width;
-    cut.bytes = cut.full ? width : text.size();
-    return cut;
-  }
   // Plain ASCII, a byte a character, goes eight bytes at a time.
   const std::size_t ascii = std::min(text.size(), width);
   std::size_t at = 0;

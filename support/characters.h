@@ -29,11 +29,24 @@ struct CharacterCut {
   bool full = false;      // the text holds "width" characters or more
 };
 
+// CutCharacters for a text of "width" bytes or more under a multi-byte
+// set, where characters may be fewer than bytes.
+CharacterCut CutMultiByteCharacters(std::string_view text, std::size_t width);
+
 // Returns the first "width" characters of "text" under "set": under a
 // multi-byte set a valid UTF-8 sequence is one character and every other
 // byte one; under the others a byte is a character.
-CharacterCut CutCharacters(std::string_view text, std::size_t width,
-                           CharacterSet set);
+inline CharacterCut CutCharacters(std::string_view text, std::size_t width,
+                                  CharacterSet set) {
+  // No set makes more characters than bytes.
+  if (set != CharacterSet::MultiByte || text.size() < width) {
+    CharacterCut cut;
+    cut.full = text.size() >= width;
+    cut.bytes = cut.full ? width : text.size();
+    return cut;
+  }
+  return CutMultiByteCharacters(text, width);
+}
 
 // The most bytes "width" characters can take under "set".
 inline std::size_t MostBytesOf(std::size_t width, CharacterSet set) {
