@@ -12,7 +12,7 @@ namespace {
 
 // True when "input" has a byte to give, refilled as needed.
 bool MoreBytes(TextInput* input) {
-  return input->next != input->limit || RefillRawInput(input);
+  return !InputWindow(*input).empty() || RefillRawInput(input);
 }
 
 }  // namespace
@@ -25,16 +25,19 @@ uint64_t FirstDifferingByte(TextInput* a, TextInput* b) {
     if (!moreA || !moreB) {
       return moreA == moreB ? 0 : offset + 1;
     }
-    std::size_t size = static_cast<std::size_t>(
-        std::min(a->limit - a->next, b->limit - b->next));
-    if (std::memcmp(a->next, b->next, size) != 0) {
+    const std::string_view windowA = InputWindow(*a);
+    const std::string_view windowB = InputWindow(*b);
+    std::size_t size = std::min(windowA.size(), windowB.size());
+    if (std::memcmp(windowA.data(), windowB.data(), size) != 0) {
       return offset + 1 +
-             static_cast<uint64_t>(
-                 std::mismatch(a->next, a->next + size, b->next).first -
-                 a->next);
+             static_cast<uint64_t>(std::mismatch(windowA.data(),
+                                                 windowA.data() + size,
+                                                 windowB.data())
+                                       .first -
+                                   windowA.data());
     }
-    a->next += size;
-    b->next += size;
+    ConsumeInput(a, size);
+    ConsumeInput(b, size);
     offset += size;
   }
 }

@@ -325,4 +325,32 @@ EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
   return lines;
 }
 
+EqualLines FindSkippableLines(TextInput* a, TextInput* b, LineWatch* watch) {
+  if (LineEndsUndecided(*a) || LineEndsUndecided(*b)) {
+    return EqualLines();
+  }
+  const std::string_view windowA = InputWindow(*a);
+  const std::string_view windowB = InputWindow(*b);
+  if (LfLineEnds(*a) != LfLineEnds(*b)) {
+    // A copy with LF ends against one with CR LF ends of the same text.
+    const std::string_view lf = LfLineEnds(*a) ? windowA : windowB;
+    const std::string_view cr = LfLineEnds(*a) ? windowB : windowA;
+    return FindLfAgainstCrLfLines(lf.data(), lf.size(), cr.data(), cr.size(),
+                                  watch);
+  }
+  return FindEqualLines(windowA.data(), windowB.data(),
+                        std::min(windowA.size(), windowB.size()),
+                        LfLineEnds(*a), watch);
+}
+
+void PassSkippableLines(TextInput* a, TextInput* b, const EqualLines& lines) {
+  if (LfLineEnds(*a) != LfLineEnds(*b)) {
+    ConsumeInput(LfLineEnds(*a) ? a : b, lines.bytes);
+    ConsumeInput(LfLineEnds(*a) ? b : a, lines.otherBytes);
+    return;
+  }
+  ConsumeInput(a, lines.bytes);
+  ConsumeInput(b, lines.bytes);
+}
+
 }  // namespace duotext

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "differencing/equal_lines.h"
 #include "differencing/equal_stretch.h"
-#include "differencing/line_format.h"
 #include "differencing/run_state.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
+#include "platform/text_input.h"
 
 namespace duotext {
 
@@ -215,7 +216,7 @@ void ReadLine(FileState* file) {
 
 // The first bytes of "input" hold a NUL.
 bool HoldsNul(const TextInput& input) {
-  return std::memchr(input.probe.get(), '\0', input.probeLength) != nullptr;
+  return ProbedBytes(input).find('\0') != std::string_view::npos;
 }
 
 // Opens "input" as the run reads its lines.
@@ -263,7 +264,7 @@ void OpenBothFiles() {
   ResetEqualStretch();
   runState.binaryFiles = HoldsNul(inputA) || HoldsNul(inputB);
   for (FileState* file : {&fileA, &fileB}) {
-    file->endOfInput = runState.binaryFiles ? file->input->probeLength == 0
+    file->endOfInput = runState.binaryFiles ? ProbedBytes(*file->input).empty()
                                             : InputAtEnd(file->input);
   }
   stretchesRefused = false;
@@ -413,8 +414,8 @@ int64_t SkipEqualStretch() {
     CountMoreBytes(more);
     TurnRooms(records, odd, even, skipped.count);
   }
-  const char* const fromA = fileA.input->next;
-  const char* const fromB = fileB.input->next;
+  const char* const fromA = InputWindow(*fileA.input).data();
+  const char* const fromB = InputWindow(*fileB.input).data();
   PassSkippableLines(fileA.input, fileB.input, skipped);
   if (skipped.longLine) {
     runState.longLineSeen = true;
@@ -424,10 +425,14 @@ int64_t SkipEqualStretch() {
     // back to freeNodes with the last line's number.
     NoteEqualLine(&fileA, fileA.cursor, fileA.cursorLine);
     NoteEqualLine(&fileB, fileB.cursor, fileB.cursorLine);
-    NoteEqualBytes(&fileA, std::string_view(fromA, fileA.input->next - fromA),
-                   fileA.cursorLine + 1, skipped.count);
-    NoteEqualBytes(&fileB, std::string_view(fromB, fileB.input->next - fromB),
-                   fileB.cursorLine + 1, skipped.count);
+    NoteEqualBytes(
+        &fileA,
+        std::string_view(fromA, InputWindow(*fileA.input).data() - fromA),
+        fileA.cursorLine + 1, skipped.count);
+    NoteEqualBytes(
+        &fileB,
+        std::string_view(fromB, InputWindow(*fileB.input).data() - fromB),
+        fileB.cursorLine + 1, skipped.count);
   }
   PassLines(&fileA, skipped.count);
   PassLines(&fileB, skipped.count);

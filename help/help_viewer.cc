@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <memory>
 
-#include "differencing/line_format.h"
+#include "platform/text_input.h"
 #include "platform/console.h"
 #include "platform/io_stop.h"
 #include "support/country.h"
