@@ -33,13 +33,13 @@ int main(int argc, char** argv) {
   std::size_t bufferBytes = kDefaultInputBufferBytes;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--every") == 0) {
-      useIndexedSearch = false;
+      tuning.indexedSearch = false;
     } else if (std::strcmp(argv[i], "--exact") == 0) {
-      SetExactIndexUse(ExactIndexUse::kAtFirstScan);
+      tuning.exactIndex = ExactIndexUse::kAtFirstScan;
     } else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) {
       bufferBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--walk-every-line") == 0) {
-      skipEqualStretches = false;
+      tuning.skipEqualStretches = false;
     } else if (std::strcmp(argv[i], "--trailing") == 0) {
       runState.stripTrailingBlanks = false;
     } else if (std::strcmp(argv[i], "--mark") == 0) {
@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
       runState.matchCriterion = static_cast<int16_t>(std::atoi(argv[i]));
     }
   }
-  BindInput(&inputA, argv[1]);
-  BindInput(&inputB, argv[2]);
-  SetInputBufferSize(&inputA, bufferBytes);
-  SetInputBufferSize(&inputB, bufferBytes);
+  BindInput(&fileA.input, argv[1]);
+  BindInput(&fileB.input, argv[2]);
+  SetInputBufferSize(&fileA.input, bufferBytes);
+  SetInputBufferSize(&fileB.input, bufferBytes);
   DesignedBlocks report(true);
   RunComparison(&report);
   SearchFigures figures = GetSearchFigures();

@@ -43,7 +43,7 @@ uint64_t FirstDifferingByte(TextInput* a, TextInput* b) {
 }
 
 void CompareBinaryFiles() {
-  uint64_t at = FirstDifferingByte(fileA.input, fileB.input);
+  uint64_t at = FirstDifferingByte(&fileA.input, &fileB.input);
   if (at != 0) {
     runState.noDifferences = false;
     InstalledReportWriter()->WriteBinaryDifference(at);

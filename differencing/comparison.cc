@@ -4,10 +4,23 @@
 #include "differencing/equal_stretch.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
+#include "differencing/report_writer.h"
 #include "differencing/run_state.h"
+#include "platform/record_heap.h"
 #include "platform/report_output.h"
 
 namespace duotext {
+
+void ResetEngine() {
+  ResetLineBuffers();
+  ResetEqualStretch();
+  SetReportWriter(nullptr);
+  ResetMatchSearch();
+  tuning = EngineTuning();
+  runState = RunState();
+  ResetRecordHeap();
+  ResetReport();
+}
 
 void RunComparison(ReportWriter* writer) {
   OpenBothFiles();
@@ -28,7 +41,7 @@ bool FilesDiffer() {
     return fileA.endOfInput != fileB.endOfInput;
   }
   if (runState.binaryFiles) {
-    return FirstDifferingByte(fileA.input, fileB.input) != 0;
+    return FirstDifferingByte(&fileA.input, &fileB.input) != 0;
   }
   // The walk stops at a pair that differs, or at the end of a file, where
   // the pair is equal only when both files ended together.

@@ -1,14 +1,14 @@
 #ifndef DUOTEXT_DIFFERENCING_COMPARISON_H_
 #define DUOTEXT_DIFFERENCING_COMPARISON_H_
 
-#include "differencing/report_writer.h"
-
 namespace duotext {
+
+class ReportWriter;
 
 // The run of a comparison, in the one order the program, the tests and
 // the benchmark share. Before either call: runState's switches set (by
 // the driver from the command line, by the writer's SetRunSwitches for
-// its form), inputA and inputB bound to their files.
+// its form), fileA.input and fileB.input bound to their files.
 
 // Opens both files (OpenBothFiles), installs "writer", and has it write
 // the whole report: StartReport, one block per difference as the
@@ -24,6 +24,25 @@ void RunComparison(ReportWriter* writer);
 // and the other not counts). What /QUIET asks: its answer without a
 // report, and as early as it is known.
 bool FilesDiffer();
+
+// For tests, harnesses and fuzz targets that run the engine more than once
+// in one process: gives every global a comparison leaves behind the value
+// it has when the program starts, so that one run cannot reach the next.
+// That is:
+//   - both files' inputs closed and unbound, their read buffers back at
+//     kDefaultInputBufferBytes, their line buffers empty (cursors, heads,
+//     tails, line numbers), their text rings given back; freeNodes empty,
+//     no equal line kept;
+//   - no report writer installed;
+//   - the search index forgotten (ResetMatchSearch);
+//   - every switch and flag of runState, and the tuning, at its initial
+//     value;
+//   - the record heap's slabs given back, no record counted as taken, the
+//     default capacity;
+//   - the report's buffer empty, its failure cleared, standard output its
+//     target, nothing captured.
+// Every record and line node taken before is invalid afterwards.
+void ResetEngine();
 
 // Compares the two files OpenBothFiles opened: byte for byte when either
 // is binary (runState.binaryFiles), otherwise line by line (DiffFiles).

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "differencing/equal_lines_scan.h"
+#include "differencing/run_state.h"
 
 namespace duotext {
 namespace equal_lines_scan {
@@ -186,8 +187,6 @@ std::ptrdiff_t ScanWords(Scan* scan, const char* b, std::ptrdiff_t at,
 
 namespace {
 
-EqualLinesScan chosenScan = EqualLinesScan::kWidest;
-
 // The routine of "scan". The widest is chosen on the first scan, once
 // the processor's features are known, and kept.
 ScanRoutine RoutineFor(EqualLinesScan scan) {
@@ -251,7 +250,6 @@ std::ptrdiff_t LfAgainstCrLfLine(const char* lf, std::size_t lfSize,
 }  // namespace
 }  // namespace equal_lines_scan
 
-using equal_lines_scan::chosenScan;
 using equal_lines_scan::kCarriageReturn;
 using equal_lines_scan::kLineFeed;
 using equal_lines_scan::LfAgainstCrLfLine;
@@ -268,7 +266,7 @@ EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
   assert(lfLineEnds || !watch->withLineEnd);
   Scan scan{a, lfLineEnds, LooksFor(watch)};
   std::ptrdiff_t end = static_cast<std::ptrdiff_t>(size);
-  std::ptrdiff_t agreed = RoutineFor(chosenScan)(&scan, b, 0, end);
+  std::ptrdiff_t agreed = RoutineFor(tuning.equalLinesScan)(&scan, b, 0, end);
   if (!lfLineEnds && scan.count > 0 && scan.lastEnd == agreed - 1 &&
       a[scan.lastEnd] == kCarriageReturn) {
     // Whether a line feed follows this CR is not known: its line does
@@ -293,8 +291,6 @@ EqualLines FindEqualLines(const char* a, const char* b, std::size_t size,
   lines.longLine = scan.looks.longEnd >= 0;
   return lines;
 }
-
-void UseEqualLinesScan(EqualLinesScan scan) { chosenScan = scan; }
 
 EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
                                   const char* cr, std::size_t crSize,

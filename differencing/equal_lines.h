@@ -81,15 +81,12 @@ EqualLines FindSkippableLines(TextInput* a, TextInput* b, LineWatch* watch);
 void PassSkippableLines(TextInput* a, TextInput* b, const EqualLines& lines);
 
 // The block scans FindEqualLines can pass equal bytes with; all of them
-// give the same lines.
+// give the same lines (tuning.equalLinesScan chooses).
 enum class EqualLinesScan {
   kWidest,  // the widest vectors the processor has (the default)
   kNarrow,  // sixteen bytes at a time where the target has SSE2, else words
   kWords,   // eight bytes at a time in a 64-bit word, on any processor
 };
-
-// For tests: chooses the scan of FindEqualLines.
-void UseEqualLinesScan(EqualLinesScan scan);
 
 }  // namespace duotext
 

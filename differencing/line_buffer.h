@@ -62,8 +62,8 @@ struct FileState {
   int64_t tailLine;
   // The input has no further line.
   bool endOfInput;
-  // The input the lines come from, set by OpenLineBuffer.
-  TextInput* input;
+  // The input the lines come from, bound to its file before it is opened.
+  TextInput input;
   // The texts of the buffered lines, in file order from the head's on, in
   // a ring that grows while a search holds more.
   TextRing ring;
@@ -71,23 +71,21 @@ struct FileState {
   std::unique_ptr<SearchLines, SearchLinesDelete> searchLines;
 };
 
-// File a and file b, with the inputs their lines come from.
+// File a and file b, each with the input its lines come from.
 extern FileState fileA;
 extern FileState fileB;
-extern TextInput inputA;
-extern TextInput inputB;
 
 // Released records, the most recently released first. Reused before any
 // record is taken from the heap.
 extern LineNode* freeNodes;
 
-// Pairs "file" with "input" (already bound to its name), empties the
-// buffer (links null, numbers 0; "letter" is left alone), opens the input
-// from its beginning and sets "endOfInput" from its end-of-file test. An
-// open failure ends the program through IoErrorStop.
-void OpenLineBuffer(FileState* file, TextInput* input);
+// Empties the buffer of "file" (links null, numbers 0; "letter" is left
+// alone), opens its input (already bound to its name) from its beginning
+// and sets "endOfInput" from its end-of-file test. An open failure ends
+// the program through IoErrorStop.
+void OpenLineBuffer(FileState* file);
 
-// Opens inputA and inputB (already bound) into fileA and fileB, letters
+// Opens the inputs of fileA and fileB (already bound), letters
 // 'a' and 'b', and gives the run's flags their starting values:
 // binaryFiles when either input holds a NUL byte among its first
 // kLineEndProbeBytes, longLineSeen false, endReached when either file is

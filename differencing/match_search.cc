@@ -12,9 +12,6 @@
 
 namespace duotext {
 
-bool useIndexedSearch = true;
-bool skipEqualStretches = true;
-
 namespace {
 
 // The positions of one file that a running search holds, from the head
@@ -78,8 +75,8 @@ namespace {
 
 // kWindowBase to the power i, for the window lengths met so far.
 std::vector<uint32_t> windowPowers{1};
-// For tests: a mask applied to every window hash; a narrow one makes
-// unequal windows collide often.
+// A mask applied to every window hash, set from tuning.weakWindowHashes
+// when a search starts: a narrow one makes unequal windows collide often.
 uint32_t windowHashMask = ~uint32_t{0};
 
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
@@ -98,7 +95,6 @@ SearchCost searchCost;
 // The identities of the lines both files hold, while the exact index is
 // in use.
 LineIds lineIds;
-ExactIndexUse exactIndexUse = ExactIndexUse::kWhenChainsWaste;
 SearchFigures figures;
 std::vector<int32_t> borderRoom;
 
@@ -495,7 +491,7 @@ constexpr int64_t kTurnExact = -2;
 // The waste the chains may spend before the search turns to the exact
 // index; a negative budget turns it at the first pass of a scan.
 int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
-  switch (exactIndexUse) {
+  switch (tuning.exactIndex) {
     case ExactIndexUse::kAtFirstScan:
       return -1;
     case ExactIndexUse::kAtFirstWaste:
@@ -941,7 +937,7 @@ void TestCursorLines() {
 
 void AdvanceInStep() {
   do {
-    if (skipEqualStretches) {
+    if (tuning.skipEqualStretches) {
       SkipEqualStretch();
     }
     AdvanceCursor(&fileA);
@@ -963,7 +959,7 @@ void CheckMatch(FileState* x, FileState* y) {
 
 void ExtendAndScan(FileState* x, FileState* y) {
   AdvanceCursor(y);
-  if (useIndexedSearch) {
+  if (tuning.indexedSearch) {
     ScanIndexedPositions(x, y);
   } else {
     ScanEveryPosition(x, y);
@@ -971,11 +967,12 @@ void ExtendAndScan(FileState* x, FileState* y) {
 }
 
 void SearchMatch() {
-  if (useIndexedSearch) {
+  if (tuning.indexedSearch) {
     ClearSearchLines(LinesOf(&fileA));
     ClearSearchLines(LinesOf(&fileB));
     ClearLineIds(&lineIds);
     searchCost = SearchCost{};
+    windowHashMask = tuning.weakWindowHashes ? uint32_t{7} : ~uint32_t{0};
   }
   bool extendB = true;
   do {
@@ -1012,16 +1009,9 @@ void ResetMatchSearch() {
   windowHashMask = ~uint32_t{0};
   lineIds = LineIds();
   searchCost = SearchCost{};
-  exactIndexUse = ExactIndexUse::kWhenChainsWaste;
   figures = SearchFigures{};
   borderRoom = std::vector<int32_t>();
 }
-
-void SetWeakWindowHashes(bool weak) {
-  windowHashMask = weak ? uint32_t{7} : ~uint32_t{0};
-}
-
-void SetExactIndexUse(ExactIndexUse use) { exactIndexUse = use; }
 
 SearchFigures GetSearchFigures() { return figures; }
 

@@ -5,22 +5,6 @@
 
 namespace duotext {
 
-// Chooses how ExtendAndScan finds the positions of the scanned file where
-// a check can succeed, read a line or set endReached: true (the default)
-// looks them up in an index of the lines the search holds (chains of
-// stretches of lines by their hashes, or an automaton of line identities
-// where the chains would walk equal positions in vain), so that a run
-// takes time linear in the lines read for a fixed criterion, whatever
-// the input; false tries every position in turn. Both give the same
-// report, the same reads and the same flags.
-extern bool useIndexedSearch;
-
-// Chooses whether the walk in step may pass over stretches that both
-// inputs hold byte for byte alike without reading them line by line
-// (SkipEqualStretch): true by default; false walks every line. Both give
-// the same report, the same records and the same flags.
-extern bool skipEqualStretches;
-
 // Works both files through: walks them in step while their lines are
 // equal, and at each difference searches the point where they agree again
 // and reports the difference. Clears runState.noDifferences at the first
@@ -56,20 +40,6 @@ void SearchMatch();
 // between searches (the held lines of both files, their window chains,
 // the powers of the window hash and its test mask), as at program start.
 void ResetMatchSearch();
-
-// For tests: when "weak", keeps only three bits of every window hash, so
-// that unequal stretches of lines collide all the time; a collision must
-// then cost time only. Undone by ResetMatchSearch.
-void SetWeakWindowHashes(bool weak);
-
-// When a search turns from its chains of equal windows to its exact index
-// (see ScanIndexedPositions): once the chains have cost too much (the
-// default), or, for tests, at the first chain entry walked in vain, or at
-// the first scan. Every way gives the same report, reads and flags.
-enum class ExactIndexUse { kWhenChainsWaste, kAtFirstWaste, kAtFirstScan };
-
-// For tests and measurements; undone by ResetMatchSearch.
-void SetExactIndexUse(ExactIndexUse use);
 
 // For tests and measurements: what the indexed search did since
 // ResetMatchSearch: its scans, the searches that used the exact index, and

@@ -292,12 +292,12 @@ int RunProgram() {
   std::unique_ptr<ReportWriter> report =
       ChooseReport(options, FormatStamp(runStamp).substr(0, 20), quiet);
 
-  BindInput(&inputA, fileAName);
-  BindInput(&inputB, fileBName);
+  BindInput(&fileA.input, fileAName);
+  BindInput(&fileB.input, fileBName);
   // Under two names, too: both inputs would take turns at its bytes.
-  OpenInputStream(&inputA);
-  OpenInputStream(&inputB);
-  if (SameStream(inputA, inputB)) {
+  OpenInputStream(&fileA.input);
+  OpenInputStream(&fileB.input);
+  if (SameStream(fileA.input, fileB.input)) {
     if (fileAName.empty() || fileBName.empty()) {
       ParameterError(kOneStandardInput);
     }

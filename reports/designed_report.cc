@@ -163,9 +163,9 @@ void DesignedReport::StartReport() {
   ReportLine(runStampText_);
   ReportLineEnd();
   ReportText("  Filea =  ");
-  ReportLine(DescribeFile(inputA, labels_.a));
+  ReportLine(DescribeFile(fileA.input, labels_.a));
   ReportText("  Fileb =  ");
-  ReportLine(DescribeFile(inputB, labels_.b));
+  ReportLine(DescribeFile(fileB.input, labels_.b));
   ReportText(" Match criterion = ");
   ReportNumber(runState.matchCriterion);
   ReportLine(" lines.");

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "differencing/comparison.h"
-#include "differencing/engine_reset.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
@@ -34,16 +33,13 @@ void CompareInProcess(std::string_view a, std::string_view b,
     SetReportFd(reportFd);
   }
   SetHeapCapacity(switches.heapCapacity);
-  useIndexedSearch = switches.indexedSearch;
-  SetWeakWindowHashes(switches.weakWindowHashes);
-  SetExactIndexUse(switches.exactIndex);
-  skipEqualStretches = switches.skipEqualStretches;
   runState = switches;
+  tuning = switches;
 
-  BindInputFd(&inputA, MemoryFile(a), "a.txt");
-  BindInputFd(&inputB, MemoryFile(b), "b.txt");
-  SetInputBufferSize(&inputA, switches.inputBufferBytes);
-  SetInputBufferSize(&inputB, switches.inputBufferBytes);
+  BindInputFd(&fileA.input, MemoryFile(a), "a.txt");
+  BindInputFd(&fileB.input, MemoryFile(b), "b.txt");
+  SetInputBufferSize(&fileA.input, switches.inputBufferBytes);
+  SetInputBufferSize(&fileB.input, switches.inputBufferBytes);
   // The header is the driver's: none is written here.
   DesignedBlocks designed(switches.withSummary);
   std::unique_ptr<ReportWriter> form;

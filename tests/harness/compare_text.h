@@ -17,16 +17,12 @@ namespace duotext {
 // The switches of one comparison run by CompareTexts: the run's own, as
 // the driver sets them from the command line (matchCriterion,
 // markDifferences, stripTrailingBlanks, comparedWidth, characterSet,
-// showHeapUse, ...), and what the harness sets besides.
-struct CompareSwitches : RunState {
+// showHeapUse, ...), the engine's tuning (indexedSearch,
+// skipEqualStretches, weakWindowHashes, exactIndex, ...), and what the
+// harness sets besides.
+struct CompareSwitches : RunState, EngineTuning {
   int64_t heapCapacity = kDefaultHeapCapacity;
   std::size_t inputBufferBytes = kDefaultInputBufferBytes;
-  bool indexedSearch = true;
-  // Window hashes of three bits, so that they collide all the time.
-  bool weakWindowHashes = false;
-  // When the indexed search turns to its exact index.
-  ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
-  bool skipEqualStretches = true;
   // The report holds what the driver writes around the blocks, too: the
   // lines for an empty file, or the summary after the comparison.
   bool withSummary = false;
