@@ -17,6 +17,7 @@
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
+#include "differencing/search_index.h"
 #include "platform/record_heap.h"
 #include "reports/designed_report.h"
 

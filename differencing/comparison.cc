@@ -6,6 +6,7 @@
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
+#include "differencing/search_index.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 
@@ -15,7 +16,7 @@ void ResetEngine() {
   ResetLineBuffers();
   ResetEqualStretch();
   SetReportWriter(nullptr);
-  ResetMatchSearch();
+  ResetSearchIndex();
   tuning = EngineTuning();
   runState = RunState();
   ResetRecordHeap();

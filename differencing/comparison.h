@@ -34,7 +34,7 @@ bool FilesDiffer();
 //     tails, line numbers), their text rings given back; freeNodes empty,
 //     no equal line kept;
 //   - no report writer installed;
-//   - the search index forgotten (ResetMatchSearch);
+//   - the search index forgotten (ResetSearchIndex);
 //   - every switch and flag of runState, and the tuning, at its initial
 //     value;
 //   - the record heap's slabs given back, no record counted as taken, the

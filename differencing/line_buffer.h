@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <string_view>
 
 #include "platform/text_input.h"
@@ -40,11 +40,25 @@ struct LineNode {
   uint32_t stored;
 };
 
-// The match search's index of the lines a file holds, the search's own.
-struct SearchLines;
-struct SearchLinesDelete {
-  void operator()(SearchLines* lines) const;
-};
+// Whether the compared texts of two lines are equal: their lengths, then
+// their bytes. Short texts are compared here, byte by byte: the newest
+// lines lie at the text ring's write frontier, and the library's vector
+// compare reads past a text's end into the page after it, which, never
+// written yet, costs the processor a page walk each time.
+inline bool SameText(const LineNode* a, const LineNode* b) {
+  if (a->length != b->length) {
+    return false;
+  }
+  if (a->length > 16) {
+    return std::memcmp(a->text, b->text, a->length) == 0;
+  }
+  for (uint32_t at = 0; at < a->length; ++at) {
+    if (a->text[at] != b->text[at]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The line buffer of one input file: the chain of records from "head"
 // (the oldest line still needed) to "tail" (the newest line read), and
@@ -67,8 +81,6 @@ struct FileState {
   // The texts of the buffered lines, in file order from the head's on, in
   // a ring that grows while a search holds more.
   TextRing ring;
-  // The search's index of this file's lines, made by its first search.
-  std::unique_ptr<SearchLines, SearchLinesDelete> searchLines;
 };
 
 // File a and file b, each with the input its lines come from.

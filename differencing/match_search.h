@@ -1,6 +1,8 @@
 #ifndef DUOTEXT_DIFFERENCING_MATCH_SEARCH_H_
 #define DUOTEXT_DIFFERENCING_MATCH_SEARCH_H_
 
+#include <cstdint>
+
 #include "differencing/line_buffer.h"
 
 namespace duotext {
@@ -36,21 +38,36 @@ void ExtendAndScan(FileState* x, FileState* y);
 // then reports the difference.
 void SearchMatch();
 
-// For tests: forgets everything the search keeps between scans and
-// between searches (the held lines of both files, their window chains,
-// the powers of the window hash and its test mask), as at program start.
-void ResetMatchSearch();
+// The parts of a check that the indexed search (differencing/search_index)
+// runs when it starts a check past pairs it knows to be equal.
 
-// For tests and measurements: what the indexed search did since
-// ResetMatchSearch: its scans, the searches that used the exact index, and
-// the checks it ran that could change nothing (a window hash that matched
-// by chance; never on the exact index).
-struct SearchFigures {
-  int64_t scans = 0;
-  int64_t exactSearches = 0;
-  int64_t idleChecks = 0;
+// The cursors a check puts back.
+struct SavedCursors {
+  LineNode* x;
+  int64_t xLine;
+  LineNode* y;
+  int64_t yLine;
 };
-SearchFigures GetSearchFigures();
+
+inline SavedCursors SaveCursors(const FileState* x, const FileState* y) {
+  return SavedCursors{x->cursor, x->cursorLine, y->cursor, y->cursorLine};
+}
+
+inline void RestoreCursors(FileState* x, FileState* y,
+                           const SavedCursors& saved) {
+  x->cursor = saved.x;
+  x->cursorLine = saved.xLine;
+  y->cursor = saved.y;
+  y->cursorLine = saved.yLine;
+}
+
+// The number of position pairs a check compares: the 16-bit counter
+// wraps, so a criterion of 0 or less asks for 65536 + criterion.
+int64_t PairsOfCheck();
+
+// The loop of a check from the pair at the cursors on, with "pairs"
+// further pairs to go while they are equal.
+void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs);
 
 }  // namespace duotext
 
