@@ -23,12 +23,6 @@ void ScanEveryPosition(FileState* x, FileState* y) {
 
 }  // namespace
 
-// The number of position pairs a check compares: the 16-bit counter
-// wraps, so a criterion of 0 or less asks for 65536 + criterion.
-int64_t PairsOfCheck() {
-  return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
-}
-
 // The loop of a check from the pair at the cursors on, with "pairs"
 // further pairs to go while they are equal.
 void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "differencing/line_buffer.h"
+#include "differencing/run_state.h"
 
 namespace duotext {
 
@@ -63,7 +64,9 @@ inline void RestoreCursors(FileState* x, FileState* y,
 
 // The number of position pairs a check compares: the 16-bit counter
 // wraps, so a criterion of 0 or less asks for 65536 + criterion.
-int64_t PairsOfCheck();
+inline int64_t PairsOfCheck() {
+  return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
+}
 
 // The loop of a check from the pair at the cursors on, with "pairs"
 // further pairs to go while they are equal.
