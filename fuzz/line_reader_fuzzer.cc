@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/text_input.h"
-#include "platform/text_input.h"
 #include "tests/harness/memory_file.h"
 
 namespace {

@@ -112,7 +112,8 @@ void SideBySide::StartReport() {
   const int right = width_ - 3 - left;
   const CharacterSet set = runState.characterSet;
   std::string row =
-      FitColumns(PatchName(fileA.input, labels_.a).shown, left, set, {}) + "   " +
+      FitColumns(PatchName(fileA.input, labels_.a).shown, left, set, {}) +
+      "   " +
       FitColumns(PatchName(fileB.input, labels_.b).shown, right, set, {});
   if (colour_) {
     row = std::string(kBold) + row + std::string(kReset);
@@ -121,9 +122,9 @@ void SideBySide::StartReport() {
 }
 
 void SideBySide::WriteBinaryDifference(uint64_t) {
-  ReportLine(FitColumns("Binary files " + PatchName(fileA.input, labels_.a).shown +
-                            " and " + PatchName(fileB.input, labels_.b).shown +
-                            " differ",
+  ReportLine(FitColumns("Binary files " +
+                            PatchName(fileA.input, labels_.a).shown + " and " +
+                            PatchName(fileB.input, labels_.b).shown + " differ",
                         width_, runState.characterSet, {}));
 }
 
