@@ -14,6 +14,7 @@
 // The x86 scans need SSE2, which every x86-64 processor has.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #define DUOTEXT_EQUAL_LINES_X86 1
+#include <emmintrin.h>
 #endif
 
 namespace duotext {
@@ -207,9 +208,40 @@ ScanRoutine WidestX86Scan();
 // The first sixteen-byte blocks of a line that FindLfAgainstCrLfLines
 // tries, "lf" against "cr": returns where the byte scan goes on (the
 // first LF of "lf", or the end of the blocks that hold none), or -1 when
-// a byte before that LF differs or is a CR.
-std::ptrdiff_t LfAgainstCrLfBlocks(const char* lf, std::size_t lfSize,
-                                   const char* cr, std::size_t crSize);
+// a byte before that LF differs or is a CR. Inline, unlike the scans
+// above: it runs once a line, and a call would cost as much as a short
+// line's bytes.
+inline std::ptrdiff_t LfAgainstCrLfBlocks(const char* lf, std::size_t lfSize,
+                                          const char* cr, std::size_t crSize) {
+  std::size_t at = 0;
+  // Sixteen bytes at a time: the LF ends, and before the first of them
+  // the bytes that differ or that may not be in the text (a CR).
+  const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
+  const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
+  for (; at + 16 <= lfSize && at + 16 <= crSize; at += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lf + at));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + at));
+    unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed)));
+    unsigned bad =
+        static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(x, carriageReturn))) |
+        (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) &
+         0xFFFFu);
+    if (ends != 0) {
+      unsigned before = (ends & (0u - ends)) - 1;
+      if ((bad & before) != 0) {
+        return -1;
+      }
+      at += static_cast<std::size_t>(__builtin_ctz(ends));
+      break;
+    }
+    if (bad != 0) {
+      return -1;
+    }
+  }
+  return static_cast<std::ptrdiff_t>(at);
+}
 
 #endif
 

@@ -1,6 +1,5 @@
-// The equal-line scans and the LF-against-CR LF matcher with the vectors
-// of x86 processors: SSE2, which every x86-64 processor has, and AVX2,
-// taken where the processor has it.
+// The equal-line scans with the vectors of x86 processors: SSE2, which
+// every x86-64 processor has, and AVX2, taken where the processor has it.
 #include "differencing/equal_lines_scan.h"
 
 #if DUOTEXT_EQUAL_LINES_X86
@@ -109,38 +108,6 @@ ScanRoutine WidestX86Scan() {
     return ScanAvx2;
   }
   return ScanSse2;
-}
-
-std::ptrdiff_t LfAgainstCrLfBlocks(const char* lf, std::size_t lfSize,
-                                   const char* cr, std::size_t crSize) {
-  std::size_t at = 0;
-  // Sixteen bytes at a time: the LF ends, and before the first of them
-  // the bytes that differ or that may not be in the text (a CR).
-  const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
-  const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
-  for (; at + 16 <= lfSize && at + 16 <= crSize; at += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lf + at));
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + at));
-    unsigned ends =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed)));
-    unsigned bad =
-        static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(x, carriageReturn))) |
-        (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) &
-         0xFFFFu);
-    if (ends != 0) {
-      unsigned before = (ends & (0u - ends)) - 1;
-      if ((bad & before) != 0) {
-        return -1;
-      }
-      at += static_cast<std::size_t>(__builtin_ctz(ends));
-      break;
-    }
-    if (bad != 0) {
-      return -1;
-    }
-  }
-  return static_cast<std::ptrdiff_t>(at);
 }
 
 }  // namespace equal_lines_scan
