@@ -72,7 +72,10 @@ void CheckMatch(FileState* x, FileState* y) {
   RestoreCursors(x, y, saved);
 }
 
-void ExtendAndScan(FileState* x, FileState* y) {
+namespace {
+
+// ExtendAndScan, inlined where the search calls it once a scan.
+[[gnu::always_inline]] inline void ExtendThenScan(FileState* x, FileState* y) {
   AdvanceCursor(y);
   if (tuning.indexedSearch) {
     ScanIndexedPositions(x, y);
@@ -80,6 +83,10 @@ void ExtendAndScan(FileState* x, FileState* y) {
     ScanEveryPosition(x, y);
   }
 }
+
+}  // namespace
+
+void ExtendAndScan(FileState* x, FileState* y) { ExtendThenScan(x, y); }
 
 void SearchMatch() {
   if (tuning.indexedSearch) {
@@ -93,9 +100,9 @@ void SearchMatch() {
       extendB = AtEnd(&fileA);
     }
     if (extendB) {
-      ExtendAndScan(&fileA, &fileB);
+      ExtendThenScan(&fileA, &fileB);
     } else {
-      ExtendAndScan(&fileB, &fileA);
+      ExtendThenScan(&fileB, &fileA);
     }
   } while (!runState.linesEqual);
   ReportDifference();
