@@ -1,6 +1,6 @@
 // Compares two files with the engine alone, as the program does after its
-// start-up, and writes the difference blocks to standard output: a way to
-// profile the engine without the driver.
+// start-up, and writes the designed report without its header to standard
+// output: a way to profile the engine without the driver.
 //
 //   compare_files A B [LINES] [--every] [--exact] [--walk-every-line]
 //                 [--trailing] [--mark] [--buffer BYTES]
@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
+#include "differencing/search_index.h"
 #include "platform/record_heap.h"
-#include "platform/report_output.h"
+#include "reports/designed_report.h"
 
 int main(int argc, char** argv) {
   using namespace duotext;
@@ -32,13 +34,13 @@ int main(int argc, char** argv) {
   std::size_t bufferBytes = kDefaultInputBufferBytes;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--every") == 0) {
-      useIndexedSearch = false;
+      tuning.indexedSearch = false;
     } else if (std::strcmp(argv[i], "--exact") == 0) {
-      SetExactIndexUse(ExactIndexUse::kAtFirstScan);
+      tuning.exactIndex = ExactIndexUse::kAtFirstScan;
     } else if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) {
       bufferBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--walk-every-line") == 0) {
-      skipEqualStretches = false;
+      tuning.skipEqualStretches = false;
     } else if (std::strcmp(argv[i], "--trailing") == 0) {
       runState.stripTrailingBlanks = false;
     } else if (std::strcmp(argv[i], "--mark") == 0) {
@@ -47,19 +49,12 @@ int main(int argc, char** argv) {
       runState.matchCriterion = static_cast<int16_t>(std::atoi(argv[i]));
     }
   }
-  BindInput(&inputA, argv[1]);
-  BindInput(&inputB, argv[2]);
-  SetInputBufferSize(&inputA, bufferBytes);
-  SetInputBufferSize(&inputB, bufferBytes);
-  OpenBothFiles();
-  if (!runState.endReached) {
-    DiffFiles();
-  }
-  if (runState.noDifferences) {
-    ReportText(" No Differences.");
-    ReportLineEnd();
-  }
-  FlushReport();
+  BindInput(&fileA.input, argv[1]);
+  BindInput(&fileB.input, argv[2]);
+  SetInputBufferSize(&fileA.input, bufferBytes);
+  SetInputBufferSize(&fileB.input, bufferBytes);
+  DesignedBlocks report(true);
+  RunComparison(&report);
   SearchFigures figures = GetSearchFigures();
   std::fprintf(stderr,
                "records taken: %lld, long lines: %d\n"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "differencing/line_buffer.h"
-#include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 // True when "input" has a byte to give, refilled as needed.
 bool MoreBytes(TextInput* input) {
-  return input->next != input->limit || RefillRawInput(input);
+  return !InputWindow(*input).empty() || RefillRawInput(input);
 }
 
 }  // namespace
@@ -26,44 +25,28 @@ uint64_t FirstDifferingByte(TextInput* a, TextInput* b) {
     if (!moreA || !moreB) {
       return moreA == moreB ? 0 : offset + 1;
     }
-    std::size_t size = static_cast<std::size_t>(
-        std::min(a->limit - a->next, b->limit - b->next));
-    if (std::memcmp(a->next, b->next, size) != 0) {
+    const std::string_view windowA = InputWindow(*a);
+    const std::string_view windowB = InputWindow(*b);
+    std::size_t size = std::min(windowA.size(), windowB.size());
+    if (std::memcmp(windowA.data(), windowB.data(), size) != 0) {
       return offset + 1 +
-             static_cast<uint64_t>(
-                 std::mismatch(a->next, a->next + size, b->next).first -
-                 a->next);
+             static_cast<uint64_t>(std::mismatch(windowA.data(),
+                                                 windowA.data() + size,
+                                                 windowB.data())
+                                       .first -
+                                   windowA.data());
     }
-    a->next += size;
-    b->next += size;
+    ConsumeInput(a, size);
+    ConsumeInput(b, size);
     offset += size;
   }
 }
 
 void CompareBinaryFiles() {
-  uint64_t at = FirstDifferingByte(fileA.input, fileB.input);
+  uint64_t at = FirstDifferingByte(&fileA.input, &fileB.input);
   if (at != 0) {
     runState.noDifferences = false;
     InstalledReportWriter()->WriteBinaryDifference(at);
-  }
-}
-
-void CompareOpenFiles() {
-  if (runState.binaryFiles) {
-    CompareBinaryFiles();
-  } else if (fileA.endOfInput || fileB.endOfInput) {
-    // Every line of the other file differs. The empty one stands past
-    // its end, as a file walked through does.
-    FileState* empty = fileA.endOfInput ? &fileA : &fileB;
-    FileState* full = empty == &fileA ? &fileB : &fileA;
-    empty->cursorLine = empty->headLine = empty->tailLine = 1;
-    do {
-      AdvanceCursor(full);
-    } while (full->cursor != nullptr);
-    runState.noDifferences = false;
-    ReportDifference();
-  } else {
-    DiffFiles();
   }
 }
 

@@ -19,14 +19,6 @@ uint64_t FirstDifferingByte(TextInput* a, TextInput* b);
 // report's writer.
 void CompareBinaryFiles();
 
-// Compares the two files OpenBothFiles opened: byte for byte when either
-// is binary (runState.binaryFiles), otherwise line by line (DiffFiles).
-// An empty file against one with lines gives one block of all those
-// lines, for writers that list them (the designed report leaves such a
-// pair uncompared).
-// REQUIRES: not both files empty.
-void CompareOpenFiles();
-
 }  // namespace duotext
 
 #endif  // DUOTEXT_DIFFERENCING_BINARY_FILES_H_

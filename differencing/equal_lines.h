@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/text_input.h"
 #include "support/characters.h"
 
 namespace duotext {
@@ -61,16 +62,31 @@ EqualLines FindLfAgainstCrLfLines(const char* lf, std::size_t lfSize,
                                   const char* cr, std::size_t crSize,
                                   LineWatch* watch);
 
+// Finds the lines that "a" and "b" hold byte for byte alike from where
+// both stand, as far as both read buffers reach, without moving either:
+// equal bytes divide into equal lines when both inputs have the same line
+// ends. A line counts only when its end (for CR ends, also the byte after
+// the CR, which may be a line feed that belongs to it) lies in the bytes
+// both buffers agree on, so that the next read of either input goes on
+// exactly where line-by-line reading would. When one input has LF ends
+// and the other CR ends, finds the lines that are one text with an LF in
+// the first and a CR LF or a bare LF in the second. What "watch" asks of
+// the lines is learnt as FindEqualLines learns it. Finds none while
+// either input's line ends are not decided.
+// REQUIRES: both inputs stand at the start of a line.
+EqualLines FindSkippableLines(TextInput* a, TextInput* b, LineWatch* watch);
+
+// Moves "a" and "b" past the lines "lines" that FindSkippableLines found
+// from where they stand.
+void PassSkippableLines(TextInput* a, TextInput* b, const EqualLines& lines);
+
 // The block scans FindEqualLines can pass equal bytes with; all of them
-// give the same lines.
+// give the same lines (tuning.equalLinesScan chooses).
 enum class EqualLinesScan {
   kWidest,  // the widest vectors the processor has (the default)
   kNarrow,  // sixteen bytes at a time where the target has SSE2, else words
   kWords,   // eight bytes at a time in a 64-bit word, on any processor
 };
-
-// For tests: chooses the scan of FindEqualLines.
-void UseEqualLinesScan(EqualLinesScan scan);
 
 }  // namespace duotext
 

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "differencing/run_state.h"
+
 namespace duotext {
 namespace {
 
@@ -270,7 +272,7 @@ TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
     for (EqualLinesScan scan :
          {EqualLinesScan::kWidest, EqualLinesScan::kNarrow,
           EqualLinesScan::kWords}) {
-      UseEqualLinesScan(scan);
+      tuning.equalLinesScan = scan;
       int scanNumber = static_cast<int>(scan);
       for (bool lf : {true, false}) {
         LineWatch expectedWatch = watch;
@@ -291,7 +293,7 @@ TEST(FindEqualLinesTest, AgreesWithLineByLineOnGeneratedBytes) {
       }
     }
   }
-  UseEqualLinesScan(EqualLinesScan::kWidest);
+  tuning.equalLinesScan = EqualLinesScan::kWidest;
 }
 
 }  // namespace

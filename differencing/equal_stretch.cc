@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "differencing/line_format.h"
+#include "differencing/equal_lines.h"
 #include "differencing/run_state.h"
+#include "platform/text_input.h"
 
 namespace duotext {
 namespace {
@@ -121,7 +122,7 @@ void NoteEqualLine(const FileState* file, const LineNode* node,
 void NoteEqualBytes(const FileState* file, std::string_view bytes,
                     int64_t firstNumber, int64_t count) {
   KeptSide& side = SideOf(file);
-  const bool lf = file->input->lfLineEnds;
+  const bool lf = LfLineEnds(file->input);
   const std::size_t wanted =
       std::min(KeptCount(), static_cast<std::size_t>(count));
   std::vector<std::string_view> lines =

@@ -2,33 +2,12 @@
 #define DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "differencing/line_buffer.h"
 #include "platform/large_memory.h"
 
 namespace duotext {
-
-// Whether the compared texts of two lines are equal: their lengths, then
-// their bytes. Short texts are compared here, byte by byte: the newest
-// lines lie at the text ring's write frontier, and the library's vector
-// compare reads past a text's end into the page after it, which, never
-// written yet, costs the processor a page walk each time.
-inline bool SameText(const LineNode* a, const LineNode* b) {
-  if (a->length != b->length) {
-    return false;
-  }
-  if (a->length > 16) {
-    return std::memcmp(a->text, b->text, a->length) == 0;
-  }
-  for (uint32_t at = 0; at < a->length; ++at) {
-    if (a->text[at] != b->text[at]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Numbers lines by their text: two lines get the same identity exactly
 // when their compared texts are equal (length, then bytes), whichever

@@ -5,18 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "differencing/equal_lines.h"
 #include "differencing/equal_stretch.h"
-#include "differencing/line_format.h"
 #include "differencing/run_state.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
+#include "platform/text_input.h"
 
 namespace duotext {
 
 FileState fileA;
 FileState fileB;
-TextInput inputA;
-TextInput inputB;
 LineNode* freeNodes = nullptr;
 
 namespace {
@@ -138,7 +137,7 @@ LineNode* ReadWholeLineNode(FileState* file) {
     most += freeNodes->room;
   }
   WholeLine line =
-      ReadWholeLine(file->input, &wholeLine,
+      ReadWholeLine(&file->input, &wholeLine,
                     static_cast<std::size_t>(std::max<int64_t>(most, 0)));
   std::size_t stored = 0;
   switch (runState.keptText) {
@@ -190,7 +189,7 @@ void ReadLine(FileState* file) {
     node = TakeLineNode(static_cast<std::size_t>(width));
     node->text = PlaceText(file, MostBytesOf(static_cast<std::size_t>(width),
                                              runState.characterSet));
-    std::size_t length = ReadCutLine(file->input, node->text, width);
+    std::size_t length = ReadCutLine(&file->input, node->text, width);
     if (runState.stripTrailingBlanks) {
       while (length > 0 && node->text[length - 1] == ' ') {
         --length;
@@ -210,12 +209,12 @@ void ReadLine(FileState* file) {
     ++file->tailLine;
   }
   file->tail = node;
-  file->endOfInput = InputAtEnd(file->input);
+  file->endOfInput = InputAtEnd(&file->input);
 }
 
 // The first bytes of "input" hold a NUL.
 bool HoldsNul(const TextInput& input) {
-  return std::memchr(input.probe.get(), '\0', input.probeLength) != nullptr;
+  return ProbedBytes(input).find('\0') != std::string_view::npos;
 }
 
 // Opens "input" as the run reads its lines.
@@ -244,27 +243,24 @@ std::size_t ComparedLength(std::string_view content, bool* longLine) {
   return length;
 }
 
-void OpenLineBuffer(FileState* file, TextInput* input) {
-  file->input = input;
+void OpenLineBuffer(FileState* file) {
   file->cursor = file->head = file->tail = nullptr;
   file->cursorLine = file->headLine = file->tailLine = 0;
-  OpenRunLines(input);
-  file->endOfInput = InputAtEnd(input);
+  OpenRunLines(&file->input);
+  file->endOfInput = InputAtEnd(&file->input);
 }
 
 void OpenBothFiles() {
-  fileA.input = &inputA;
-  fileB.input = &inputB;
   for (FileState* file : {&fileA, &fileB}) {
     file->cursor = file->head = file->tail = nullptr;
     file->cursorLine = file->headLine = file->tailLine = 0;
-    OpenRunLines(file->input);
+    OpenRunLines(&file->input);
   }
   ResetEqualStretch();
-  runState.binaryFiles = HoldsNul(inputA) || HoldsNul(inputB);
+  runState.binaryFiles = HoldsNul(fileA.input) || HoldsNul(fileB.input);
   for (FileState* file : {&fileA, &fileB}) {
-    file->endOfInput = runState.binaryFiles ? file->input->probeLength == 0
-                                            : InputAtEnd(file->input);
+    file->endOfInput = runState.binaryFiles ? ProbedBytes(file->input).empty()
+                                            : InputAtEnd(&file->input);
   }
   stretchesRefused = false;
   fileA.letter = 'a';
@@ -335,7 +331,7 @@ void PassLines(FileState* file, int64_t count) {
   file->cursorLine += count;
   file->headLine += count;
   file->tailLine += count;
-  file->endOfInput = InputAtEnd(file->input);
+  file->endOfInput = InputAtEnd(&file->input);
 }
 
 // The rooms of the four records the walk in step turns over, in the
@@ -390,7 +386,7 @@ int64_t SkipEqualStretch() {
   // ones; a line no longer than the smaller room of its pair grows none.
   watch.longest[0] = std::min(records[2]->room, records[3]->room);
   watch.longest[1] = std::min(records[0]->room, records[1]->room);
-  EqualLines skipped = FindSkippableLines(fileA.input, fileB.input, &watch);
+  EqualLines skipped = FindSkippableLines(&fileA.input, &fileB.input, &watch);
   if (skipped.count == 0) {
     return 0;
   }
@@ -413,9 +409,9 @@ int64_t SkipEqualStretch() {
     CountMoreBytes(more);
     TurnRooms(records, odd, even, skipped.count);
   }
-  const char* const fromA = fileA.input->next;
-  const char* const fromB = fileB.input->next;
-  PassSkippableLines(fileA.input, fileB.input, skipped);
+  const char* const fromA = InputWindow(fileA.input).data();
+  const char* const fromB = InputWindow(fileB.input).data();
+  PassSkippableLines(&fileA.input, &fileB.input, skipped);
   if (skipped.longLine) {
     runState.longLineSeen = true;
   }
@@ -424,10 +420,14 @@ int64_t SkipEqualStretch() {
     // back to freeNodes with the last line's number.
     NoteEqualLine(&fileA, fileA.cursor, fileA.cursorLine);
     NoteEqualLine(&fileB, fileB.cursor, fileB.cursorLine);
-    NoteEqualBytes(&fileA, std::string_view(fromA, fileA.input->next - fromA),
-                   fileA.cursorLine + 1, skipped.count);
-    NoteEqualBytes(&fileB, std::string_view(fromB, fileB.input->next - fromB),
-                   fileB.cursorLine + 1, skipped.count);
+    NoteEqualBytes(
+        &fileA,
+        std::string_view(fromA, InputWindow(fileA.input).data() - fromA),
+        fileA.cursorLine + 1, skipped.count);
+    NoteEqualBytes(
+        &fileB,
+        std::string_view(fromB, InputWindow(fileB.input).data() - fromB),
+        fileB.cursorLine + 1, skipped.count);
   }
   PassLines(&fileA, skipped.count);
   PassLines(&fileB, skipped.count);
@@ -476,13 +476,11 @@ void HeapExhaustedStop() {
 }
 
 void ResetLineBuffers() {
-  CloseInput(&inputA);
-  CloseInput(&inputB);
+  CloseInput(&fileA.input);
+  CloseInput(&fileB.input);
   UnmapTextRing(&fileA.ring);
   UnmapTextRing(&fileB.ring);
   // Unbound inputs, with their read buffers back at the default size.
-  inputA = TextInput{};
-  inputB = TextInput{};
   fileA = FileState{};
   fileB = FileState{};
   freeNodes = nullptr;

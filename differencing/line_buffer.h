@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <string_view>
 
 #include "platform/text_input.h"
@@ -40,11 +40,25 @@ struct LineNode {
   uint32_t stored;
 };
 
-// The match search's index of the lines a file holds, the search's own.
-struct SearchLines;
-struct SearchLinesDelete {
-  void operator()(SearchLines* lines) const;
-};
+// Whether the compared texts of two lines are equal: their lengths, then
+// their bytes. Short texts are compared here, byte by byte: the newest
+// lines lie at the text ring's write frontier, and the library's vector
+// compare reads past a text's end into the page after it, which, never
+// written yet, costs the processor a page walk each time.
+inline bool SameText(const LineNode* a, const LineNode* b) {
+  if (a->length != b->length) {
+    return false;
+  }
+  if (a->length > 16) {
+    return std::memcmp(a->text, b->text, a->length) == 0;
+  }
+  for (uint32_t at = 0; at < a->length; ++at) {
+    if (a->text[at] != b->text[at]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The line buffer of one input file: the chain of records from "head"
 // (the oldest line still needed) to "tail" (the newest line read), and
@@ -62,32 +76,28 @@ struct FileState {
   int64_t tailLine;
   // The input has no further line.
   bool endOfInput;
-  // The input the lines come from, set by OpenLineBuffer.
-  TextInput* input;
+  // The input the lines come from, bound to its file before it is opened.
+  TextInput input;
   // The texts of the buffered lines, in file order from the head's on, in
   // a ring that grows while a search holds more.
   TextRing ring;
-  // The search's index of this file's lines, made by its first search.
-  std::unique_ptr<SearchLines, SearchLinesDelete> searchLines;
 };
 
-// File a and file b, with the inputs their lines come from.
+// File a and file b, each with the input its lines come from.
 extern FileState fileA;
 extern FileState fileB;
-extern TextInput inputA;
-extern TextInput inputB;
 
 // Released records, the most recently released first. Reused before any
 // record is taken from the heap.
 extern LineNode* freeNodes;
 
-// Pairs "file" with "input" (already bound to its name), empties the
-// buffer (links null, numbers 0; "letter" is left alone), opens the input
-// from its beginning and sets "endOfInput" from its end-of-file test. An
-// open failure ends the program through IoErrorStop.
-void OpenLineBuffer(FileState* file, TextInput* input);
+// Empties the buffer of "file" (links null, numbers 0; "letter" is left
+// alone), opens its input (already bound to its name) from its beginning
+// and sets "endOfInput" from its end-of-file test. An open failure ends
+// the program through IoErrorStop.
+void OpenLineBuffer(FileState* file);
 
-// Opens inputA and inputB (already bound) into fileA and fileB, letters
+// Opens the inputs of fileA and fileB (already bound), letters
 // 'a' and 'b', and gives the run's flags their starting values:
 // binaryFiles when either input holds a NUL byte among its first
 // kLineEndProbeBytes, longLineSeen false, endReached when either file is

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "differencing/engine_reset.h"
+#include "differencing/comparison.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -17,8 +17,8 @@ namespace {
 
 void OpenFileA(const std::string& bytes) {
   ResetEngine();
-  BindInputFd(&inputA, MemoryFile(bytes), "a.txt");
-  OpenLineBuffer(&fileA, &inputA);
+  BindInputFd(&fileA.input, MemoryFile(bytes), "a.txt");
+  OpenLineBuffer(&fileA);
   fileA.letter = 'a';
 }
 
@@ -137,8 +137,8 @@ TEST(ReadLineTest, WidthAndWholeLines) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.width) + " " + c.line.substr(0, 10));
     ResetEngine();
-    BindInputFd(&inputA, MemoryFile("\n" + c.line + "\n"), "a.txt");
-    BindInputFd(&inputB, MemoryFile(c.line + "\nb\n"), "b.txt");
+    BindInputFd(&fileA.input, MemoryFile("\n" + c.line + "\n"), "a.txt");
+    BindInputFd(&fileB.input, MemoryFile(c.line + "\nb\n"), "b.txt");
     runState.comparedWidth = c.width;
     runState.stripTrailingBlanks = c.strip;
     OpenBothFiles();
@@ -286,8 +286,8 @@ TEST(ReleaseLinesTest, CursorOnHeadAndPastTheEnd) {
 
 TEST(RewindCursorTest, CountsPositionsAndRecomputesEndFromBothFiles) {
   OpenFileA("p\r\nq\r\nr\r\n");
-  BindInputFd(&inputB, MemoryFile("x\r\n"), "b.txt");
-  OpenLineBuffer(&fileB, &inputB);
+  BindInputFd(&fileB.input, MemoryFile("x\r\n"), "b.txt");
+  OpenLineBuffer(&fileB);
   AdvanceCursor(&fileA);
   AdvanceCursor(&fileA);
   AdvanceCursor(&fileA);
@@ -360,16 +360,16 @@ TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
   EXPECT_EXIT(
       {
         SetReportFd(2);
-        BindInput(&inputA, "/nonexistent/old.txt");
-        OpenLineBuffer(&fileA, &inputA);
+        BindInput(&fileA.input, "/nonexistent/old.txt");
+        OpenLineBuffer(&fileA);
       },
       testing::ExitedWithCode(2),
       "^ I/O error 2: No such file or directory: /nonexistent/old.txt\n$");
   EXPECT_EXIT(
       {
         SetReportFd(2);
-        BindInput(&inputA, "/");
-        OpenLineBuffer(&fileA, &inputA);
+        BindInput(&fileA.input, "/");
+        OpenLineBuffer(&fileA);
       },
       testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\n$");
 }
@@ -409,8 +409,8 @@ TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
 // the cursors leave, as the walk in step does.
 void WalkPair(const std::string& a, const std::string& b, int steps) {
   OpenFileA(a);
-  BindInputFd(&inputB, MemoryFile(b), "b.txt");
-  OpenLineBuffer(&fileB, &inputB);
+  BindInputFd(&fileB.input, MemoryFile(b), "b.txt");
+  OpenLineBuffer(&fileB);
   fileB.letter = 'b';
   for (int i = 0; i < steps; ++i) {
     AdvanceCursor(&fileA);

@@ -1,25 +1,12 @@
 #ifndef DUOTEXT_DIFFERENCING_MATCH_SEARCH_H_
 #define DUOTEXT_DIFFERENCING_MATCH_SEARCH_H_
 
+#include <cstdint>
+
 #include "differencing/line_buffer.h"
+#include "differencing/run_state.h"
 
 namespace duotext {
-
-// Chooses how ExtendAndScan finds the positions of the scanned file where
-// a check can succeed, read a line or set endReached: true (the default)
-// looks them up in an index of the lines the search holds (chains of
-// stretches of lines by their hashes, or an automaton of line identities
-// where the chains would walk equal positions in vain), so that a run
-// takes time linear in the lines read for a fixed criterion, whatever
-// the input; false tries every position in turn. Both give the same
-// report, the same reads and the same flags.
-extern bool useIndexedSearch;
-
-// Chooses whether the walk in step may pass over stretches that both
-// inputs hold byte for byte alike without reading them line by line
-// (SkipEqualStretch): true by default; false walks every line. Both give
-// the same report, the same records and the same flags.
-extern bool skipEqualStretches;
 
 // Works both files through: walks them in step while their lines are
 // equal, and at each difference searches the point where they agree again
@@ -52,35 +39,38 @@ void ExtendAndScan(FileState* x, FileState* y);
 // then reports the difference.
 void SearchMatch();
 
-// For tests: forgets everything the search keeps between scans and
-// between searches (the held lines of both files, their window chains,
-// the powers of the window hash and its test mask), as at program start.
-void ResetMatchSearch();
+// The parts of a check that the indexed search (differencing/search_index)
+// runs when it starts a check past pairs it knows to be equal.
 
-// For tests: when "weak", keeps only three bits of every window hash, so
-// that unequal stretches of lines collide all the time; a collision must
-// then cost time only. Undone by ResetMatchSearch.
-void SetWeakWindowHashes(bool weak);
-
-// When a search turns from its chains of equal windows to its exact index
-// (see ScanIndexedPositions): once the chains have cost too much (the
-// default), or, for tests, at the first chain entry walked in vain, or at
-// the first scan. Every way gives the same report, reads and flags.
-enum class ExactIndexUse { kWhenChainsWaste, kAtFirstWaste, kAtFirstScan };
-
-// For tests and measurements; undone by ResetMatchSearch.
-void SetExactIndexUse(ExactIndexUse use);
-
-// For tests and measurements: what the indexed search did since
-// ResetMatchSearch: its scans, the searches that used the exact index, and
-// the checks it ran that could change nothing (a window hash that matched
-// by chance; never on the exact index).
-struct SearchFigures {
-  int64_t scans = 0;
-  int64_t exactSearches = 0;
-  int64_t idleChecks = 0;
+// The cursors a check puts back.
+struct SavedCursors {
+  LineNode* x;
+  int64_t xLine;
+  LineNode* y;
+  int64_t yLine;
 };
-SearchFigures GetSearchFigures();
+
+inline SavedCursors SaveCursors(const FileState* x, const FileState* y) {
+  return SavedCursors{x->cursor, x->cursorLine, y->cursor, y->cursorLine};
+}
+
+inline void RestoreCursors(FileState* x, FileState* y,
+                           const SavedCursors& saved) {
+  x->cursor = saved.x;
+  x->cursorLine = saved.xLine;
+  y->cursor = saved.y;
+  y->cursorLine = saved.yLine;
+}
+
+// The number of position pairs a check compares: the 16-bit counter
+// wraps, so a criterion of 0 or less asks for 65536 + criterion.
+inline int64_t PairsOfCheck() {
+  return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
+}
+
+// The loop of a check from the pair at the cursors on, with "pairs"
+// further pairs to go while they are equal.
+void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs);
 
 }  // namespace duotext
 

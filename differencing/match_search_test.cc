@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "differencing/engine_reset.h"
+#include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
@@ -37,11 +37,11 @@ void OpenPair(const std::string& a, const std::string& b, int criterion,
   ResetEngine();
   UseDesignedReport();
   runState.matchCriterion = static_cast<int16_t>(criterion);
-  useIndexedSearch = indexed;
-  BindInputFd(&inputA, MemoryFile(a), "a.txt");
-  BindInputFd(&inputB, MemoryFile(b), "b.txt");
-  OpenLineBuffer(&fileA, &inputA);
-  OpenLineBuffer(&fileB, &inputB);
+  tuning.indexedSearch = indexed;
+  BindInputFd(&fileA.input, MemoryFile(a), "a.txt");
+  BindInputFd(&fileB.input, MemoryFile(b), "b.txt");
+  OpenLineBuffer(&fileA);
+  OpenLineBuffer(&fileB);
   fileA.letter = 'a';
   fileB.letter = 'b';
 }

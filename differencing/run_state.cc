@@ -3,7 +3,6 @@
 namespace duotext {
 
 RunState runState;
-
-void ResetRunState() { runState = RunState(); }
+EngineTuning tuning;
 
 }  // namespace duotext

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "support/screen_text.h"
+#include "differencing/equal_lines.h"
+#include "support/characters.h"
 
 namespace duotext {
 
@@ -68,8 +69,40 @@ struct RunState {
 // The run state of the process.
 extern RunState runState;
 
-// Part of ResetEngine: gives every field its initial value.
-void ResetRunState();
+// When a search turns from its chains of equal windows to its exact index
+// (see ScanIndexedPositions): once the chains have cost too much (the
+// default), or at the first chain entry walked in vain, or at the first
+// scan. Every way gives the same report, reads and flags.
+enum class ExactIndexUse { kWhenChainsWaste, kAtFirstWaste, kAtFirstScan };
+
+// The engine's tuning: which of its ways of working it takes where several
+// give the same report, the same reads, records and flags. The program runs
+// on the defaults; tests and measurements turn them to hold the ways
+// against each other, before a run and not during it.
+struct EngineTuning {
+  // How ExtendAndScan finds the positions of the scanned file where a
+  // check can succeed, read a line or set endReached: true looks them up
+  // in an index of the lines the search holds (chains of stretches of
+  // lines by their hashes, or an automaton of line identities where the
+  // chains would walk equal positions in vain), so that a run takes time
+  // linear in the lines read for a fixed criterion, whatever the input;
+  // false tries every position in turn.
+  bool indexedSearch = true;
+  // The walk in step may pass over stretches that both inputs hold byte
+  // for byte alike without reading them line by line (SkipEqualStretch);
+  // false walks every line.
+  bool skipEqualStretches = true;
+  // Keep only three bits of every window hash, so that unequal stretches
+  // of lines collide all the time: a collision must then cost time only.
+  bool weakWindowHashes = false;
+  // When the indexed search turns to its exact index.
+  ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
+  // The block scan FindEqualLines passes equal bytes with.
+  EqualLinesScan equalLinesScan = EqualLinesScan::kWidest;
+};
+
+// The tuning of the process.
+extern EngineTuning tuning;
 
 }  // namespace duotext
 

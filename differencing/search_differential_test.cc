@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "differencing/match_search.h"
+#include "differencing/search_index.h"
 #include "tests/harness/compare_text.h"
 
 namespace duotext {

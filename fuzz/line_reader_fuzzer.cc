@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "differencing/line_format.h"
 #include "platform/text_input.h"
 #include "tests/harness/memory_file.h"
 

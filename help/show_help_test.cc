@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 
 #include "help/help_viewer.h"
 #include "support/files.h"
+#include "tests/harness/pseudo_terminal.h"
 
 namespace duotext {
 namespace {
@@ -82,11 +82,6 @@ bool ReadUntil(int fd, std::string* seen, const std::string& needle,
   return true;
 }
 
-void SendKeys(int fd, const std::string& keys) {
-  ASSERT_EQ(static_cast<ssize_t>(keys.size()),
-            write(fd, keys.data(), keys.size()));
-}
-
 bool SameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN];
@@ -94,17 +89,22 @@ bool SameMode(const termios& a, const termios& b) {
 
 const char kFooterEnd[] = "to exit Help file.";
 
-// Starts a child on a new terminal of 30 rows that runs ShowHelp and then
-// reports whether the terminal's mode is what it was. With
-// "killedByTerm", ShowHelp runs in a grandchild, which the test ends with
-// SIGTERM; the child reports how it ended.
-pid_t StartOnTerminal(const HelpDir& dir, bool killedByTerm, int* master) {
-  winsize size{};
-  size.ws_row = 30;
-  size.ws_col = 90;
-  pid_t child = forkpty(master, nullptr, nullptr, &size);
+// Starts a child on "terminal" that runs ShowHelp and then reports
+// whether the terminal's mode is what it was. With "killedByTerm",
+// ShowHelp runs in a grandchild, which the test ends with SIGTERM; the
+// child reports how it ended.
+pid_t StartOnTerminal(const HelpDir& dir, bool killedByTerm,
+                      const PseudoTerminal& terminal) {
+  // What this process has buffered must not reach the child's output.
+  std::fflush(nullptr);
+  pid_t child = fork();
   if (child != 0) {
     return child;
+  }
+  int fd = terminal.ProgramSide();
+  if (!TakeControllingTerminal(fd) || dup2(fd, STDIN_FILENO) < 0 ||
+      dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) {
+    _exit(120);
   }
   setenv("HELPDIR", dir.Value().c_str(), 1);
   termios before;
@@ -135,11 +135,12 @@ pid_t StartOnTerminal(const HelpDir& dir, bool killedByTerm, int* master) {
 
 TEST(ShowHelpTest, PagesOnATerminal) {
   HelpDir dir(kHelp);
-  int master;
-  pid_t child = StartOnTerminal(dir, false, &master);
+  PseudoTerminal terminal({30, 90});
+  pid_t child = StartOnTerminal(dir, false, terminal);
   ASSERT_GT(child, 0);
-  std::string seen;
-  ASSERT_TRUE(ReadUntil(master, &seen, kFooterEnd)) << seen;
+  terminal.CloseProgramSide();
+  const std::string& seen = terminal.Screen();
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << seen;
   EXPECT_NE(std::string::npos, seen.find("\x1b[H\x1b[2J")) << seen;
   EXPECT_NE(std::string::npos, seen.find("     First page, line one")) << seen;
   EXPECT_NE(std::string::npos, seen.find("\x1b[1mLINES\x1b[22m is")) << seen;
@@ -147,38 +148,37 @@ TEST(ShowHelpTest, PagesOnATerminal) {
   EXPECT_NE(std::string::npos, seen.find("\x1b[30;3H\x1b[22mPress ")) << seen;
   EXPECT_EQ(std::string::npos, seen.find("Second page")) << seen;
 
-  SendKeys(master, "\x1b[6~");
+  ASSERT_TRUE(terminal.Type("\x1b[6~"));
   size_t mark = seen.size();
-  ASSERT_TRUE(ReadUntil(master, &seen, kFooterEnd, 2)) << seen;
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 2)) << seen;
   EXPECT_NE(std::string::npos, seen.find("     Second page", mark)) << seen;
   EXPECT_EQ(std::string::npos, seen.find("First page", mark)) << seen;
 
-  SendKeys(master, "\x1b[5~");
+  ASSERT_TRUE(terminal.Type("\x1b[5~"));
   mark = seen.size();
-  ASSERT_TRUE(ReadUntil(master, &seen, kFooterEnd, 3)) << seen;
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 3)) << seen;
   EXPECT_NE(std::string::npos, seen.find("     First page", mark)) << seen;
 
-  SendKeys(master, "\x1b");
-  EXPECT_TRUE(ReadUntil(master, &seen, "MODE-KEPT")) << seen;
+  ASSERT_TRUE(terminal.Type("\x1b"));
+  EXPECT_TRUE(terminal.WaitFor("MODE-KEPT")) << seen;
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(master);
 }
 
 TEST(ShowHelpTest, ASignalRestoresTheTerminal) {
   HelpDir dir(kHelp);
-  int master;
-  pid_t child = StartOnTerminal(dir, true, &master);
+  PseudoTerminal terminal({30, 90});
+  pid_t child = StartOnTerminal(dir, true, terminal);
   ASSERT_GT(child, 0);
-  std::string seen;
-  ASSERT_TRUE(ReadUntil(master, &seen, kFooterEnd)) << seen;
+  terminal.CloseProgramSide();
+  const std::string& seen = terminal.Screen();
+  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << seen;
   // The child ignores SIGTERM; the viewer in its process group does not.
   kill(-child, SIGTERM);
-  EXPECT_TRUE(ReadUntil(master, &seen, "MODE-KEPT")) << seen;
+  EXPECT_TRUE(terminal.WaitFor("MODE-KEPT")) << seen;
   EXPECT_NE(std::string::npos, seen.find("KILLED-BY-TERM")) << seen;
   waitpid(child, nullptr, 0);
-  close(master);
 }
 
 struct PlainRun {

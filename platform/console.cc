@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/io_stop.h"
+#include "platform/key_decoding.h"
 #include "platform/report_output.h"
 
 namespace duotext {
@@ -201,69 +203,6 @@ void LeaveRawMode() {
   });
 }
 
-// The extended code of the key whose sequence ends in "final" after
-// ESC [ or ESC O with the numeric parameter "number"; 0 for a key the
-// viewer has no code for.
-int ExtendedCode(char final, int number) {
-  switch (final) {
-    case 'A':
-      return kKeyUp;
-    case 'B':
-      return kKeyDown;
-    case 'C':
-      return kKeyRight;
-    case 'D':
-      return kKeyLeft;
-    case 'H':
-      return kKeyHome;
-    case 'F':
-      return kKeyEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return 59 + (final - 'P');  // F1 to F4
-    case '~':
-      break;
-    default:
-      return 0;
-  }
-  switch (number) {
-    case 1:
-    case 7:
-      return kKeyHome;
-    case 2:
-      return kKeyInsert;
-    case 3:
-      return kKeyDelete;
-    case 4:
-    case 8:
-      return kKeyEnd;
-    case 5:
-      return kKeyPageUp;
-    case 6:
-      return kKeyPageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return 59 + (number - 11);  // F1 to F5
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return 64 + (number - 17);  // F6 to F10
-    case 23:
-      return 133;  // F11
-    case 24:
-      return 134;  // F12
-    default:
-      return 0;
-  }
-}
-
 class TerminalConsole : public ConsoleBackend {
  public:
   TerminalConsole(int inputFd, int outputFd)
@@ -322,7 +261,7 @@ class TerminalConsole : public ConsoleBackend {
       if (byte < 0) {
         return kKeyEndOfInput;
       }
-      if (byte != 27) {
+      if (byte != kKeyEsc) {
         return byte;
       }
       int code = ReadEscape();
@@ -385,44 +324,21 @@ class TerminalConsole : public ConsoleBackend {
     }
   }
 
-  // Decodes what follows an ESC: 27 for a lone Esc, 0 with the extended
-  // code queued for a known key, -1 for a sequence of no known key.
+  // Reads and decodes what follows an ESC: 27 for a lone Esc, 0 with the
+  // extended code queued for a known key, -1 for a sequence of no known
+  // key.
   int ReadEscape() {
-    int next = ReadByte(kEscapeWaitMs);
-    if (next < 0) {
-      return 27;
+    EscapeDecoder decoder;
+    int byte;
+    do {
+      byte = ReadByte(kEscapeWaitMs);
+    } while (!decoder.Feed(byte < 0 ? kNoByte : byte));
+    const std::vector<int>& keys = decoder.Keys();
+    if (keys.empty()) {
+      return -1;
     }
-    if (next != '[' && next != 'O') {
-      pending_.push_back(next);  // Esc, then an ordinary key
-      return 27;
-    }
-    int number = 0;
-    bool firstParameter = true;
-    while (true) {
-      int byte = ReadByte(kEscapeWaitMs);
-      if (byte < 0) {
-        return 27;  // cut short: take it as the Esc it began with
-      }
-      if (byte >= '0' && byte <= '9') {
-        if (firstParameter && number < 1000) {
-          number = number * 10 + (byte - '0');
-        }
-        continue;
-      }
-      if (byte == ';') {
-        firstParameter = false;  // modifiers are not told apart
-        continue;
-      }
-      if (byte >= 0x20 && byte <= 0x3f) {
-        continue;
-      }
-      int code = ExtendedCode(static_cast<char>(byte), number);
-      if (code == 0) {
-        return -1;
-      }
-      pending_.push_back(code);
-      return 0;
-    }
+    pending_.insert(pending_.end(), keys.begin() + 1, keys.end());
+    return keys.front();
   }
 
   void Flush() { WriteToScreen(outputFd_, &output_); }
@@ -464,16 +380,21 @@ class PlainConsole : public ConsoleBackend {
   std::string output_;
 };
 
-ConsoleBackend* backendInUse = nullptr;
-std::unique_ptr<ConsoleBackend> systemConsole;
-int ttyFd = -1;
+// The console in use: a backend a test put in place, or the system's,
+// opened on first use on /dev/tty or standard error.
+struct ConsoleInUse {
+  ConsoleBackend* backend = nullptr;
+  std::unique_ptr<ConsoleBackend> system;
+  int ttyFd = -1;
+};
+ConsoleInUse console;
 
 ConsoleBackend& Current() {
-  if (backendInUse != nullptr) {
-    return *backendInUse;
+  if (console.backend != nullptr) {
+    return *console.backend;
   }
   OpenConsole();
-  return *systemConsole;
+  return *console.system;
 }
 
 }  // namespace
@@ -487,13 +408,13 @@ std::unique_ptr<ConsoleBackend> MakePlainConsole(int outputFd) {
 }
 
 ConsoleBackend* SetConsoleBackend(ConsoleBackend* backend) {
-  ConsoleBackend* previous = backendInUse;
-  backendInUse = backend;
+  ConsoleBackend* previous = console.backend;
+  console.backend = backend;
   return previous;
 }
 
 void OpenConsole() {
-  if (backendInUse != nullptr || systemConsole != nullptr) {
+  if (console.backend != nullptr || console.system != nullptr) {
     return;
   }
   // A dumb terminal, or one the environment does not name, cannot be
@@ -501,26 +422,26 @@ void OpenConsole() {
   const char* term = getenv("TERM");
   bool drawable = term != nullptr && std::string_view(term) != "dumb";
   if (drawable && isatty(STDERR_FILENO)) {
-    ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (ttyFd >= 0) {
-      systemConsole = MakeTerminalConsole(ttyFd, STDERR_FILENO);
+    console.ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (console.ttyFd >= 0) {
+      console.system = MakeTerminalConsole(console.ttyFd, STDERR_FILENO);
       return;
     }
   }
-  systemConsole = MakePlainConsole(STDERR_FILENO);
+  console.system = MakePlainConsole(STDERR_FILENO);
 }
 
 void OpenPlainConsole(int outputFd) {
-  if (backendInUse == nullptr && systemConsole == nullptr) {
-    systemConsole = MakePlainConsole(outputFd);
+  if (console.backend == nullptr && console.system == nullptr) {
+    console.system = MakePlainConsole(outputFd);
   }
 }
 
 void CloseConsole() {
-  systemConsole.reset();
-  if (ttyFd >= 0) {
-    close(ttyFd);
-    ttyFd = -1;
+  console.system.reset();
+  if (console.ttyFd >= 0) {
+    close(console.ttyFd);
+    console.ttyFd = -1;
   }
 }
 

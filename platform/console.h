@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/key_decoding.h"
+
 namespace duotext {
 
 // What ReadKey returns when the keyboard's input has ended (or failed):
@@ -42,23 +44,12 @@ class ConsoleBackend {
   // Ends the line: the cursor goes to column 1 of the next row.
   virtual void EndLine() = 0;
   // Waits for one key and returns its code; an extended key (PgUp, the
-  // arrows, ...) returns 0 and, on the next call, its extended code.
+  // arrows, ...) returns 0 and, on the next call, its extended code
+  // (platform/key_decoding.h).
   // Returns kKeyEndOfInput when the input has ended, kKeyRedraw when the
   // screen must be drawn again.
   virtual int ReadKey() = 0;
 };
-
-// Extended key codes, as ReadKey delivers them after a 0.
-constexpr int kKeyUp = 72;
-constexpr int kKeyDown = 80;
-constexpr int kKeyLeft = 75;
-constexpr int kKeyRight = 77;
-constexpr int kKeyHome = 71;
-constexpr int kKeyEnd = 79;
-constexpr int kKeyPageUp = 73;
-constexpr int kKeyPageDown = 81;
-constexpr int kKeyInsert = 82;
-constexpr int kKeyDelete = 83;
 
 // A console that draws with ANSI sequences on "outputFd" and reads keys
 // from "inputFd". When "inputFd" is a terminal it is put in raw mode until

@@ -10,8 +10,8 @@
 #include <new>
 
 #include "platform/report_output.h"
-#include "support/screen_text.h"
 #include "support/shown_name.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/io_stop.h"
 
@@ -36,14 +37,18 @@ using ReadBuffer = std::unique_ptr<char[], AlignedReadBufferDelete>;
 // sweep the buffer 32 bytes at a time would split every other load.
 ReadBuffer AlignedReadBuffer(std::size_t bytes);
 
-// A buffered input bound to a name: the bytes of a descriptor, read into
-// an aligned buffer piece by piece, the first kLineEndProbeBytes of them
-// read ahead into the probe. Its text is every byte but the Ctrl-Z bytes
-// that run up to its end (the end-of-file mark and the padding DOS
-// programs wrote); any other Ctrl-Z is text. The division into lines
-// (differencing/line_format) decides and keeps the line ends here, in
-// "lfLineEnds" and "lineEndsUndecided"; the reading does not look at
-// them. The fields other than "stop" are the reader's own.
+// The line reader: an input bound to a name, read line by line. The bytes
+// of a descriptor are read into an aligned buffer piece by piece, the first
+// kLineEndProbeBytes of them read ahead into the probe, from which the
+// line ends are decided. Its text is every byte but the Ctrl-Z bytes that
+// run up to its end (the end-of-file mark and the padding DOS programs
+// wrote); any other Ctrl-Z is text. The comparison and the help read their
+// lines through it alike.
+//
+// A caller sets "stop", "everyByteText", "readLimit" and "tooLong" before
+// OpenInput, and may read "name" and "fd"; every other field is the
+// reader's own, written only by the functions of this header and read
+// elsewhere through the last of them.
 struct TextInput {
   std::string name;
   int fd = -1;
@@ -135,6 +140,81 @@ bool RefillRawInput(TextInput* input);
 
 // Closes what "input" has open and forgets its name.
 void CloseInput(TextInput* input);
+
+// The division of an input's text into lines. When the first
+// kLineEndProbeBytes bytes (or fewer, up to the end of the text) hold a
+// bare line feed (one not right after a carriage return), lines end at a
+// line feed, a carriage return right before it is dropped and any other
+// is a character. Otherwise a line ends at a carriage return, and a line
+// feed right after it is consumed with it, or at a bare line feed. When
+// those bytes hold no line end at all, the first line end of the input
+// decides: a line feed gives line-feed ends, a carriage return the
+// others. The text ends where the input's trailing Ctrl-Z bytes begin.
+
+// Opens "input" for reading from its beginning (OpenInput) and decides
+// its line ends; with "lfOnly" lines end at a line feed whatever the
+// input holds, as the lines of a patch do.
+void OpenLines(TextInput* input, bool lfOnly = false);
+
+// Reads the next line: copies its first "room" bytes (all of it when it
+// is shorter) to "text", passes over the rest and its end, and returns
+// its length in bytes. A CR dropped before an LF end is no byte of the
+// line. A read error ends the program through the input's "stop".
+// REQUIRES: InputAtEnd is false.
+std::size_t ReadLineText(TextInput* input, char* text, std::size_t room);
+
+// ReadLineText that returns the number of bytes copied, at most
+// "maxLength".
+int ReadInputLine(TextInput* input, char* text, int maxLength);
+
+// A line read whole by ReadWholeLine.
+struct WholeLine {
+  std::size_t length = 0;    // its bytes
+  std::size_t stripped = 0;  // its bytes up to its trailing blanks
+  bool ended = false;        // a line end closed it
+};
+
+// Reads the next line whole into "text" (which it replaces), but keeps no
+// more than its first "most" bytes, so that a line too long to be held
+// takes no memory: its length tells. With line-feed ends "text" holds the
+// CR of a CR LF end too, after the line's "length" bytes.
+// REQUIRES: InputAtEnd is false.
+WholeLine ReadWholeLine(TextInput* input, std::string* text, std::size_t most);
+
+// Returns the last "count" lines (fewer when there are fewer) of the
+// "size" bytes at "bytes", the earliest first, each with its line end as
+// it stands. The bytes hold whole lines, each closed by its line end, as
+// an input with line-feed ends ("lfLineEnds") or the others divides them.
+std::vector<std::string_view> LastLines(const char* bytes, std::size_t size,
+                                        bool lfLineEnds, std::size_t count);
+
+// The text of "line" (one of LastLines) without its line end: a CR of a
+// CR LF end goes with the end.
+std::string_view WithoutLineEnd(std::string_view line, bool lfLineEnds);
+
+// What the comparison reads of an input's state besides its lines: the
+// window of text read and not yet consumed, how its lines end, and its
+// first bytes as they stand.
+inline std::string_view InputWindow(const TextInput& input) {
+  return std::string_view(input.next,
+                          static_cast<std::size_t>(input.limit - input.next));
+}
+// Consumes the first "bytes" of the window: bytes that divide into whole
+// lines exactly as the reading of those lines would.
+inline void ConsumeInput(TextInput* input, std::size_t bytes) {
+  input->next += bytes;
+}
+// Lines end at a line feed (OpenLines decided so, or was told).
+inline bool LfLineEnds(const TextInput& input) { return input.lfLineEnds; }
+// The end of the first line is still to decide the line ends.
+inline bool LineEndsUndecided(const TextInput& input) {
+  return input.lineEndsUndecided;
+}
+// The first bytes of the input, kLineEndProbeBytes of them or fewer at its
+// end, as they stand.
+inline std::string_view ProbedBytes(const TextInput& input) {
+  return std::string_view(input.probe.get(), input.probeLength);
+}
 
 }  // namespace duotext
 

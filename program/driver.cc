@@ -13,10 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "differencing/binary_files.h"
-#include "differencing/equal_stretch.h"
+#include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
-#include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
@@ -73,23 +71,6 @@ void SetHeapFromEnvironment() {
     ParameterError(std::string("Illegal heap size: DUOTEXT_HEAP=") + value);
   }
   SetHeapCapacity(bytes);
-}
-
-// Walks both open files in step up to their first difference and no
-// further; true when there is one (one file empty and the other not
-// counts).
-bool FilesDiffer() {
-  if (runState.endReached) {
-    return fileA.endOfInput != fileB.endOfInput;
-  }
-  if (runState.binaryFiles) {
-    return FirstDifferingByte(&inputA, &inputB) != 0;
-  }
-  // The walk stops at a pair that differs, or at the end of a file, where
-  // the pair is equal only when both files ended together.
-  runState.linesEqual = true;
-  AdvanceInStep();
-  return !runState.linesEqual;
 }
 
 // A report shown on a terminal has its control characters made visible,
@@ -311,18 +292,17 @@ int RunProgram() {
   std::unique_ptr<ReportWriter> report =
       ChooseReport(options, FormatStamp(runStamp).substr(0, 20), quiet);
 
-  BindInput(&inputA, fileAName);
-  BindInput(&inputB, fileBName);
+  BindInput(&fileA.input, fileAName);
+  BindInput(&fileB.input, fileBName);
   // Under two names, too: both inputs would take turns at its bytes.
-  OpenInputStream(&inputA);
-  OpenInputStream(&inputB);
-  if (SameStream(inputA, inputB)) {
+  OpenInputStream(&fileA.input);
+  OpenInputStream(&fileB.input);
+  if (SameStream(fileA.input, fileB.input)) {
     if (fileAName.empty() || fileBName.empty()) {
       ParameterError(kOneStandardInput);
     }
     ParameterError("One stream cannot be both files: " + fileBName);
   }
-  OpenBothFiles();
   if (quiet) {
     if (FilesDiffer()) {
       return kDifferStatus;
@@ -335,18 +315,7 @@ int RunProgram() {
     }
     return 0;
   }
-
-  SetReportWriter(report.get());
-  report->StartReport();
-  // The designed report names an empty file and compares nothing; the
-  // others list the lines of the other file.
-  const bool designed = runState.keptText == KeptText::Compared;
-  if (designed ? !runState.endReached
-               : !(fileA.endOfInput && fileB.endOfInput)) {
-    CompareOpenFiles();
-    report->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
-  }
-  FlushReport();
+  RunComparison(report.get());
   const bool differ =
       !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
   return statusTellsOutcome && differ ? kDifferStatus : 0;

@@ -9,7 +9,9 @@
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/caret_line.h"
 #include "reports/colours.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {
@@ -161,9 +163,9 @@ void DesignedReport::StartReport() {
   ReportLine(runStampText_);
   ReportLineEnd();
   ReportText("  Filea =  ");
-  ReportLine(DescribeFile(inputA, labels_.a));
+  ReportLine(DescribeFile(fileA.input, labels_.a));
   ReportText("  Fileb =  ");
-  ReportLine(DescribeFile(inputB, labels_.b));
+  ReportLine(DescribeFile(fileB.input, labels_.b));
   ReportText(" Match criterion = ");
   ReportNumber(runState.matchCriterion);
   ReportLine(" lines.");
@@ -212,6 +214,21 @@ void DesignedReport::WriteBlock(const Block& block) {
 }
 
 void DesignedReport::EndReport(const EqualStretch&) { WriteSummary(); }
+
+DesignedBlocks::DesignedBlocks(bool summary)
+    : DesignedReport("", InputLabels{}), summary_(summary) {}
+
+void DesignedBlocks::StartReport() {
+  if (summary_) {
+    ReportEmptyFiles();
+  }
+}
+
+void DesignedBlocks::EndReport(const EqualStretch& after) {
+  if (summary_) {
+    DesignedReport::EndReport(after);
+  }
+}
 
 void ReportEmptyFiles() {
   if (fileA.endOfInput) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "differencing/engine_reset.h"
+#include "differencing/comparison.h"
 #include "platform/report_output.h"
 #include "tests/harness/compare_text.h"
 

@@ -5,8 +5,9 @@
 
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/caret_line.h"
 #include "reports/colours.h"
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {
@@ -111,8 +112,9 @@ void SideBySide::StartReport() {
   const int right = width_ - 3 - left;
   const CharacterSet set = runState.characterSet;
   std::string row =
-      FitColumns(PatchName(inputA, labels_.a).shown, left, set, {}) + "   " +
-      FitColumns(PatchName(inputB, labels_.b).shown, right, set, {});
+      FitColumns(PatchName(fileA.input, labels_.a).shown, left, set, {}) +
+      "   " +
+      FitColumns(PatchName(fileB.input, labels_.b).shown, right, set, {});
   if (colour_) {
     row = std::string(kBold) + row + std::string(kReset);
   }
@@ -120,9 +122,9 @@ void SideBySide::StartReport() {
 }
 
 void SideBySide::WriteBinaryDifference(uint64_t) {
-  ReportLine(FitColumns("Binary files " + PatchName(inputA, labels_.a).shown +
-                            " and " + PatchName(inputB, labels_.b).shown +
-                            " differ",
+  ReportLine(FitColumns("Binary files " +
+                            PatchName(fileA.input, labels_.a).shown + " and " +
+                            PatchName(fileB.input, labels_.b).shown + " differ",
                         width_, runState.characterSet, {}));
 }
 

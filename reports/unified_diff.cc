@@ -9,7 +9,7 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/colours.h"
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 namespace {
@@ -57,9 +57,9 @@ void UnifiedDiff::StartReport() {}
 
 void UnifiedDiff::WriteBinaryDifference(uint64_t) {
   ReportText("Binary files ");
-  ReportText(PatchName(inputA, labels_.a).shown);
+  ReportText(PatchName(fileA.input, labels_.a).shown);
   ReportText(" and ");
-  ReportText(PatchName(inputB, labels_.b).shown);
+  ReportText(PatchName(fileB.input, labels_.b).shown);
   ReportLine(" differ");
 }
 
@@ -131,8 +131,8 @@ void UnifiedDiff::CloseHunk() {
   if (!headerWritten_) {
     headerWritten_ = true;
     for (const auto& [mark, name] :
-         {std::pair{"--- ", PatchName(inputA, labels_.a)},
-          std::pair{"+++ ", PatchName(inputB, labels_.b)}}) {
+         {std::pair{"--- ", PatchName(fileA.input, labels_.a)},
+          std::pair{"+++ ", PatchName(fileB.input, labels_.b)}}) {
       std::string line = mark + name.shown;
       if (!name.stamp.empty()) {
         line += "\t" + name.stamp;

@@ -1,6 +1,6 @@
 #include "support/shown_name.h"
 
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 
 namespace duotext {
 

@@ -124,7 +124,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   if (c.heapEnv) {
     env.push_back("DUOTEXT_HEAP=" + *c.heapEnv);
   }
-  ProgramRun run = RunProgram(kProgram, c.args, env, dir, stdinPath);
+  ProgramRun run = RunCommand(kProgram, c.args, env, dir, stdinPath);
 
   ModelResult model = RunModel(c.bytesA, c.bytesB, c.options);
   std::string expected =
@@ -142,7 +142,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   if (model.exitStatus == 0) {
     std::vector<std::string> quietArgs = c.args;
     quietArgs.push_back("/QUIET");
-    quiet = RunProgram(kProgram, quietArgs, env, dir, stdinPath);
+    quiet = RunCommand(kProgram, quietArgs, env, dir, stdinPath);
     quietExpected = model.differ ? 1 : 0;
     quietErr = QuietWarning(model, c.options.width);
   }

@@ -76,7 +76,7 @@ FormRun RunForm(const DiffCase& c, const std::string& dir,
                                        ModelPreciseStamp(c.mtimeB, 0)) +
                     model.report;
   }
-  form.run = RunProgram(DUOTEXT_BINARY, form.args, form.env, dir, "/dev/null");
+  form.run = RunCommand(DUOTEXT_BINARY, form.args, form.env, dir, "/dev/null");
   return form;
 }
 
@@ -123,7 +123,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
     std::ofstream(dir + "/p", std::ios::binary) << patch.run.out;
     // patch turns a into b ...
     ProgramRun patched =
-        RunProgram("/usr/bin/env", {"patch", "-s", "-o", "out", "a", "p"},
+        RunCommand("/usr/bin/env", {"patch", "-s", "-o", "out", "a", "p"},
                    {"PATH=/usr/bin:/bin", "LC_ALL=C"}, dir, "/dev/null");
     if (patched.status != 0 || ReadFile(dir + "/out") != c.bytesB) {
       failures << "patch gave another file (status " << patched.status << ", "
@@ -151,7 +151,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       apply.insert(apply.begin() + 2, "--unidiff-zero");
     }
     ProgramRun applied =
-        RunProgram("/usr/bin/env", apply,
+        RunCommand("/usr/bin/env", apply,
                    {"PATH=/usr/bin:/bin", "LC_ALL=C", "HOME=" + dir},
                    dir + "/tree", "/dev/null");
     if (applied.status != 0 || ReadFile(dir + "/tree/f") != c.bytesB) {

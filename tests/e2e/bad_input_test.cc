@@ -1,7 +1,6 @@
 // The built program on inputs, outputs and surroundings that are not the
 // plain files of an ordinary run: special files, binary and huge inputs,
-// failing and closing outputs, odd heap sizes and environments, broken help
-// files, and a terminal that gets a signal while the help waits. Each one
+// failing and closing outputs, odd heap sizes and environments. Each one
 // either completes with the right report or stops with a clear message and
 // a non-zero status; none may crash, hang, or cut a report short with
 // status 0.
@@ -9,26 +8,24 @@
 // Inputs of 4 GiB and more, and of more than 2^31 lines, take some seconds
 // each: they run when DUOTEXT_LARGE_TESTS is set.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/harness/program_runner.h"
+#include "tests/harness/pseudo_terminal.h"
+#include "tests/harness/temp_directory_test.h"
 
 namespace duotext {
 namespace {
@@ -156,29 +153,13 @@ std::string RunToFile(ProgramCall launch, const std::string& reportPath,
   return report;
 }
 
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public TempDirectoryTest {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDirectory();
+    TempDirectoryTest::SetUp();
     WriteFileWithStamp(dir_ + "/a.txt", "p\r\nq\r\n");
     WriteFileWithStamp(dir_ + "/one.txt", "x\r\n");
   }
-  void TearDown() override {
-    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
-  }
-
-  ProgramRun Run(std::vector<std::string> words,
-                 std::vector<std::string> environment = {}) {
-    ProgramCall call;
-    call.directory = dir_;
-    call.words = std::move(words);
-    call.environment = std::move(environment);
-    return RunBuiltProgram(call);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
 };
 
 // Names that exist but are no files to compare, and files that open but
@@ -328,7 +309,7 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
   for (const auto& c : kCases) {
     std::string what = c.words[0] + " " + c.words.back();
     int in = -1;
-    int master = -1;
+    std::optional<PseudoTerminal> terminal;
     if (c.in == kPipe) {
       int ends[2];
       ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
@@ -338,12 +319,8 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
       close(ends[1]);
       in = ends[0];
     } else if (c.in == kTerminal) {
-      master = posix_openpt(O_RDWR | O_NOCTTY);
-      ASSERT_LE(0, master);
-      ASSERT_EQ(0, grantpt(master));
-      ASSERT_EQ(0, unlockpt(master));
-      in = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_LE(0, in);
+      terminal.emplace();
+      in = terminal->ProgramSide();
     } else {
       in = open(Path("a.txt").c_str(), O_RDONLY | O_CLOEXEC);
     }
@@ -363,9 +340,8 @@ TEST_F(BadInputTest, OneStreamNamedTwice) {
     std::string out = RunToFile(launch, Path("report"), &finish);
     close(fifoWriter);
     close(err);
-    close(in);
-    if (master >= 0) {
-      close(master);
+    if (!terminal) {
+      close(in);
     }
     int errors = open(Path("errors").c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(c.err, ReadAll(errors)) << what;
@@ -778,386 +754,6 @@ TEST_F(BadInputTest, EmptyEnvironment) {
   EXPECT_EQ("", run.out);
   EXPECT_NE(std::string::npos, run.err.find("duotext filea [fileb]"))
       << run.err;
-}
-
-// HELPDIR and the help file it leads to. Without a terminal the help is
-// plain text on standard error and nothing waits for a key.
-TEST_F(BadInputTest, HelpFiles) {
-  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
-  ASSERT_EQ(0, mkdir(Path("folder").c_str(), 0755));
-  ASSERT_EQ(0, mkdir(Path("folder/duotext.HLP").c_str(), 0755));
-  std::string lines200;
-  std::string lfLines200;
-  for (int i = 1; i <= 200; ++i) {
-    lines200 += "line " + std::to_string(i) + kCrLf;
-    lfLines200 += "line " + std::to_string(i) + "\n";
-  }
-  std::string shown200;
-  for (int i = 1; i <= 200; ++i) {
-    shown200 += "     line " + std::to_string(i) + "\n";
-  }
-  const std::string noHelp =
-      "No help available for command duotext. Press <RETURN>\n";
-  const std::string tooLong = "Internal HELP buffer too small (200 lines)\n";
-  // One line of 1 MiB with its line end, and one byte more.
-  const std::string mebibyteLine = std::string((1 << 20) - 2, 'x') + kCrLf;
-  const std::string shownLine = "     " + std::string(80, 'x') + "\n";
-  const struct {
-    const char* what;
-    std::string helpDir;
-    std::string file;  // written as help/duotext.HLP; empty: none
-    std::string err;
-    int status;
-    std::string linkTo = "";  // help/duotext.HLP links there instead
-  } kCases[] = {
-      {"a help file", "help/", "one\r\ntwo\r\n.PA\r\nthree\r\n",
-       "     one\n     two\n     three\n", 0},
-      // Plain text holds every character as it stands but the intensity
-      // switch, which is left out.
-      {"control characters", "help/",
-       std::string("a\x07") + "b\x1b[2J\x02" + "c\x7f\x08" + "d\r\n",
-       "     a\x07"
-       "b\x1b[2Jc\x7f\x08"
-       "d\n",
-       0},
-      {"200 lines", "help/", lines200, shown200, 0},
-      {"201 lines", "help/", lines200 + "one too many\r\n", tooLong, 2},
-      {"1 MiB", "help/", mebibyteLine, shownLine, 0},
-      {"1 MiB and a byte", "help/", "y" + mebibyteLine, tooLong, 2},
-      // It never ends.
-      {"a link to /dev/zero", "help/", "", tooLong, 2, "/dev/zero"},
-      // A help file saved with LF ends pages and counts its lines alike.
-      {"an LF help file", "help/", "one\ntwo\r\n.PA\nthree\n",
-       "     one\n     two\n     three\n", 0},
-      {"200 LF lines", "help/", lfLines200, shown200, 0},
-      {"201 LF lines", "help/", lfLines200 + "one too many\n", tooLong, 2},
-      // Help that is not there has not been shown: status 2.
-      {"a missing path", "/nonexistent/duotext-help/", "", noHelp, 2},
-      // The name of the help file there is a directory.
-      {"a directory as the help file", "folder/", "", noHelp, 2},
-      // The folder works without its final slash too.
-      {"a directory without its slash", "help", "x\r\n", "     x\n", 0},
-  };
-  for (const auto& c : kCases) {
-    unlink(Path("help/duotext.HLP").c_str());
-    if (!c.file.empty()) {
-      WriteFileWithStamp(Path("help/duotext.HLP"), c.file);
-    }
-    if (!c.linkTo.empty()) {
-      ASSERT_EQ(0, symlink(c.linkTo.c_str(), Path("help/duotext.HLP").c_str()));
-    }
-    ProgramRun run = Run({}, {"HELPDIR=" + c.helpDir});
-    EXPECT_EQ("", run.out) << c.what;
-    EXPECT_EQ(c.err, run.err) << c.what;
-    EXPECT_EQ(c.status, run.status) << c.what;
-  }
-}
-
-// Only the variable named HELPDIR names the help's folder, with or without
-// its final slash; without it the help beside the program is shown.
-TEST_F(BadInputTest, HelpDirIsTheVariableOfThatName) {
-  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
-  WriteFileWithStamp(Path("help/duotext.HLP"), "from the folder\r\n");
-  const std::string beside = "/LINES";  // in the help beside the program
-  const std::string fromFolder = "     from the folder\n";
-  const struct {
-    const char* what;
-    std::vector<std::string> environment;
-    std::string shown;  // what standard error holds, or part of it
-  } kCases[] = {
-      {"a longer name that begins with it",
-       {"HELPDIRECTORY=" + Path("help/")},
-       beside},
-      {"a longer name first, then HELPDIR",
-       {"HELPDIR_OLD=/nonexistent/", "HELPDIR=" + Path("help/")},
-       fromFolder},
-      {"with its final slash", {"HELPDIR=" + Path("help/")}, fromFolder},
-      {"without it", {"HELPDIR=" + Path("help")}, fromFolder},
-      {"with two", {"HELPDIR=" + Path("help//")}, fromFolder},
-      {"another case", {"HelpDir=" + Path("help/")}, beside},
-  };
-  for (const auto& c : kCases) {
-    ProgramCall call;
-    call.directory = dir_;
-    call.cleanEnvironment = true;
-    call.environment = c.environment;
-    ProgramRun run = RunBuiltProgram(call);
-    EXPECT_EQ(0, run.status) << c.what;
-    EXPECT_EQ("", run.out) << c.what;
-    if (c.shown == fromFolder) {
-      EXPECT_EQ(fromFolder, run.err) << c.what;
-    } else {
-      EXPECT_NE(std::string::npos, run.err.find(c.shown)) << c.what;
-    }
-  }
-}
-
-// With no help file, duotext --help into a pipe says so on standard error,
-// waits for nothing and fails; on a terminal it waits for Enter only where
-// standard input is the terminal.
-TEST_F(BadInputTest, NoHelpFile) {
-  const std::string noHelp =
-      "No help available for command duotext. Press <RETURN>";
-  ProgramCall piped;
-  piped.program = "/bin/sh";
-  piped.directory = dir_;
-  piped.environment = {"HELPDIR=/nonexistent/"};
-  piped.words = {"-c", "{ '" DUOTEXT_BINARY
-                       "' --help; echo \"status $?\" >&2; } | grep LINES"};
-  ProgramRun run = RunBuiltProgram(piped);
-  EXPECT_EQ("", run.out);
-  EXPECT_EQ(noHelp + "\nstatus 2\n", run.err);
-
-  ProgramCall call;
-  call.directory = dir_;
-  call.environment = {"HELPDIR=/nonexistent/", "TERM=xterm"};
-  // Standard input is not the terminal: no wait.
-  run = RunOnTerminal(call, true);
-  EXPECT_EQ(2, run.status);
-  EXPECT_NE(std::string::npos, run.out.find("\x1b[25;2H" + noHelp))
-      << Escaped(run.out);
-  // It is: the message waits for Enter, and other keys change nothing.
-  call.inputFromTerminal = true;
-  run = RunOnTerminal(call, true, {25, 80}, {{noHelp, 1, {0, 0}, "x \x1b\r"}});
-  EXPECT_EQ(2, run.status);
-  EXPECT_NE(std::string::npos, run.out.find(noHelp)) << Escaped(run.out);
-}
-
-// Help that cannot be written has not been shown: the run must not end
-// with status 0, and the diagnostic goes where the report would have.
-TEST_F(BadInputTest, HelpToFailingStandardError) {
-  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_LE(0, full);
-  ProgramCall launch;
-  launch.directory = dir_;
-  launch.err = full;
-  ProgramRun run = RunBuiltProgram(launch);
-  EXPECT_EQ(28, run.status) << "/dev/full";
-  EXPECT_EQ(" I/O error 28: No space left on device: (standard error)\n",
-            run.out);
-  close(full);
-
-  // A pipe whose reader has gone, with SIGPIPE ignored. (A reader that
-  // leaves after the first byte would race the program: the whole help
-  // fits in a pipe's buffer, and a write the pipe took is no failure.)
-  int help[2];
-  ASSERT_EQ(0, pipe2(help, O_CLOEXEC));
-  close(help[0]);
-  launch.err = help[1];
-  launch.ignoreSigpipe = true;
-  pid_t child = StartProgram(launch);
-  close(help[1]);
-  EXPECT_EQ(32, WaitProgram(child).status) << "closed pipe";
-}
-
-// The built program's help on a new pseudo-terminal of 25 rows, which is
-// its controlling terminal, standard input, output and error. The program
-// runs in the foreground in a process group of its own under a session
-// leader that waits for it, as under a shell, so that a stop signal stops
-// it.
-class HelpOnTerminal {
- public:
-  // The program starts with "ignoredSignal" ignored, when it is not 0.
-  explicit HelpOnTerminal(const std::string& helpDir, int ignoredSignal = 0) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-      return;
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    Resize(25);
-    tcgetattr(slave_, &before_);
-    ProgramCall call;
-    call.terminal = slave_;
-    call.in = call.out = call.err = slave_;
-    call.foregroundGroup = true;
-    call.ignoredSignal = ignoredSignal;
-    call.cleanEnvironment = true;
-    call.environment = {"PATH=/usr/bin:/bin", "TERM=xterm",
-                        "HELPDIR=" + helpDir};
-    leader_ = StartProgram(call);
-  }
-  ~HelpOnTerminal() {
-    if (leader_ > 0 && !finished_) {
-      kill(leader_, SIGKILL);
-      waitpid(leader_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-  }
-
-  // Reads the screen until "text" has shown "count" times in all.
-  bool WaitFor(const std::string& text, int count = 1) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (Occurrences(text) < count) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      struct pollfd ready = {master_, POLLIN, 0};
-      if (poll(&ready, 1, 100) == 1) {
-        char chunk[4096];
-        ssize_t n = read(master_, chunk, sizeof chunk);
-        if (n <= 0) {
-          return false;
-        }
-        screen_.append(chunk, static_cast<size_t>(n));
-      }
-    }
-    return true;
-  }
-
-  // The program's process: the terminal's foreground group is its own.
-  // A caller tests it before it signals it: 0 or -1 would stand for whole
-  // groups of processes.
-  pid_t Program() const { return tcgetpgrp(master_); }
-  void Resize(int rows) {
-    struct winsize size {};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = 80;
-    ioctl(slave_, TIOCSWINSZ, &size);
-  }
-  void Type(const std::string& keys) {
-    EXPECT_EQ(static_cast<ssize_t>(keys.size()),
-              write(master_, keys.data(), keys.size()));
-  }
-  bool Raw() const {
-    struct termios now;
-    return tcgetattr(slave_, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
-  }
-  // The terminal's mode is what it was before the program started.
-  bool ModeRestored() const {
-    struct termios now;
-    return tcgetattr(slave_, &now) == 0 && now.c_iflag == before_.c_iflag &&
-           now.c_oflag == before_.c_oflag && now.c_cflag == before_.c_cflag &&
-           now.c_lflag == before_.c_lflag &&
-           now.c_cc[VMIN] == before_.c_cc[VMIN] &&
-           now.c_cc[VTIME] == before_.c_cc[VTIME];
-  }
-  // Waits for the program; its exit status, or 128 + the signal that ended
-  // it.
-  int Status() {
-    finished_ = true;
-    return WaitProgram(leader_).status;
-  }
-  const std::string& Screen() const { return screen_; }
-
- private:
-  int Occurrences(const std::string& text) const {
-    int found = 0;
-    for (size_t at = screen_.find(text); at != std::string::npos;
-         at = screen_.find(text, at + 1)) {
-      ++found;
-    }
-    return found;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t leader_ = -1;
-  bool finished_ = false;
-  struct termios before_ {};
-  std::string screen_;
-};
-
-// Whether "pid" is stopped, waiting up to a minute for it to be.
-bool Stopped(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-  while (std::chrono::steady_clock::now() < deadline) {
-    int fd = open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string stat = fd < 0 ? "" : ReadAll(fd);
-    close(fd);
-    // The state follows the parenthesised command name.
-    size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() &&
-        stat[close + 2] == 'T') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-const char kFooterEnd[] = "to exit Help file.";
-
-// The help viewer waits for a key on a terminal in raw mode; a signal
-// whose default action ends the program then ends it, and the terminal
-// gets its mode back.
-TEST_F(BadInputTest, SignalWhileTheHelpWaits) {
-  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
-  // A title-setting sequence in the help file must reach the screen as
-  // text, not drive the terminal.
-  WriteFileWithStamp(Path("help/duotext.HLP"),
-                     "first page\x1b]0;title\x07\r\n");
-  for (int signalNumber :
-       {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,
-        SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,  SIGPIPE,
-        SIGIO,   SIGPWR,  SIGSYS,  SIGABRT,   SIGSEGV,  SIGBUS,
-        SIGILL,  SIGFPE,  SIGTRAP, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
-    std::string name =
-        std::to_string(signalNumber) + " " + strsignal(signalNumber);
-    HelpOnTerminal terminal(Path("help/"));
-    ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << name << terminal.Screen();
-    EXPECT_NE(std::string::npos,
-              terminal.Screen().find("first page^[]0;title\x07"))
-        << name;
-    EXPECT_EQ(std::string::npos, terminal.Screen().find("\x1b]0;")) << name;
-    EXPECT_TRUE(terminal.Raw()) << name << ": not raw";
-    pid_t program = terminal.Program();
-    ASSERT_LT(1, program) << name;
-    kill(program, signalNumber);
-    EXPECT_EQ(128 + signalNumber, terminal.Status()) << name;
-    EXPECT_TRUE(terminal.ModeRestored()) << name;
-  }
-}
-
-// A signal the program was started with ignored (as under nohup) stays
-// ignored while the help waits.
-TEST_F(BadInputTest, IgnoredSignalWhileTheHelpWaits) {
-  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
-  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
-  HelpOnTerminal terminal(Path("help/"), SIGHUP);
-  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
-  pid_t program = terminal.Program();
-  ASSERT_LT(1, program);
-  kill(program, SIGHUP);
-  terminal.Type("\x1b");
-  EXPECT_EQ(0, terminal.Status());
-  EXPECT_TRUE(terminal.ModeRestored());
-}
-
-// Stopped (Ctrl-Z), the viewer leaves the terminal in its own mode; going
-// on, it is raw again and draws its page anew. A new size of the terminal
-// redraws the page with the footer on the new last row.
-TEST_F(BadInputTest, StopAndResizeWhileTheHelpWaits) {
-  ASSERT_EQ(0, mkdir(Path("help").c_str(), 0755));
-  WriteFileWithStamp(Path("help/duotext.HLP"), "first page\r\n");
-  HelpOnTerminal terminal(Path("help/"));
-  ASSERT_TRUE(terminal.WaitFor(kFooterEnd)) << terminal.Screen();
-  EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[25;3H"));
-  pid_t program = terminal.Program();
-  ASSERT_LT(1, program);
-
-  kill(program, SIGTSTP);
-  ASSERT_TRUE(Stopped(program));
-  EXPECT_TRUE(terminal.ModeRestored()) << "stopped";
-  size_t mark = terminal.Screen().size();
-  kill(program, SIGCONT);
-  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 2)) << terminal.Screen();
-  EXPECT_NE(std::string::npos, terminal.Screen().find("first page", mark));
-  EXPECT_TRUE(terminal.Raw()) << "continued";
-
-  mark = terminal.Screen().size();
-  terminal.Resize(40);
-  ASSERT_TRUE(terminal.WaitFor(kFooterEnd, 3)) << terminal.Screen();
-  EXPECT_NE(std::string::npos, terminal.Screen().find("first page", mark));
-  EXPECT_NE(std::string::npos, terminal.Screen().find("\x1b[40;3H", mark))
-      << terminal.Screen().substr(mark);
-  EXPECT_TRUE(terminal.Raw()) << "resized";
-
-  terminal.Type("\x1b");
-  EXPECT_EQ(0, terminal.Status());
-  EXPECT_TRUE(terminal.ModeRestored()) << "left";
 }
 
 }  // namespace

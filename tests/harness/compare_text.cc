@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "differencing/binary_files.h"
-#include "differencing/engine_reset.h"
-#include "differencing/equal_stretch.h"
+#include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
@@ -25,9 +23,9 @@ namespace {
 
 // Runs the comparison from the engine's initial state; the report goes to
 // "sink" when it is not null, else to the descriptor "reportFd".
-void RunComparison(std::string_view a, std::string_view b,
-                   const CompareSwitches& switches, std::string* sink,
-                   int reportFd) {
+void CompareInProcess(std::string_view a, std::string_view b,
+                      const CompareSwitches& switches, std::string* sink,
+                      int reportFd) {
   ResetEngine();
   if (sink != nullptr) {
     CaptureReport(sink);
@@ -35,23 +33,15 @@ void RunComparison(std::string_view a, std::string_view b,
     SetReportFd(reportFd);
   }
   SetHeapCapacity(switches.heapCapacity);
-  useIndexedSearch = switches.indexedSearch;
-  SetWeakWindowHashes(switches.weakWindowHashes);
-  SetExactIndexUse(switches.exactIndex);
-  skipEqualStretches = switches.skipEqualStretches;
-  runState.matchCriterion = switches.matchCriterion;
-  runState.markDifferences = switches.markDifferences;
-  runState.stripTrailingBlanks = switches.stripTrailingBlanks;
-  runState.comparedWidth = switches.comparedWidth;
-  runState.characterSet = switches.characterSet;
-  runState.showHeapUse = switches.showHeapUse;
+  runState = switches;
+  tuning = switches;
 
-  UseDesignedReport();
-
-  BindInputFd(&inputA, MemoryFile(a), "a.txt");
-  BindInputFd(&inputB, MemoryFile(b), "b.txt");
-  SetInputBufferSize(&inputA, switches.inputBufferBytes);
-  SetInputBufferSize(&inputB, switches.inputBufferBytes);
+  BindInputFd(&fileA.input, MemoryFile(a), "a.txt");
+  BindInputFd(&fileB.input, MemoryFile(b), "b.txt");
+  SetInputBufferSize(&fileA.input, switches.inputBufferBytes);
+  SetInputBufferSize(&fileB.input, switches.inputBufferBytes);
+  // The header is the driver's: none is written here.
+  DesignedBlocks designed(switches.withSummary);
   std::unique_ptr<ReportWriter> form;
   const InputLabels labels{"a", "b"};
   if (switches.unified >= 0) {
@@ -61,45 +51,21 @@ void RunComparison(std::string_view a, std::string_view b,
     SideBySide::SetRunSwitches();
     form = std::make_unique<SideBySide>(switches.beside, false, labels);
   }
-  if (form != nullptr) {
-    SetReportWriter(form.get());
-  }
-  OpenBothFiles();
-  if (form != nullptr) {
-    form->StartReport();
-    if (!(fileA.endOfInput && fileB.endOfInput)) {
-      CompareOpenFiles();
-      form->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
-    }
-    FlushReport();
-    SetReportWriter(nullptr);
-    return;
-  }
-  if (switches.withSummary) {
-    ReportEmptyFiles();
-  }
-  if (!runState.endReached) {
-    CompareOpenFiles();
-    FinalStretch();
-    if (switches.withSummary) {
-      WriteSummary();
-    }
-  }
-  FlushReport();
+  RunComparison(form != nullptr ? form.get() : &designed);
+  SetReportWriter(nullptr);
 }
 
 }  // namespace
 
 void UseDesignedReport() {
-  // The header is the driver's: none is written here.
-  static DesignedReport report("", InputLabels{});
+  static DesignedBlocks report(false);
   SetReportWriter(&report);
 }
 
 CompareOutcome CompareTexts(std::string_view a, std::string_view b,
                             const CompareSwitches& switches) {
   CompareOutcome outcome;
-  RunComparison(a, b, switches, &outcome.report, -1);
+  CompareInProcess(a, b, switches, &outcome.report, -1);
   CaptureReport(nullptr);
   outcome.noDifferences = runState.noDifferences;
   outcome.longLineSeen = runState.longLineSeen;
@@ -127,7 +93,7 @@ CompareOutcome CompareTextsInChild(std::string_view a, std::string_view b,
   }
   if (child == 0) {
     close(pipeFds[0]);
-    RunComparison(a, b, switches, nullptr, pipeFds[1]);
+    CompareInProcess(a, b, switches, nullptr, pipeFds[1]);
     _exit(0);
   }
   close(pipeFds[1]);

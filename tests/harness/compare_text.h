@@ -7,32 +7,22 @@
 #include <string_view>
 
 #include "differencing/match_search.h"
+#include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/text_input.h"
-#include "support/characters.h"
 #include "tests/harness/memory_file.h"
 
 namespace duotext {
 
-// The switches of one comparison run by CompareTexts.
-struct CompareSwitches {
-  int16_t matchCriterion = 6;
-  bool markDifferences = false;
-  bool stripTrailingBlanks = true;
-  // WIDTH: the characters compared, 0 for whole lines, counted in
-  // "characterSet".
-  int comparedWidth = 140;
-  CharacterSet characterSet = CharacterSet::Bytes;
+// The switches of one comparison run by CompareTexts: the run's own, as
+// the driver sets them from the command line (matchCriterion,
+// markDifferences, stripTrailingBlanks, comparedWidth, characterSet,
+// showHeapUse, ...), the engine's tuning (indexedSearch,
+// skipEqualStretches, weakWindowHashes, exactIndex, ...), and what the
+// harness sets besides.
+struct CompareSwitches : RunState, EngineTuning {
   int64_t heapCapacity = kDefaultHeapCapacity;
   std::size_t inputBufferBytes = kDefaultInputBufferBytes;
-  bool indexedSearch = true;
-  // Window hashes of three bits, so that they collide all the time.
-  bool weakWindowHashes = false;
-  // When the indexed search turns to its exact index.
-  ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
-  bool skipEqualStretches = true;
-  // XRAY: the summary names the heap storage used.
-  bool showHeapUse = false;
   // The report holds what the driver writes around the blocks, too: the
   // lines for an empty file, or the summary after the comparison.
   bool withSummary = false;

@@ -3,14 +3,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +16,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <utility>
 
 namespace duotext {
@@ -111,8 +107,7 @@ int StartProgram(const ProgramCall& call) {
     child = fork();
   }
   if (child == 0) {
-    if (call.terminal >= 0 &&
-        (setsid() < 0 || ioctl(call.terminal, TIOCSCTTY, 0) != 0)) {
+    if (call.terminal >= 0 && !TakeControllingTerminal(call.terminal)) {
       _exit(120);
     }
     if (call.terminal >= 0 && call.foregroundGroup) {
@@ -220,102 +215,54 @@ ProgramRun RunBuiltProgram(const ProgramCall& call) {
   return run;
 }
 
-namespace {
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int found = 0;
-  for (size_t at = text.find(part); at != std::string::npos;
-       at = text.find(part, at + 1)) {
-    ++found;
-  }
-  return found;
-}
-
-void SetSize(int fd, TerminalSize size) {
-  struct winsize window {};
-  window.ws_row = static_cast<unsigned short>(size.rows);
-  window.ws_col = static_cast<unsigned short>(size.columns);
-  ioctl(fd, TIOCSWINSZ, &window);
-}
-
-}  // namespace
-
 ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
                          TerminalSize size,
                          const std::vector<TerminalStep>& steps) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  std::string slaveName = ptsname(master);
-  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  struct termios mode;
-  if (slave < 0) {
-    throw std::runtime_error("pseudo-terminal not set up");
-  }
-  SetSize(slave, size);
-  if (tcgetattr(slave, &mode) != 0) {
-    throw std::runtime_error("pseudo-terminal not set up");
-  }
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tcsetattr(slave, TCSANOW, &mode);
+  PseudoTerminal terminal(size, true);
   std::string scratch = MakeTempDirectory();
   std::string errPath = scratch + "/stderr";
   ProgramCall onTerminal = call;
-  onTerminal.terminal = slave;
-  onTerminal.out = slave;
+  onTerminal.terminal = terminal.ProgramSide();
+  onTerminal.out = terminal.ProgramSide();
   if (call.inputFromTerminal) {
-    onTerminal.in = slave;
+    onTerminal.in = terminal.ProgramSide();
   }
   onTerminal.closeStdout = false;
   int errFd = -1;
   if (errorToo) {
-    onTerminal.err = slave;
+    onTerminal.err = terminal.ProgramSide();
   } else {
     errFd = OpenForChild(errPath, true);
     onTerminal.err = errFd < 0 ? kClosed : errFd;
   }
   int child = StartProgram(onTerminal);
-  close(slave);
+  terminal.CloseProgramSide();
   if (errFd >= 0) {
     close(errFd);
   }
-  std::string screen;
   size_t step = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (child > 0 && std::chrono::steady_clock::now() < deadline) {
     while (step < steps.size() &&
            (steps[step].waitFor.empty() ||
-            Occurrences(screen, steps[step].waitFor) >= steps[step].count)) {
+            terminal.Occurrences(steps[step].waitFor) >= steps[step].count)) {
       const TerminalStep& next = steps[step++];
       if (next.resize.rows > 0) {
-        // The master's size is the terminal's: the program's foreground
-        // group is sent SIGWINCH.
-        SetSize(master, next.resize);
+        terminal.Resize(next.resize);
       }
-      if (!next.keys.empty() &&
-          write(master, next.keys.data(), next.keys.size()) !=
-              static_cast<ssize_t>(next.keys.size())) {
+      if (!next.keys.empty() && !terminal.Type(next.keys)) {
         step = steps.size();
       }
     }
-    struct pollfd ready = {master, POLLIN, 0};
-    if (poll(&ready, 1, 100) != 1) {
-      continue;
-    }
-    char chunk[4096];
-    ssize_t n = read(master, chunk, sizeof chunk);
-    if (n <= 0) {
+    if (terminal.ReadSome(100) < 0) {
       break;  // every descriptor of the terminal is closed
     }
-    screen.append(chunk, static_cast<size_t>(n));
   }
   if (child > 0 && std::chrono::steady_clock::now() >= deadline) {
     kill(child, SIGKILL);
   }
   ProgramRun run = WaitProgram(child);
-  close(master);
-  run.out = std::move(screen);
+  run.out = terminal.Screen();
   if (!errorToo) {
     run.err = ReadWhole(errPath);
   }
@@ -333,7 +280,7 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
   return RunOnTerminal(call, errorToo, TerminalSize{}, steps);
 }
 
-ProgramRun RunProgram(const std::string& program,
+ProgramRun RunCommand(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::vector<std::string>& env,
                       const std::string& dir, const std::string& stdinPath) {

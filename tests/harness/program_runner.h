@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/pseudo_terminal.h"
+
 namespace duotext {
 
 // A descriptor of ProgramCall that is to be closed in the child.
@@ -97,14 +99,10 @@ ProgramRun WaitProgram(int child);
 // at once.
 ProgramRun RunBuiltProgram(const ProgramCall& call);
 
-// The size of a pseudo-terminal, and one step of a run on it: once the
-// terminal has shown "waitFor" "count" times in all (at once when
-// "waitFor" is empty), it takes the size "resize" when that is not zero
-// (the program is sent SIGWINCH), then "keys" are typed.
-struct TerminalSize {
-  int rows = 25;
-  int columns = 80;
-};
+// One step of a run on a pseudo-terminal: once the terminal has shown
+// "waitFor" "count" times in all (at once when "waitFor" is empty), it
+// takes the size "resize" when that is not zero (the program is sent
+// SIGWINCH), then "keys" are typed.
 struct TerminalStep {
   std::string waitFor;
   int count = 1;
@@ -131,7 +129,7 @@ ProgramRun RunOnTerminal(const ProgramCall& call, bool errorToo,
 // RunBuiltProgram of "program" with "args", exactly the environment "env",
 // "dir" as its directory and standard input from "stdinPath", capturing
 // both output streams.
-ProgramRun RunProgram(const std::string& program,
+ProgramRun RunCommand(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::vector<std::string>& env,
                       const std::string& dir, const std::string& stdinPath);

@@ -1,4 +1,4 @@
-#include "support/screen_text.h"
+#include "support/terminal_text.h"
 
 #include <algorithm>
 #include <clocale>
@@ -30,8 +30,6 @@ struct CharWalk {
 };
 
 bool IsC1(unsigned code) { return code >= 0x80 && code <= 0x9F; }
-
-bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
 
 // The next character of "walk", which has one. "grouped" asks for a C1
 // control written in UTF-8 to be one character under the C locale too, as
@@ -194,66 +192,6 @@ std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
     columns.push_back(shown);
   }
   return columns;
-}
-
-std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
-                      bool visibleControls, int startColumn) {
-  // Without tabs, and with every byte a column of its own, a column is a
-  // byte: the walk by columns comes down to this. That holds in the C
-  // locale into a file, and under every set for printable ASCII.
-  auto plain = [&](std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [&](char c) {
-      return set == CharacterSet::Bytes && !visibleControls ? c != '\t'
-                                                            : Printable(c);
-    });
-  };
-  if (!plain(a) || !plain(b)) {
-    return CaretLineByColumns(a, b, set, visibleControls, startColumn);
-  }
-  size_t common = std::min(a.size(), b.size());
-  std::string line(std::max(a.size(), b.size()), '^');
-  for (size_t i = 0; i < common; ++i) {
-    if (a[i] == b[i]) {
-      line[i] = ' ';
-    }
-  }
-  return line;
-}
-
-std::string CaretLineByColumns(std::string_view a, std::string_view b,
-                               CharacterSet set, bool visibleControls,
-                               int startColumn) {
-  const std::vector<ScreenColumn> columnsA =
-      LayOutColumns(a, set, visibleControls, startColumn);
-  const std::vector<ScreenColumn> columnsB =
-      LayOutColumns(b, set, visibleControls, startColumn);
-  const size_t count = std::max(columnsA.size(), columnsB.size());
-  std::string line;
-  line.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (i >= columnsA.size() || i >= columnsB.size()) {
-      line += '^';  // a column only one line reaches
-      continue;
-    }
-    const ScreenColumn& x = columnsA[i];
-    const ScreenColumn& y = columnsB[i];
-    if (x.tabStart && y.tabStart) {
-      // Both tabs start here and so end at the same stop: the caret line's
-      // own tab takes it there too.
-      line += '\t';
-      while (i + 1 < columnsA.size() && columnsA[i + 1].tab &&
-             !columnsA[i + 1].tabStart) {
-        ++i;
-      }
-      continue;
-    }
-    bool same = x.tab || y.tab
-                    ? x.tab && y.tab
-                    : x.offset == y.offset && a.substr(x.start, x.length) ==
-                                                  b.substr(y.start, y.length);
-    line += same ? ' ' : '^';
-  }
-  return line;
 }
 
 }  // namespace duotext

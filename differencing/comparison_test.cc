@@ -1,15 +1,15 @@
-#include "differencing/engine_reset.h"
+#include "differencing/comparison.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/harness/compare_text.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "tests/harness/compare_text.h"
 
 namespace duotext {
 namespace {
@@ -29,9 +29,9 @@ TEST(ResetEngineTest, LeavesNothingOfAnEarlierRun) {
   const std::string longLine(200, 'l');
   CompareTexts("p\r\nq\r\n" + longLine + "\r\nr\r\n",
                "p\r\nx\r\n" + longLine + "\r\nr\r\n", switches);
-  BindInputFd(&inputA, MemoryFile("s\r\nt\r\n"), "a.txt");
-  SetInputBufferSize(&inputA, 1);
-  OpenLineBuffer(&fileA, &inputA);
+  BindInputFd(&fileA.input, MemoryFile("s\r\nt\r\n"), "a.txt");
+  SetInputBufferSize(&fileA.input, 1);
+  OpenLineBuffer(&fileA);
   AdvanceCursor(&fileA);
   runState.showHeapUse = true;
   runState.heapAtStart = 7;
@@ -41,7 +41,7 @@ TEST(ResetEngineTest, LeavesNothingOfAnEarlierRun) {
 
   ResetEngine();
 
-  for (const TextInput* input : {&inputA, &inputB}) {
+  for (const TextInput* input : {&fileA.input, &fileB.input}) {
     EXPECT_EQ(-1, input->fd);
     EXPECT_EQ("", input->name);
     EXPECT_EQ(kDefaultInputBufferBytes, input->bufferBytes);
@@ -54,8 +54,8 @@ TEST(ResetEngineTest, LeavesNothingOfAnEarlierRun) {
     EXPECT_FALSE(file->endOfInput);
   }
   EXPECT_EQ(nullptr, freeNodes);
-  EXPECT_TRUE(useIndexedSearch);
-  EXPECT_TRUE(skipEqualStretches);
+  EXPECT_TRUE(tuning.indexedSearch);
+  EXPECT_TRUE(tuning.skipEqualStretches);
   const RunState initial;
   EXPECT_EQ(initial.matchCriterion, runState.matchCriterion);
   EXPECT_EQ(initial.markDifferences, runState.markDifferences);

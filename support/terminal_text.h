@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_SUPPORT_SCREEN_TEXT_H_
-#define DUOTEXT_SUPPORT_SCREEN_TEXT_H_
+#ifndef DUOTEXT_SUPPORT_TERMINAL_TEXT_H_
+#define DUOTEXT_SUPPORT_TERMINAL_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "support/characters.h"
+
+// Text as a terminal shows it: control characters in a visible form, so
+// that a compared file or a name cannot drive the terminal, and the
+// screen columns each character of a line takes.
 
 namespace duotext {
 
@@ -44,35 +48,13 @@ struct ScreenColumn {
 };
 
 // Returns the columns "text" takes on the screen from column
-// "startColumn" (counted from 0) on, as CaretLine lays it out: a tab up
+// "startColumn" (counted from 0) on: a tab up
 // to the next stop of eight columns, a character as wide as it shows, a
 // combining mark in the column of the character before it; with
 // "visibleControls" a control character as wide as its visible form.
 std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
                                         bool visibleControls, int startColumn);
 
-// Returns the caret line for the two listed lines "a" and "b" whose text
-// starts in screen column "startColumn" (counted from 0): both are laid
-// out as a terminal shows them (a tab up to the next stop of eight
-// columns, a character as wide as it shows, a combining mark in the
-// column of the character before it), and each column up to the end of
-// the wider line gets "^" where the two show different characters (or
-// different columns of a wide one, or a tab's blanks against anything
-// else, or only one line reaches it), a blank where they show the same,
-// and a tab where both lines hold a tab that starts in it. In the C
-// locale a byte is a character. "visibleControls" says that the lines are
-// shown through VisibleText with only the tab kept, so that a control
-// character is as wide as its visible form. The indent before
-// "startColumn" is not part of the result.
-std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
-                      bool visibleControls, int startColumn);
-
-// The caret line of CaretLine, found by laying out both lines column by
-// column under every character set: CaretLine's reference.
-std::string CaretLineByColumns(std::string_view a, std::string_view b,
-                               CharacterSet set, bool visibleControls,
-                               int startColumn);
-
 }  // namespace duotext
 
-#endif  // DUOTEXT_SUPPORT_SCREEN_TEXT_H_
+#endif  // DUOTEXT_SUPPORT_TERMINAL_TEXT_H_

@@ -1,0 +1,73 @@
+#include "differencing/comparison.h"
+
+#include "differencing/binary_files.h"
+#include "differencing/equal_stretch.h"
+#include "differencing/line_buffer.h"
+#include "differencing/match_search.h"
+#include "differencing/report_writer.h"
+#include "differencing/run_state.h"
+#include "differencing/search_index.h"
+#include "platform/record_heap.h"
+#include "platform/report_output.h"
+
+namespace duotext {
+
+void ResetEngine() {
+  ResetLineBuffers();
+  ResetEqualStretch();
+  SetReportWriter(nullptr);
+  ResetSearchIndex();
+  tuning = EngineTuning();
+  runState = RunState();
+  ResetRecordHeap();
+  ResetReport();
+}
+
+void RunComparison(ReportWriter* writer) {
+  OpenBothFiles();
+  SetReportWriter(writer);
+  writer->StartReport();
+  const bool designed = runState.keptText == KeptText::Compared;
+  if (designed ? !runState.endReached
+               : !(fileA.endOfInput && fileB.endOfInput)) {
+    CompareOpenFiles();
+    writer->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
+  }
+  FlushReport();
+}
+
+bool FilesDiffer() {
+  OpenBothFiles();
+  if (runState.endReached) {
+    return fileA.endOfInput != fileB.endOfInput;
+  }
+  if (runState.binaryFiles) {
+    return FirstDifferingByte(&fileA.input, &fileB.input) != 0;
+  }
+  // The walk stops at a pair that differs, or at the end of a file, where
+  // the pair is equal only when both files ended together.
+  runState.linesEqual = true;
+  AdvanceInStep();
+  return !runState.linesEqual;
+}
+
+void CompareOpenFiles() {
+  if (runState.binaryFiles) {
+    CompareBinaryFiles();
+  } else if (fileA.endOfInput || fileB.endOfInput) {
+    // Every line of the other file differs. The empty one stands past
+    // its end, as a file walked through does.
+    FileState* empty = fileA.endOfInput ? &fileA : &fileB;
+    FileState* full = empty == &fileA ? &fileB : &fileA;
+    empty->cursorLine = empty->headLine = empty->tailLine = 1;
+    do {
+      AdvanceCursor(full);
+    } while (full->cursor != nullptr);
+    runState.noDifferences = false;
+    ReportDifference();
+  } else {
+    DiffFiles();
+  }
+}
+
+}  // namespace duotext

@@ -1,0 +1,889 @@
+#include "differencing/search_index.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "differencing/line_automaton.h"
+#include "differencing/match_search.h"
+#include "differencing/run_state.h"
+#include "platform/large_memory.h"
+
+namespace duotext {
+namespace {
+
+// The positions of one file that a running search holds, from the head
+// it had when the search began: their records and the hashes of all their
+// prefixes, so that any stretch of lines has a hash in constant time.
+// Nothing is released while a search runs, so the records stay put.
+// Position firstLine + i is the record marks[i / kMarkStep] leads to in
+// i % kMarkStep steps; prefix[i] is the hash of the first i lines. Equal
+// stretches of lines always have equal hashes; unequal ones rarely do, and a
+// hash is never taken for equality (see ScanIndexedPositions).
+//
+// chains[k] chains the positions by the hash of the 2^k lines from them
+// on, in file order, for the positions whose 2^k lines are all buffered
+// and that a scan has reached. Built only for the window lengths scans
+// ask for.
+struct WindowChains {
+  // A chain by its last position. "key" holds the high 24 bits of the
+  // window hash its positions share (TagOf; windows whose tags agree share
+  // one chain) above the chain's length, held at 255 once it gets there:
+  // the length only steers which chain a scan walks.
+  struct Slot {
+    uint32_t key;
+    int32_t last;  // -1 for a free slot
+  };
+  LargeArray<Slot> slots;
+  std::size_t usedSlots = 0;
+  // One for every position chained so far: the following position of its
+  // chain, and for a chain's last position its first, so that a chain is
+  // a ring and costs four bytes a position.
+  LargeArray<int32_t> next;
+};
+
+constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
+
+// A search mostly looks at hashes, and needs the record of a position
+// only to check a match there, which walks as many records as the
+// criterion asks: marking every 16th record costs half a byte a line.
+constexpr int64_t kMarkStep = 16;
+
+struct SearchLines {
+  int64_t firstLine = 0;
+  LargeArray<LineNode*> marks;
+  LineNode* lastHeld = nullptr;
+  LargeArray<uint32_t> prefix{0};
+  WindowChains chains[kChainLengths];
+  // Kept only while the search uses the exact index: the identity of
+  // every held line, the automaton of the held lines, and the longest
+  // prefix that occurs among them of the other file's held lines from
+  // patternOffset on.
+  LargeArray<uint32_t> ids;
+  LineAutomaton automaton;
+  PrefixMatch match;
+  int64_t patternOffset = -1;
+};
+
+// kWindowBase to the power i, for the window lengths met so far.
+std::vector<uint32_t> windowPowers{1};
+// A mask applied to every window hash, set from tuning.weakWindowHashes
+// when a search starts: a narrow one makes unequal windows collide often.
+uint32_t windowHashMask = ~uint32_t{0};
+
+// Window hashes are taken modulo 2^32: four bytes a held line. A hash only
+// ever picks the positions to check, so a collision costs one check.
+constexpr uint32_t kWindowBase = 0x9E3779B1u;
+
+// What the running search has spent on positions where a check could
+// have no effect, and whether it has turned to the exact index (see
+// ScanIndexedPositions).
+struct SearchCost {
+  bool exact = false;
+  int64_t waste = 0;
+  int64_t scans = 0;
+};
+SearchCost searchCost;
+// The identities of the lines both files hold, while the exact index is
+// in use.
+LineIds lineIds;
+SearchFigures figures;
+std::vector<int32_t> borderRoom;
+
+// The chains may spend this much on positions without effect, for each
+// line the search holds and each scan, before the search turns to the
+// exact index; the slack spares small searches the automaton. Measured
+// on the benchmark's pairs at 160k lines, files of real text waste under
+// one a unit, random lines of 16 values 3 (and are faster on the chains),
+// random bits 22 (as fast either way); the pairs that defeat the chains
+// waste hundreds a unit, and more the longer they are.
+constexpr int64_t kWastePerUnit = 16;
+constexpr int64_t kWasteSlack = 256;
+
+// What the search holds of file a and of file b.
+SearchLines held[2];
+
+// What the search holds of "file".
+inline SearchLines* LinesOf(const FileState* file) {
+  return &held[file == &fileA ? 0 : 1];
+}
+
+// The high half of the product depends on every bit of hash and length.
+uint32_t LineValue(const LineNode* node) {
+  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->length) *
+                                0xD6E8FEB86659FD93ull) >>
+                               32) |
+         1;
+}
+
+[[gnu::noinline]] void GrowWindowPowers(int64_t length) {
+  while (static_cast<int64_t>(windowPowers.size()) <= length) {
+    windowPowers.push_back(windowPowers.back() * kWindowBase);
+  }
+}
+
+inline uint32_t WindowPower(int64_t length) {
+  if (static_cast<int64_t>(windowPowers.size()) <= length) {
+    GrowWindowPowers(length);
+  }
+  return windowPowers[static_cast<std::size_t>(length)];
+}
+
+// The hash of the "length" lines from position firstLine + "offset" on.
+// REQUIRES: all of them held.
+inline uint32_t WindowHash(const SearchLines& lines, int64_t offset,
+                           int64_t length) {
+  std::size_t at = static_cast<std::size_t>(offset);
+  std::size_t end = static_cast<std::size_t>(offset + length);
+  return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
+         windowHashMask;
+}
+
+// The number of positions held.
+int64_t HeldCount(const SearchLines& lines) {
+  return static_cast<int64_t>(lines.prefix.size()) - 1;
+}
+
+// The record of position firstLine + "offset". REQUIRES: it is held.
+LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
+  LineNode* node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
+  for (int64_t step = offset % kMarkStep; step != 0; --step) {
+    node = node->next;
+  }
+  return node;
+}
+
+// Gives the held line "node" its identity and appends it to the
+// automaton.
+void IndexExactly(SearchLines* lines, const LineNode* node) {
+  uint32_t id = IdOfLine(&lineIds, node);
+  lines->ids.push_back(id);
+  AppendSymbol(&lines->automaton, id);
+}
+
+// Takes in the lines "file" has buffered beyond those held.
+[[gnu::noinline]] void HoldLinesAfter(SearchLines* lines,
+                                      const FileState* file) {
+  LineNode* node;
+  if (lines->lastHeld == nullptr) {
+    node = file->head;
+    lines->firstLine = file->headLine;
+  } else {
+    node = lines->lastHeld->next;
+  }
+  for (; node != nullptr; node = node->next) {
+    if (HeldCount(*lines) % kMarkStep == 0) {
+      lines->marks.push_back(node);
+    }
+    lines->prefix.push_back(lines->prefix.back() * kWindowBase +
+                            LineValue(node));
+    lines->lastHeld = node;
+    if (searchCost.exact) {
+      IndexExactly(lines, node);
+    }
+  }
+}
+
+// Takes in the lines "file" has buffered beyond those held; most calls
+// find none.
+inline void HoldNewLines(SearchLines* lines, const FileState* file) {
+  if (lines->lastHeld == nullptr || lines->lastHeld != file->tail) {
+    HoldLinesAfter(lines, file);
+  }
+}
+
+void ClearChains(WindowChains* chains) {
+  // A table much larger than this search needed is given back, so that a
+  // long run of small searches stays cheap and the memory returns.
+  if (chains->slots.size() > 8 * (chains->usedSlots + 64)) {
+    chains->slots = LargeArray<WindowChains::Slot>();
+    chains->next = LargeArray<int32_t>();
+  } else {
+    std::fill(chains->slots.begin(), chains->slots.end(),
+              WindowChains::Slot{0, -1});
+    chains->next.clear();
+  }
+  chains->usedSlots = 0;
+}
+
+void ClearSearchLines(SearchLines* lines) {
+  lines->marks.clear();
+  lines->lastHeld = nullptr;
+  lines->prefix.resize(1);
+  for (WindowChains& chains : lines->chains) {
+    ClearChains(&chains);
+  }
+  lines->ids.clear();
+  if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
+    lines->marks = LargeArray<LineNode*>();
+    lines->prefix = LargeArray<uint32_t>{0};
+  }
+  if (lines->ids.capacity() > (std::size_t{1} << 20)) {
+    lines->ids = LargeArray<uint32_t>();
+  }
+  ClearAutomaton(&lines->automaton);
+  lines->match = PrefixMatch{};
+  lines->patternOffset = -1;
+}
+
+// The part of a window hash a slot keeps.
+uint32_t TagOf(uint32_t hash) { return hash >> 8; }
+
+// Where the search for "tag" starts among the slots.
+uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
+  uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
+  return static_cast<uint32_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ull) >> 32) &
+         mask;
+}
+
+// Asks the processor to fetch the slot of "tag" while other work goes on:
+// on a large search the slots lie far beyond the cache. Inlined always:
+// out of line the compiler takes it for a call without effect.
+[[gnu::always_inline]] inline void PrefetchSlot(const WindowChains& chains,
+                                                uint32_t tag) {
+  if (!chains.slots.empty()) {
+    uint32_t home = HomeSlot(chains, tag);
+    __builtin_prefetch(&chains.slots[home]);
+  }
+}
+
+int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
+  uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
+  uint32_t at = HomeSlot(chains, tag);
+  while (chains.slots[at].last >= 0 && chains.slots[at].key >> 8 != tag) {
+    at = (at + 1) & mask;
+  }
+  return static_cast<int32_t>(at);
+}
+
+void GrowChainSlots(WindowChains* chains) {
+  LargeArray<WindowChains::Slot> old;
+  old.swap(chains->slots);
+  chains->slots.assign(old.empty() ? 64 : 2 * old.size(),
+                       WindowChains::Slot{0, -1});
+  for (const WindowChains::Slot& slot : old) {
+    if (slot.last >= 0) {
+      chains->slots[static_cast<std::size_t>(SlotOf(*chains, slot.key >> 8))] =
+          slot;
+    }
+  }
+}
+
+// Chains the positions of "lines" up to "lastLine" by their windows of
+// 2^k lines, as far as those windows are held.
+void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
+  WindowChains& chains = lines->chains[k];
+  int64_t length = int64_t{1} << k;
+  int64_t end =
+      std::min(lastLine - lines->firstLine + 1, HeldCount(*lines) - length + 1);
+  for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
+    if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
+      GrowChainSlots(&chains);
+    }
+    uint32_t tag = TagOf(WindowHash(*lines, at, length));
+    int32_t entry = static_cast<int32_t>(at);
+    std::size_t index = static_cast<std::size_t>(SlotOf(chains, tag));
+    WindowChains::Slot& slot = chains.slots[index];
+    if (slot.last < 0) {
+      chains.next.push_back(entry);
+      slot.key = tag << 8;
+      ++chains.usedSlots;
+    } else {
+      std::size_t last = static_cast<std::size_t>(slot.last);
+      chains.next.push_back(chains.next[last]);
+      chains.next[last] = entry;
+    }
+    slot.last = entry;
+    if ((slot.key & 255) != 255) {
+      ++slot.key;
+    }
+  }
+}
+
+int32_t ChainLength(const WindowChains& chains, int32_t slot) {
+  return static_cast<int32_t>(chains.slots[static_cast<std::size_t>(slot)].key &
+                              255);
+}
+
+// The first position of the chain in "slot".
+int32_t FirstInChain(const WindowChains& chains, int32_t slot) {
+  return chains.next[static_cast<std::size_t>(
+      chains.slots[static_cast<std::size_t>(slot)].last)];
+}
+
+// The position after "entry" in the chain in "slot", or -1 after its last.
+int32_t NextInChain(const WindowChains& chains, int32_t slot, int32_t entry) {
+  return entry == chains.slots[static_cast<std::size_t>(slot)].last
+             ? -1
+             : chains.next[static_cast<std::size_t>(entry)];
+}
+
+// Above this many positions in the shorter chain of single lines, a scan
+// walks the chains of longer windows instead.
+constexpr int32_t kFewCandidates = 16;
+
+// The chain a scan walks for a window of t0 lines: of windows of 2^k
+// lines, the one of the window's first or of its last 2^k lines,
+// whichever is shorter; "shift" is how far its positions lie past the
+// window's start. "slot" is -1 when either chain is empty: then no
+// position of x holds the window.
+struct WindowChoice {
+  int k;
+  int32_t slot;
+  int64_t shift;
+  int32_t count;
+};
+
+// REQUIRES: 2^k <= t0, the t0 lines from ys's yOffset held, and x's
+// windows of t0 lines held for the positions up to farEnd.
+WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
+                         int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
+  int64_t length = int64_t{1} << k;
+  int64_t shift = t0 - length;
+  uint32_t headTag = TagOf(WindowHash(ys, yOffset, length));
+  uint32_t endTag = TagOf(WindowHash(ys, yOffset + shift, length));
+  // The slots looked up here are fetched while x's new positions are
+  // chained, and so is the slot y's window goes to when y's positions are
+  // chained in the next scan.
+  PrefetchSlot(xs->chains[k], headTag);
+  PrefetchSlot(ys.chains[k], headTag);
+  ExtendChains(xs, k, farEnd + shift);
+  const WindowChains& chains = xs->chains[k];
+  WindowChoice choice{k, -1, 0, 0};
+  if (chains.slots.empty()) {
+    return choice;
+  }
+  int32_t headSlot = SlotOf(chains, headTag);
+  int32_t endSlot = SlotOf(chains, endTag);
+  if (chains.slots[static_cast<std::size_t>(headSlot)].last < 0 ||
+      chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
+    return choice;
+  }
+  int32_t headCount = ChainLength(chains, headSlot);
+  int32_t endCount = ChainLength(chains, endSlot);
+  if (endCount < headCount) {
+    return WindowChoice{k, endSlot, shift, endCount};
+  }
+  return WindowChoice{k, headSlot, 0, headCount};
+}
+
+// CheckMatch at the cursors of "x" and "y" when its first "equal" pairs
+// are known to be equal held lines: the check would pass them reading no
+// line and changing no flag, so it goes on from the last of them. Only
+// the pairs after them cost time, and each of those reads a line or ends
+// the check.
+// REQUIRES: 1 <= "equal" <= the check's pair count, the lines held.
+// x's cursor is left on the check's first line only when it succeeds:
+// otherwise the scan moves it on, and its record need not be found.
+void CheckPastEqualPairs(FileState* x, FileState* y, const SearchLines& xs,
+                         const SearchLines& ys, int64_t equal) {
+  const SavedCursors saved = SaveCursors(x, y);
+  x->cursorLine += equal - 1;
+  // The last equal pair is often a file's tail: its record is at hand.
+  x->cursor = x->cursorLine == x->tailLine
+                  ? x->tail
+                  : HeldNode(xs, x->cursorLine - xs.firstLine);
+  y->cursorLine += equal - 1;
+  y->cursor = y->cursorLine == y->tailLine
+                  ? y->tail
+                  : HeldNode(ys, y->cursorLine - ys.firstLine);
+  runState.linesEqual = true;
+  CheckFurtherPairs(x, y, static_cast<uint16_t>(PairsOfCheck() - equal));
+  RestoreCursors(x, y, saved);
+  if (runState.linesEqual) {
+    x->cursor = HeldNode(xs, x->cursorLine - xs.firstLine);
+  }
+}
+
+// What one pass of a scan's loop knows of the two files. x's positions
+// from "from" to "lastLine" are still to be tried; bx is the position
+// after x's tail, yOffset y's cursor among y's held lines and ly the
+// number of y's held lines from its cursor on. A check at a position up
+// to farEnd has an effect only where the t0 lines from it equal y's t0
+// lines from its cursor (the window region); later positions lie within
+// t0 of x's tail (the near region).
+struct ScanView {
+  int64_t from;
+  int64_t lastLine;
+  int64_t bx;
+  int64_t yOffset;
+  int64_t ly;
+  int64_t t0;
+  int64_t farEnd;
+  bool xLive;
+};
+
+// The chain being walked in a scan: its window length, its first
+// position (a chain is known by it: growing the table moves chains to
+// other slots), its shift and the entry last seen.
+struct ChainWalk {
+  int k = -1;
+  int32_t first = -1;
+  int64_t shift = 0;
+  int32_t lastSeen = -1;
+};
+
+// WindowByChains ran over the search's budget.
+constexpr int64_t kTurnExact = -2;
+
+// The waste the chains may spend before the search turns to the exact
+// index; a negative budget turns it at the first pass of a scan.
+int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
+  switch (tuning.exactIndex) {
+    case ExactIndexUse::kAtFirstScan:
+      return -1;
+    case ExactIndexUse::kAtFirstWaste:
+      return 0;
+    case ExactIndexUse::kWhenChainsWaste:
+      break;
+  }
+  return kWastePerUnit * (HeldCount(xs) + HeldCount(ys) + searchCost.scans) +
+         kWasteSlack;
+}
+
+// The first position of the window region whose window hash is y's, -1
+// when there is none, or kTurnExact when the walk spent the search's
+// budget first. Every entry walked that is not returned is waste.
+int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view, ChainWalk* walk) {
+  // The window of t0 lines is its first and its last 2^k lines: the
+  // positions are walked along the shorter of the two chains. The chains
+  // of single lines come first: where they are short (mostly unique
+  // lines) or one of them is empty, the longer windows are never built.
+  WindowChoice choice =
+      ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
+  if (choice.slot >= 0 && choice.count > kFewCandidates) {
+    int k = 63 - __builtin_clzll(static_cast<uint64_t>(view.t0));
+    if (k > 0) {
+      choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
+    }
+  }
+  if (choice.slot < 0) {
+    return -1;
+  }
+  const WindowChains& chains = xs->chains[choice.k];
+  int32_t first = FirstInChain(chains, choice.slot);
+  if (choice.k != walk->k || first != walk->first ||
+      choice.shift != walk->shift) {
+    *walk = ChainWalk{choice.k, first, choice.shift, -1};
+  }
+  int64_t shift = choice.shift;
+  uint32_t wanted = WindowHash(ys, view.yOffset, view.t0);
+  int64_t budget = WasteBudget(*xs, ys);
+  int32_t entry = walk->lastSeen < 0
+                      ? first
+                      : NextInChain(chains, choice.slot, walk->lastSeen);
+  while (entry >= 0 && xs->firstLine + entry - shift <= view.farEnd) {
+    walk->lastSeen = entry;
+    int64_t line = xs->firstLine + entry - shift;
+    if (line >= view.from &&
+        WindowHash(*xs, entry - shift, view.t0) == wanted) {
+      return line;
+    }
+    if (++searchCost.waste > budget) {
+      return kTurnExact;
+    }
+    entry = NextInChain(chains, choice.slot, entry);
+  }
+  return -1;
+}
+
+// Makes y's cursor the start of the pattern that "xs" matches: one line
+// on from the last scan of this direction drops the pattern's first
+// line; any other start begins afresh.
+void FollowPattern(SearchLines* xs, int64_t yOffset) {
+  if (xs->patternOffset == yOffset) {
+    return;
+  }
+  NormaliseMatch(xs->automaton, &xs->match);
+  if (xs->patternOffset >= 0 && xs->patternOffset + 1 == yOffset) {
+    DropFirstSymbol(xs->automaton, &xs->match);
+  } else {
+    xs->match = PrefixMatch{};
+  }
+  xs->patternOffset = yOffset;
+}
+
+// The first position of the window region where y's t0 lines occur, or
+// -1: from the automaton, exactly. "equalPairs" becomes the number of
+// pairs from there on known to be equal held lines: t0.
+int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
+                          const ScanView& view, int64_t* equalPairs) {
+  *equalPairs = view.t0;
+  FollowPattern(xs, view.yOffset);
+  PrefixMatch& match = xs->match;
+  NormaliseMatch(xs->automaton, &match);
+  if (match.length > view.t0) {
+    // Never met (a scan's window is at most one line shorter than the
+    // last of its direction), but a match can only be shortened at its
+    // start.
+    assert(false);
+    match = PrefixMatch{};
+  }
+  ExtendMatch(xs->automaton,
+              ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
+              &match);
+  if (match.length < view.t0) {
+    return -1;
+  }
+  int64_t line = xs->firstLine + FirstStart(xs->automaton, match);
+  // Every position before "from" has fewer than t0 lines equal to y's
+  // (see ScanIndexedPositions). Were that ever wrong, each position from
+  // "from" on would be tried in turn, as the step-by-step scan tries them:
+  // slower, never another report, never a loop.
+  assert(line >= view.from);
+  if (line < view.from) {
+    *equalPairs = 0;
+    line = view.from;
+  }
+  return line <= view.lastLine ? line : -1;
+}
+
+// Whether the "length" held lines from x's "xOffset" and from y's
+// "yOffset" are equal: by their identities on the exact index, by their
+// hashes otherwise.
+bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
+                   const SearchLines& ys, int64_t yOffset, int64_t length) {
+  if (searchCost.exact) {
+    auto xIds = xs.ids.begin() + xOffset;
+    return std::equal(xIds, xIds + length, ys.ids.begin() + yOffset);
+  }
+  return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
+}
+
+// The first position from "near" to lastLine whose lines up to x's held
+// end hash as y's as many lines from its cursor, or -1. Equal lines hash
+// alike, so no position where they are equal is passed over.
+// REQUIRES: y holds that many lines from its cursor.
+int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
+                       const ScanView& view, int64_t near) {
+  const std::size_t held = static_cast<std::size_t>(HeldCount(xs));
+  const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
+  const uint32_t xEnd = xs.prefix[held];
+  const uint32_t yStart = ys.prefix[yOffset];
+  const int64_t longest = view.bx - near;
+  const int64_t shortest = view.bx - view.lastLine;
+  WindowPower(longest);
+  // From the longest end to the shortest, each in constant time from the
+  // prefix hashes: x's last L lines hash as y's first L when
+  // xEnd - x[held - L] * B^L == y[yOffset + L] - yStart * B^L, that is
+  // when (x[held - L] - yStart) * B^L == xEnd - y[yOffset + L].
+  const uint32_t* xPrefix = xs.prefix.data() + held;
+  const uint32_t* yPrefix = ys.prefix.data() + yOffset;
+  const uint32_t* powers = windowPowers.data();
+  const uint32_t mask = windowHashMask;
+  for (int64_t length = longest; length >= shortest; --length) {
+    const uint32_t left = (xPrefix[-length] - yStart) * powers[length];
+    const uint32_t right = xEnd - yPrefix[length];
+    if (((left ^ right) & mask) == 0) {
+      return view.bx - length;
+    }
+  }
+  return -1;
+}
+
+// The first position of the near region where a check has an effect, or
+// -1. With x's boundary live that is where all of x's lines from the
+// position on equal y's lines from its cursor; with it dead, only where
+// both files end together. On the exact index "equalPairs" becomes the
+// number of pairs from there on known to be equal held lines; on the
+// chains a hash only picks the position, and it is 0.
+int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
+                 const ScanView& view, const FileState* x, const FileState* y,
+                 int64_t* equalPairs) {
+  *equalPairs = 0;
+  int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
+  if (near > view.lastLine) {
+    return -1;
+  }
+  int64_t nearOffset = near - xs.firstLine;
+  if (!view.xLive) {
+    if (x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
+        SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)) {
+      *equalPairs = searchCost.exact ? std::min(view.t0, view.ly) : 0;
+      return near;
+    }
+    return -1;
+  }
+  int64_t line = FirstHashedEnd(xs, ys, view, near);
+  if (line < 0 || !searchCost.exact) {
+    return line;
+  }
+  int64_t offset = line - xs.firstLine;
+  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
+    *equalPairs = view.bx - line;
+    return line;
+  }
+  // A hash that matched by chance: the prefix matcher settles the later
+  // positions exactly, in time proportional to their number.
+  ++offset;
+  int64_t length = LongestEndThatStartsPattern(xs.ids.data() + offset,
+                                               ys.ids.data() + view.yOffset,
+                                               view.bx - line - 1, &borderRoom);
+  line = view.bx - length;
+  if (length == 0 || line > view.lastLine) {
+    return -1;
+  }
+  *equalPairs = length;
+  return line;
+}
+
+// Turns the running search to the exact index: every line both files
+// hold gets its identity and goes into its file's automaton; the chains
+// are given back.
+void SwitchToExactIndex(FileState* x, FileState* y) {
+  searchCost.exact = true;
+  ++figures.exactSearches;
+  for (FileState* file : {x, y}) {
+    SearchLines* lines = LinesOf(file);
+    for (WindowChains& chains : lines->chains) {
+      chains = WindowChains();
+    }
+    LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    for (int64_t i = 0; i < HeldCount(*lines); ++i) {
+      IndexExactly(lines, node);
+      node = node->next;
+    }
+    lines->match = PrefixMatch{};
+    lines->patternOffset = -1;
+  }
+}
+
+// What a check can change besides succeeding.
+struct CheckTrace {
+  int64_t xTail;
+  int64_t yTail;
+  bool endReached;
+};
+
+CheckTrace TraceOf(const FileState* x, const FileState* y) {
+  return CheckTrace{x->tailLine, y->tailLine, runState.endReached};
+}
+
+}  // namespace
+
+// Finds what trying every position of "x" finds, trying only the
+// positions where the check can have an effect.
+//
+// Why that is exact: a check at position p of x against y's cursor yc
+// compares pairs (p + i, yc + i) from i = 0 while they are equal, at most
+// the check's pair count P of them, and leaves cursors and buffers as it
+// found them except in three ways: it succeeds, it reads a line (its run
+// moves a cursor past its file's tail) or it sets endReached (its run
+// moves a cursor onto its file's end). Call bx and by the positions after
+// the two tails, and a file's boundary "live" unless the file is at its
+// end and endReached is already set (then reaching it changes nothing).
+// With ly = by - yc, a check at p has an effect exactly when its run of
+// equal held pairs reaches T = min(P, ly if y's boundary is live, bx - p
+// if x's is): the first T lines from p and from yc are equal. Past a live
+// boundary nothing needs to be known, and a run that meets a dead end
+// while the other file still has a line stops there; only when both
+// files end at once (bx - p == ly) does it run on, and then it succeeds.
+// Every position without an effect is passed over; at every other one the
+// ordinary CheckMatch runs, in file order, so reads and flags come about
+// exactly as when every position is tried.
+//
+// Where those positions are. Let t0 = min(P, ly) while y's boundary is
+// live, P once it is dead, and LCP(p) the number of equal pairs from p
+// and yc on. At p <= bx - t0 (the window region) T is t0: a check has an
+// effect exactly where LCP(p) >= t0, where the window w of y's t0 lines
+// from yc occurs. The later positions, fewer than t0, lie near x's tail:
+// there a check has an effect where all of x's lines from p on equal y's
+// lines from yc (x's boundary live), or where both files end together
+// (dead); ScanView says which region is which.
+//
+// The next position with an effect in the window region is the first
+// occurrence of w among x's held lines, if that lies at or before x's
+// cursor. Within a scan t0 never falls (ly only grows, endReached is
+// cleared only by the RewindCursor that starts a scan, and a boundary
+// that dies makes t0 = P), and every position before "from" has LCP < t0
+// for good: one passed over in the window region has a mismatch among
+// its t0 held lines; one passed over near the tail has LCP < bx - p < t0
+// (its mismatch held too), or meets y's dead end within ly < t0 pairs;
+// one checked without success stopped at its first unequal pair i < P,
+// where it either compared y's line yc + i (held now, so ly > i and
+// t0 > i) or met y's end (dead from then on, so t0 = P > i). Hence the
+// first occurrence of w never lies before "from", and no "next occurrence
+// after p" is needed.
+//
+// Two indexes find it:
+// - The chains (WindowByChains): positions chained by the hash of their
+//   first 2^k lines, 2^k <= t0 < 2^(k+1); the shorter chain of w's first
+//   or last 2^k lines is walked from "from" on, and a position is checked
+//   where its t0-line hash is w's. Equal windows always hash alike, so
+//   nothing is missed; a chance match costs one check of fewer than t0
+//   pairs. Cheap (about eight bytes a held line) and fast on real files,
+//   but where w occurs nowhere and its halves everywhere, a chain as long
+//   as the buffer is walked for nothing, scan after scan.
+// - The exact index (WindowByAutomaton): the suffix automaton of x's held
+//   lines over their identities, whose states keep their first end. The
+//   longest prefix of w that occurs is kept from scan to scan of one
+//   direction: the next scan's window starts one line later (yc + 1) and
+//   ends at or after the old end, so the match drops its first line
+//   through a suffix link and extends at its end, as matching statistics
+//   are computed. Near the tail, the longest end of x's held lines that
+//   starts y's lines from yc is the longest whose prefix hashes agree and
+//   whose identities then do, or, after a hash that agreed by chance,
+//   comes from a prefix matcher over identities. No hash decides
+//   anything there: every check it runs has an effect.
+// A search starts on the chains and counts as waste every chain entry
+// walked that is not checked and t0 for every check that changes nothing.
+// Once the waste passes kWastePerUnit for each line held and each scan
+// (plus kWasteSlack), the search builds both automata over the lines held
+// so far and finishes on them; the chains are given back.
+//
+// The bound, with n the lines read and P the check's pairs (the criterion
+// K, or 65536 + K for K < 1). Every search but the last ends on P equal
+// pairs, which the walk in step then releases, so there are at most
+// n / P + 1 searches, and the lines they hold add up to at most 3n + 2P
+// (a line is held by one search, save those fewer than P each file read
+// past a match). Each scan extends a file by one position; a search ends
+// on the newest position of the file it extended last, and while the
+// steps alternate the other file was extended at most once more, so the
+// scans S of a run stay within about 2n (the steps stop alternating only
+// with an end within P lines, and then only the joint end or the other
+// file's newest line can end the search). With m the lines a search holds:
+// - Checks with an effect: each succeeds (once a search), reads a line
+//   (n in all) or sets endReached (once a scan, since it stays set until
+//   the next scan's RewindCursor): at most n + 2S checks of at most P
+//   pairs each. On the exact index a check starts after the pairs the
+//   index has shown equal (CheckPastEqualPairs): t0 of them in the window
+//   region, x's lines to its tail near it; each pair after those reads a
+//   line of y (window) or of x (near) or ends the check, so its pairs
+//   cost O(n + S) in all, whatever P.
+// - Checks without an effect: none on the exact index; on the chains,
+//   fewer than t0 <= P pairs each, counted as waste.
+// - The chains: each held line is chained once for each window length
+//   asked (at most 17), a scan looks up two chains, and every entry walked
+//   is either checked or waste; waste stops at 16 (m + S) + 256 for each
+//   search, and turning to the automata costs O(m).
+// - The exact index: each held line costs one identity (a hash look-up
+//   and one comparison of its bytes) and one amortised constant step of
+//   the automaton (a line whose text its file never held before needs no
+//   look-up at all); a scan drops one line of its match and moves up at
+//   most one suffix link for each state split since its last scan; the
+//   extensions never outnumber the drops plus P for each search and
+//   direction; each look-up that finds nothing costs one transition.
+// - Near the tail (FirstHashedEnd): fewer than t0 comparisons of two
+//   prefix hashes, from x's longest end down; on the chains about t0 a
+//   scan (the region only moves on), on the exact index one comparison
+//   of identities more for each pass of the loop, and after a hash that
+//   matched by chance the prefix matcher, O(t0); a pass is a scan's first
+//   or follows a check with an effect.
+// So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
+// hash-table look-up as constant time: O(n) for a fixed criterion, at the
+// default of 6 as at 50. A pair of new shape needs no change here: no
+// step counts on what the lines look like.
+void ScanIndexedPositions(FileState* x, FileState* y) {
+  LineNode* cursor = x->cursor;
+  int64_t cursorLine = x->cursorLine;
+  int64_t count = RewindCursor(x);
+  bool endInRange = cursor == nullptr;
+  runState.linesEqual = false;
+  if (y->cursor != nullptr) {
+    SearchLines* xs = LinesOf(x);
+    SearchLines* ys = LinesOf(y);
+    ++searchCost.scans;
+    ++figures.scans;
+    if (searchCost.exact) {
+      FollowPattern(xs, y->cursorLine - ys->firstLine);
+    }
+    int64_t pairs = PairsOfCheck();
+    ScanView view;
+    view.from = x->headLine;
+    view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
+    ChainWalk walk;
+    for (;;) {
+      HoldNewLines(xs, x);
+      HoldNewLines(ys, y);
+      if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
+        SwitchToExactIndex(x, y);
+      }
+      view.bx = xs->firstLine + HeldCount(*xs);
+      view.yOffset = y->cursorLine - ys->firstLine;
+      view.ly = HeldCount(*ys) - view.yOffset;
+      view.xLive = !(x->endOfInput && runState.endReached);
+      bool yLive = !(y->endOfInput && runState.endReached);
+      view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
+      view.farEnd = std::min(view.lastLine, view.bx - view.t0);
+      int64_t found = -1;
+      int64_t equalPairs = 0;
+      if (view.t0 <= view.ly && view.from <= view.farEnd) {
+        if (!searchCost.exact) {
+          found = WindowByChains(xs, *ys, view, &walk);
+          if (found == kTurnExact) {
+            SwitchToExactIndex(x, y);
+            found = -1;
+          }
+        }
+        if (searchCost.exact) {
+          found = WindowByAutomaton(xs, *ys, view, &equalPairs);
+        }
+      }
+      if (found < 0) {
+        found = NearTail(*xs, *ys, view, x, y, &equalPairs);
+      }
+      if (found < 0) {
+        break;
+      }
+      x->cursorLine = found;
+      CheckTrace before = TraceOf(x, y);
+      if (equalPairs > 0) {
+        CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
+      } else {
+        x->cursor = HeldNode(*xs, found - xs->firstLine);
+        CheckMatch(x, y);
+      }
+      if (runState.linesEqual) {
+        return;
+      }
+      CheckTrace after = TraceOf(x, y);
+      if (before.xTail == after.xTail && before.yTail == after.yTail &&
+          before.endReached == after.endReached) {
+        // A window hash matched by chance: the check compared fewer than
+        // t0 pairs and changed nothing.
+        ++figures.idleChecks;
+        searchCost.waste += view.t0;
+      }
+      view.from = found + 1;
+    }
+  }
+  if (endInRange) {
+    if (count >= 2) {
+      runState.endReached = true;
+    }
+    x->cursor = nullptr;
+    x->cursorLine = cursorLine;
+    if (y->cursor == nullptr) {
+      CheckMatch(x, y);
+      return;
+    }
+  }
+  x->cursor = cursor;
+  x->cursorLine = cursorLine;
+}
+
+void StartIndexedSearch() {
+  ClearSearchLines(LinesOf(&fileA));
+  ClearSearchLines(LinesOf(&fileB));
+  ClearLineIds(&lineIds);
+  searchCost = SearchCost{};
+  windowHashMask = tuning.weakWindowHashes ? uint32_t{7} : ~uint32_t{0};
+}
+
+void ResetSearchIndex() {
+  held[0] = SearchLines();
+  held[1] = SearchLines();
+  windowPowers = std::vector<uint32_t>{1};
+  windowHashMask = ~uint32_t{0};
+  lineIds = LineIds();
+  searchCost = SearchCost{};
+  figures = SearchFigures{};
+  borderRoom = std::vector<int32_t>();
+}
+
+SearchFigures GetSearchFigures() { return figures; }
+
+}  // namespace duotext
