@@ -11,8 +11,6 @@
 namespace duotext {
 namespace {
 
-constexpr int kWidth = 140;
-
 EqualLines Find(const std::string& a, const std::string& b, bool lf) {
   EXPECT_EQ(a.size(), b.size());
   LineWatch watch;
