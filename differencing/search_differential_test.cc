@@ -14,7 +14,7 @@
 
 #include "differencing/match_search.h"
 #include "differencing/search_index.h"
-#include "tests/harness/compare_text.h"
+#include "testing/compare_text.h"
 
 namespace duotext {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/harness/compare_text.h"
+#include "testing/compare_text.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
