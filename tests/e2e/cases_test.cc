@@ -96,8 +96,8 @@ TEST_P(CaseTest, GivesExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseTest,
                          ::testing::ValuesIn(ListDirectory(DUOTEXT_CASES_DIR)),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& testInfo) {
+                           std::string name = testInfo.param;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
