@@ -21,7 +21,6 @@
 #include "options/command_line.h"
 #include "options/option_table.h"
 #include "options/program_tables.h"
-#include "platform/console.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -31,6 +30,7 @@
 #include "support/country.h"
 #include "support/shown_name.h"
 #include "support/stamp.h"
+#include "terminal/console.h"
 
 namespace duotext {
 

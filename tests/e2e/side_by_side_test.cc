@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
-#include "tests/model/model.h"
+#include "testing/model.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {

@@ -2,8 +2,8 @@
 // arguments, environment, directory and standard streams a test chooses,
 // and collects what it wrote and how it ended. The one way the whole-program
 // tests launch a program.
-#ifndef DUOTEXT_TESTS_HARNESS_PROGRAM_RUNNER_H_
-#define DUOTEXT_TESTS_HARNESS_PROGRAM_RUNNER_H_
+#ifndef DUOTEXT_TESTING_PROGRAM_RUNNER_H_
+#define DUOTEXT_TESTING_PROGRAM_RUNNER_H_
 
 #include <sys/resource.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/harness/pseudo_terminal.h"
+#include "testing/pseudo_terminal.h"
 
 namespace duotext {
 
@@ -158,4 +158,4 @@ void WriteFileWithStamp(const std::string& path, const std::string& bytes);
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_PROGRAM_RUNNER_H_
+#endif  // DUOTEXT_TESTING_PROGRAM_RUNNER_H_

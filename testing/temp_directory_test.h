@@ -1,7 +1,7 @@
 // A test of the built program that runs it in a fresh temporary directory
 // of its own, removed after the test.
-#ifndef DUOTEXT_TESTS_HARNESS_TEMP_DIRECTORY_TEST_H_
-#define DUOTEXT_TESTS_HARNESS_TEMP_DIRECTORY_TEST_H_
+#ifndef DUOTEXT_TESTING_TEMP_DIRECTORY_TEST_H_
+#define DUOTEXT_TESTING_TEMP_DIRECTORY_TEST_H_
 
 #include <cstdlib>
 #include <string>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 
@@ -38,4 +38,4 @@ class TempDirectoryTest : public ::testing::Test {
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_TEMP_DIRECTORY_TEST_H_
+#endif  // DUOTEXT_TESTING_TEMP_DIRECTORY_TEST_H_

@@ -1,4 +1,4 @@
-#include "tests/harness/memory_file.h"
+#include "testing/memory_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "tests/harness/compare_text.h"
+#include "testing/compare_text.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
-#include "reports/designed_report.h"
 #include "reports/side_by_side.h"
 #include "reports/unified_diff.h"
+#include "testing/designed_blocks.h"
 
 namespace duotext {
 namespace {

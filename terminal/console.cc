@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "terminal/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/io_stop.h"
-#include "platform/key_decoding.h"
 #include "platform/report_output.h"
+#include "terminal/key_decoding.h"
 
 namespace duotext {
 

@@ -1,10 +1,10 @@
-#ifndef DUOTEXT_PLATFORM_CONSOLE_H_
-#define DUOTEXT_PLATFORM_CONSOLE_H_
+#ifndef DUOTEXT_TERMINAL_CONSOLE_H_
+#define DUOTEXT_TERMINAL_CONSOLE_H_
 
 #include <memory>
 #include <string_view>
 
-#include "platform/key_decoding.h"
+#include "terminal/key_decoding.h"
 
 namespace duotext {
 
@@ -45,7 +45,7 @@ class ConsoleBackend {
   virtual void EndLine() = 0;
   // Waits for one key and returns its code; an extended key (PgUp, the
   // arrows, ...) returns 0 and, on the next call, its extended code
-  // (platform/key_decoding.h).
+  // (terminal/key_decoding.h).
   // Returns kKeyEndOfInput when the input has ended, kKeyRedraw when the
   // screen must be drawn again.
   virtual int ReadKey() = 0;
@@ -101,4 +101,4 @@ int ReadKey();
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_PLATFORM_CONSOLE_H_
+#endif  // DUOTEXT_TERMINAL_CONSOLE_H_

@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_PLATFORM_KEY_DECODING_H_
-#define DUOTEXT_PLATFORM_KEY_DECODING_H_
+#ifndef DUOTEXT_TERMINAL_KEY_DECODING_H_
+#define DUOTEXT_TERMINAL_KEY_DECODING_H_
 
 #include <vector>
 
@@ -51,4 +51,4 @@ class EscapeDecoder {
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_PLATFORM_KEY_DECODING_H_
+#endif  // DUOTEXT_TERMINAL_KEY_DECODING_H_

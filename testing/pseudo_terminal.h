@@ -1,8 +1,8 @@
 // A pseudo-terminal for the tests that show the program a terminal: the
 // one place that opens one, sizes it, types on it and reads what was
 // shown on it.
-#ifndef DUOTEXT_TESTS_HARNESS_PSEUDO_TERMINAL_H_
-#define DUOTEXT_TESTS_HARNESS_PSEUDO_TERMINAL_H_
+#ifndef DUOTEXT_TESTING_PSEUDO_TERMINAL_H_
+#define DUOTEXT_TESTING_PSEUDO_TERMINAL_H_
 
 #include <sys/types.h>
 #include <termios.h>
@@ -75,4 +75,4 @@ class PseudoTerminal {
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_PSEUDO_TERMINAL_H_
+#endif  // DUOTEXT_TESTING_PSEUDO_TERMINAL_H_

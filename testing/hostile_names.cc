@@ -1,4 +1,4 @@
-#include "tests/harness/hostile_names.h"
+#include "testing/hostile_names.h"
 
 namespace duotext {
 

@@ -1,4 +1,4 @@
-#include "tests/harness/program_runner.h"
+#include "testing/program_runner.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_TESTS_HARNESS_MEMORY_FILE_H_
-#define DUOTEXT_TESTS_HARNESS_MEMORY_FILE_H_
+#ifndef DUOTEXT_TESTING_MEMORY_FILE_H_
+#define DUOTEXT_TESTING_MEMORY_FILE_H_
 
 #include <sys/types.h>
 
@@ -21,4 +21,4 @@ int PipeInPieces(std::string_view first, std::string_view second,
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_MEMORY_FILE_H_
+#endif  // DUOTEXT_TESTING_MEMORY_FILE_H_

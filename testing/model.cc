@@ -1,4 +1,4 @@
-#include "tests/model/model.h"
+#include "testing/model.h"
 
 #include <locale.h>
 

@@ -1,4 +1,4 @@
-#include "platform/key_decoding.h"
+#include "terminal/key_decoding.h"
 
 #include <gtest/gtest.h>
 

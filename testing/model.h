@@ -2,8 +2,8 @@
 // inputs. It exists so that the real program can be checked against it on
 // many file pairs: it favours obvious correctness over speed (arrays of
 // lines, integer indices, one step of the comparison per statement).
-#ifndef DUOTEXT_TESTS_MODEL_MODEL_H_
-#define DUOTEXT_TESTS_MODEL_MODEL_H_
+#ifndef DUOTEXT_TESTING_MODEL_H_
+#define DUOTEXT_TESTING_MODEL_H_
 
 #include <cstdint>
 #include <string>
@@ -85,4 +85,4 @@ std::string ModelFileLabel(std::string_view path, std::string_view stamp);
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_MODEL_MODEL_H_
+#endif  // DUOTEXT_TESTING_MODEL_H_

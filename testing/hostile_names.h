@@ -1,8 +1,8 @@
 // File names an attacker who controls a repository or a folder would
 // choose, and a check that what a program wrote holds none of their
 // control bytes raw.
-#ifndef DUOTEXT_TESTS_HARNESS_HOSTILE_NAMES_H_
-#define DUOTEXT_TESTS_HARNESS_HOSTILE_NAMES_H_
+#ifndef DUOTEXT_TESTING_HOSTILE_NAMES_H_
+#define DUOTEXT_TESTING_HOSTILE_NAMES_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ size_t RawControlAt(std::string_view text);
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_HOSTILE_NAMES_H_
+#endif  // DUOTEXT_TESTING_HOSTILE_NAMES_H_

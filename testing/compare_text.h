@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_TESTS_HARNESS_COMPARE_TEXT_H_
-#define DUOTEXT_TESTS_HARNESS_COMPARE_TEXT_H_
+#ifndef DUOTEXT_TESTING_COMPARE_TEXT_H_
+#define DUOTEXT_TESTING_COMPARE_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/text_input.h"
-#include "tests/harness/memory_file.h"
+#include "testing/memory_file.h"
 
 namespace duotext {
 
@@ -71,4 +71,4 @@ CompareOutcome CompareTextsInChild(std::string_view a, std::string_view b,
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_COMPARE_TEXT_H_
+#endif  // DUOTEXT_TESTING_COMPARE_TEXT_H_

@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_TESTS_HARNESS_CTYPE_LOCALE_H_
-#define DUOTEXT_TESTS_HARNESS_CTYPE_LOCALE_H_
+#ifndef DUOTEXT_TESTING_CTYPE_LOCALE_H_
+#define DUOTEXT_TESTING_CTYPE_LOCALE_H_
 
 #include <clocale>
 #include <string>
@@ -23,4 +23,4 @@ class CtypeLocale {
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_TESTS_HARNESS_CTYPE_LOCALE_H_
+#endif  // DUOTEXT_TESTING_CTYPE_LOCALE_H_
