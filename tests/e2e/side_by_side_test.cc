@@ -124,19 +124,23 @@ TEST_F(SideBySideTest, RowsOfExactlyTheWidthAsTheModelWritesThem) {
 
 TEST_F(SideBySideTest, ARowForEachLine) {
   ProgramRun run = RunBuiltProgram(Call({"old.c", "new.c", "/L:2", "/B:60"}));
-  // A changed pair, a wide character that no longer fits, a cut line, the
-  // control character visible, the folded lines, a line file b alone has.
+  // A changed pair wrapped, a wide character that goes on in the next
+  // row, a cut equal line, the control character visible, the folded
+  // lines, a line file b alone has.
   EXPECT_EQ(
       "old.c                          new.c                        \n"
       "    1 #include <stdio.h>           1 #include <stdio.h>     \n"
       "    2                              2                        \n"
-      "    3 int main(void) {       |     3 int main(int argc, cha>\n"
+      "    3 int main(void) {       |     3 int main(int argc, char\n"
+      "                             |      +** argv) {             \n"
       "    4         printf(\"Gr\xc3\xbc\xc3\x9f"
-      "e> |     4         printf(\"Gr\xc3\xbc\xc3\x9f"
-      "e,>\n"
+      "e, |     4         printf(\"Gr\xc3\xbc\xc3\x9f"
+      "e, \n"
+      "     + \xe4\xb8\x96\xe7\x95\x8c\\n\");             |      "
+      "+\xe4\xb8\x96\xe7\x95\x8c!\\n\");             \n"
       "    5         return 0;            5         return 0;      \n"
       "    6 }                            6 }                      \n"
-      "    7 /* a comment long eno>       7 /* a comment long enou>\n"
+      "    7 /* a comment long eno~       7 /* a comment long enou~\n"
       "      (6 equal lines)                                       \n"
       "   14 seven                       14 seven                  \n"
       "   15 eight                       15 eight                  \n"
@@ -164,9 +168,11 @@ TEST_F(SideBySideTest, OnATerminalWithAndWithoutColour) {
   EXPECT_NE(std::string::npos,
             coloured.out.find("    3 int main(\x1b[7mvoid) {\x1b[27m"))
       << Escaped(coloured.out);
-  EXPECT_NE(
-      std::string::npos,
-      coloured.out.find("    3 int main(\x1b[7mint argc, char** a\x1b[27m>\n"))
+  // On the row that goes on with the line too.
+  EXPECT_NE(std::string::npos,
+            coloured.out.find("    3 int main(\x1b[7mint argc, char** ar\x1b["
+                              "27m\n                                  |      "
+                              "+\x1b[7mgv) {\x1b[27m   "))
       << Escaped(coloured.out);
   EXPECT_NE(std::string::npos, coloured.out.find("\x1b[7madded\x1b[27m"))
       << Escaped(coloured.out);
@@ -227,8 +233,10 @@ TEST_F(SideBySideTest, EqualEmptyAndBinaryFilesAndRefusedWidths) {
     EXPECT_EQ(c.status, run.status) << c.words[0];
     if (c.words[0] == "empty") {
       std::vector<std::string> rows = Rows(run.out);
-      EXPECT_EQ(17u, rows.size());
-      EXPECT_EQ("                   >     1 #include <st>", rows[1]);
+      // Every line whole, on as many rows as it takes.
+      EXPECT_EQ(29u, rows.size());
+      EXPECT_EQ("                   >     1 #include <std", rows[1]);
+      EXPECT_EQ("                   >      +io.h>        ", rows[2]);
     } else {
       EXPECT_EQ(c.out, run.out) << c.words[0];
     }
