@@ -247,7 +247,9 @@ class HalfRows {
       return;
     }
     out->resize(mark);
-    AppendRow(room - 1, out);
+    if (room > 1) {
+      AppendRow(room - 1, out);
+    }
     *out += kCutMark;
   }
 
@@ -298,18 +300,17 @@ class HalfRows {
 // Appends "number" right-aligned in kNumberWidth columns, then a blank.
 void AppendNumber(int64_t number, std::string* out) {
   char digits[24];
-  int length = 0;
+  char* end = digits + sizeof digits;
+  char* first = end;
+  *--first = ' ';
   do {
-    digits[length++] = static_cast<char>('0' + number % 10);
+    *--first = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number > 0);
-  if (length < kNumberWidth) {
-    out->append(static_cast<std::size_t>(kNumberWidth - length), ' ');
+  while (end - first < kNumberWidth + 1) {
+    *--first = ' ';
   }
-  while (length > 0) {
-    *out += digits[--length];
-  }
-  *out += ' ';
+  out->append(first, static_cast<std::size_t>(end - first));
 }
 
 int NumberColumns(int64_t number) {
@@ -438,9 +439,8 @@ void SideBySide::WriteRows(const LineText* a, int64_t numberA,
   bool first = true;
   do {
     halfA.AppendRow(first, wrap, &row_);
-    row_ += ' ';
-    row_ += marker;
-    row_ += ' ';
+    const char between[3] = {' ', marker, ' '};
+    row_.append(between, 3);
     halfB.AppendRow(first, wrap, &row_);
     row_ += '\n';
     first = false;
