@@ -246,3 +246,191 @@ TEST_F(SideBySideTest, EqualEmptyAndBinaryFilesAndRefusedWidths) {
 
 }  // namespace
 }  // namespace duotext
+
+namespace duotext {
+namespace {
+
+// A pair of files of the view's own cases, in a directory of their own.
+class SideBySideCasesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeTempDirectory(); }
+  void TearDown() override {
+    EXPECT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
+  }
+
+  // Runs "duotext a b /B:width" and more words on "a" and "b"; checks the
+  // rows against the model (whole lines and trailing blanks compared, as
+  // by default) and that each has exactly the width.
+  std::string Run(const std::string& a, const std::string& b, int width,
+                  std::vector<std::string> more = {}) {
+    WriteFileWithStamp(dir_ + "/a", a);
+    WriteFileWithStamp(dir_ + "/b", b);
+    ProgramCall call;
+    call.words = {"a", "b", "/B:" + std::to_string(width)};
+    call.words.insert(call.words.end(), more.begin(), more.end());
+    call.directory = dir_;
+    call.cleanEnvironment = true;
+    call.environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C.UTF-8"};
+    ProgramRun run = RunBuiltProgram(call);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    if (more.empty()) {
+      ModelOptions options;
+      options.utf8 = true;
+      options.width = 0;
+      options.trailing = true;
+      options.beside = width;
+      EXPECT_EQ(RunModel(a, b, options).report, run.out) << width;
+    }
+    for (const std::string& row : Rows(run.out)) {
+      EXPECT_EQ(width, ColumnsOf(row)) << width << ": " << Escaped(row);
+    }
+    return run.out;
+  }
+
+  std::string dir_;
+};
+
+// Every character of a changed line, on rows of exactly the width: tabs,
+// wide characters, combining marks and zero-width characters where they
+// once let a tab through.
+TEST_F(SideBySideCasesTest, WrappedRowsAtEveryWidth) {
+  const std::string kanji = "\xe6\xbc\xa2\xe5\xad\x97";
+  const std::string acute = "\xcc\x81";
+  std::string longA = "\tfield\t" + kanji + " cafe" + acute + " ";
+  while (longA.size() < 400) {
+    longA += "word\t" + kanji + "x" + acute;
+  }
+  std::string longB = longA;
+  longB[longB.size() - 3] = 'Y';
+  const std::string a =
+      "same\n" + longA + "\n" + acute + "\tafter a mark\n" + "tail\n";
+  const std::string b =
+      "same\n" + longB + "\n" + "\t" + acute + "\tx\n" + "tail\n";
+  for (int width : {20, 21, 80, 300}) {
+    std::string out = Run(a, b, width);
+    // The changed pair goes on over several rows (at 300 too: 400 bytes).
+    EXPECT_NE(std::string::npos, out.find(" |      +")) << width;
+    EXPECT_EQ(std::string::npos, out.find('\t')) << width;
+  }
+  // At 20 columns, a half holds two columns of text.
+  // At 20 columns, a half holds two columns of text: each wide character
+  // of the line on a row of its own.
+  std::vector<std::string> rows = Rows(Run("ab" + kanji + "\n", "ab\n", 20));
+  ASSERT_EQ(4u, rows.size());
+  EXPECT_EQ("    1 ab |     1 ab ", rows[1]);
+  EXPECT_EQ("     +" + kanji.substr(0, 3) + " |          ", rows[2]);
+  EXPECT_EQ("     +" + kanji.substr(3) + " |          ", rows[3]);
+}
+
+// Changes that the compared width or stripped blanks once hid: visible
+// unless /WIDTH or /TRAILING asks to hide them.
+TEST_F(SideBySideCasesTest, EveryChangeShowsByDefault) {
+  const std::string line(200, 'x');
+  const struct {
+    const char* what;
+    std::string a;
+    std::string b;
+  } kCases[] = {
+      {"past column 140", line + "\n", line.substr(0, 199) + "y\n"},
+      {"trailing blanks only", "abc\n", "abc  \n"},
+  };
+  for (const auto& c : kCases) {
+    std::string out = Run(c.a, c.b, 80);
+    EXPECT_NE(std::string::npos, out.find(" | ")) << c.what;
+    EXPECT_EQ(std::string::npos, out.find('~')) << c.what;
+    // As the explicit switches say: the two lines are equal.
+    std::string hidden = Run(c.a, c.b, 80, {"/W:140", "/T:OFF"});
+    EXPECT_EQ(std::string::npos, hidden.find(" | ")) << c.what;
+  }
+  std::vector<std::string> rows = Rows(Run(line + "\n", line + "y\n", 80));
+  // The pair's last row shows file b's last character.
+  EXPECT_EQ('y', rows.back()[rows.back().find_last_not_of(' ')]);
+}
+
+// One or two equal lines stand as they are; three and more between the
+// context are folded.
+TEST_F(SideBySideCasesTest, ShortStretchesShownWhole) {
+  auto lines = [](int from, int count) {
+    std::string text;
+    for (int i = from; i < from + count; ++i) {
+      text += "line " + std::to_string(i) + "\n";
+    }
+    return text;
+  };
+  for (int between : {7, 8, 9, 10}) {
+    const std::string a = "old\n" + lines(0, between) + "old\n";
+    const std::string b = "new\n" + lines(0, between) + "new\n";
+    std::string out = Run(a, b, 60, {"/L:1"});
+    EXPECT_EQ(between > 8, out.find("equal lines)") != std::string::npos)
+        << between;
+    EXPECT_EQ(std::string::npos, out.find("equal line)")) << between;
+    Run(a, b, 60);  // against the model
+  }
+  // Before the first block: three of context and up to two more.
+  for (int before : {4, 5, 6}) {
+    std::string out =
+        Run(lines(0, before) + "a\n", lines(0, before) + "b\n", 60);
+    EXPECT_EQ(before > 5, out.find("equal lines)") != std::string::npos)
+        << before;
+  }
+}
+
+// In a block of uneven sides each line stands beside the one it shares
+// most with; in the view and in the coloured unified diff.
+TEST_F(SideBySideCasesTest, UnevenBlocksPairLikeLines) {
+  EXPECT_EQ(
+      "a                         b                       \n"
+      "    1 listen                  1 listen            \n"
+      "                        >     2 # hardened        \n"
+      "    2 Port 22           |     3 Port 2222         \n"
+      "    3 end                     4 end               \n",
+      Run("listen\nPort 22\nend\n", "listen\n# hardened\nPort 2222\nend\n",
+          50));
+  std::vector<std::string> five = {"// one", "// two", "int x;", "value = 18;",
+                                   "int y;"};
+  std::string many;
+  for (const std::string& line : five) {
+    many += line + "\n";
+  }
+  std::string out = Run("{\nvalue = 17;\n}\n", "{\n" + many + "}\n", 60);
+  EXPECT_NE(std::string::npos, out.find("    2 value = 17;            |     5 "
+                                        "value = 18;"))
+      << out;
+  out = Run("{\n" + many + "}\n", "{\nvalue = 17;\n}\n", 60);
+  EXPECT_NE(std::string::npos, out.find("    5 value = 18;            |     2 "
+                                        "value = 17;"))
+      << out;
+  // 200 against 300: each line beside its edited self, the new ones alone.
+  std::string a;
+  std::string b;
+  for (int i = 0; i < 200; ++i) {
+    a += "entry " + std::to_string(i) + " of the list\n";
+    if (i % 2 == 0) {
+      b += "inserted " + std::to_string(i) + "\n";
+    }
+    b += "entry " + std::to_string(i) + " of the list, edited\n";
+  }
+  out = Run("top\n" + a + "bottom\n", "top\n" + b + "bottom\n", 100);
+  EXPECT_NE(std::string::npos,
+            out.find("  201 entry 199 of the list                      |   301 "
+                     "entry 199 of the list, edited"))
+      << out;
+  EXPECT_NE(std::string::npos, out.find("  >   299 inserted 198")) << out;
+
+  // The unified diff, coloured: the same pairs, their differing bytes
+  // marked.
+  WriteFileWithStamp(dir_ + "/a", "listen\nPort 22\nend\n");
+  WriteFileWithStamp(dir_ + "/b", "listen\n# hardened\nPort 2222\nend\n");
+  ProgramCall call;
+  call.words = {"a", "b", "/U", "/C"};
+  call.directory = dir_;
+  ProgramRun run = RunBuiltProgram(call);
+  EXPECT_NE(std::string::npos,
+            run.out.find("\x1b[31m-Port 22\x1b[0m\n\x1b[32m+# hardened\x1b[0m\n"
+                         "\x1b[32m+Port 22\x1b[7m22\x1b[27m\x1b[0m\n"))
+      << Escaped(run.out);
+}
+
+}  // namespace
+}  // namespace duotext
