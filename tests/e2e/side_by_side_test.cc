@@ -2,7 +2,9 @@
 // into a pipe at a table of widths and on a pseudo-terminal of its own
 // width, with colour and without; tabs, wide characters, long lines and
 // control characters; the width COLUMNS gives; the values it refuses.
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cwchar>
 #include <string>
@@ -430,6 +432,51 @@ TEST_F(SideBySideCasesTest, UnevenBlocksPairLikeLines) {
             run.out.find("\x1b[31m-Port 22\x1b[0m\n\x1b[32m+# hardened\x1b[0m\n"
                          "\x1b[32m+Port 22\x1b[7m22\x1b[27m\x1b[0m\n"))
       << Escaped(run.out);
+}
+
+}  // namespace
+}  // namespace duotext
+
+namespace duotext {
+namespace {
+
+// A line of any length costs its record and no more: one of 20 million
+// characters against itself changed at its end, and 5 million tabs, whole
+// lines compared, every character wrapped onto its rows.
+TEST(SideBySideMemoryTest, LongLinesCostTheirRecordsOnly) {
+  const std::string dir = MakeTempDirectory();
+  const struct {
+    const char* what;
+    std::string a;
+    std::string b;
+  } kCases[] = {
+      {"20M characters", std::string(20000000, 'x') + "\n",
+       std::string(19999999, 'x') + "y\n"},
+      {"5M tabs", std::string(5000000, '\t') + "\n",
+       std::string(5000000, '\t') + "x\n"},
+  };
+  for (const auto& c : kCases) {
+    WriteFileWithStamp(dir + "/a", c.a);
+    WriteFileWithStamp(dir + "/b", c.b);
+    int out = open("/dev/null", O_WRONLY);
+    ASSERT_LE(0, out);
+    ProgramCall launch;
+    launch.words = {"a", "b", "/BESIDE:300", "/W:0"};
+    launch.directory = dir;
+    launch.out = out;
+    ProgramRun finish = WaitProgram(StartProgram(launch));
+    close(out);
+    EXPECT_EQ(0, finish.status) << c.what;
+    // Both records and the line being read, and little more (the laid-out
+    // line once took 874 MB and the tabs 1.6 GB).
+#ifdef DUOTEXT_SANITIZED_PROGRAM
+    const long capKiB = 512 * 1024;
+#else
+    const long capKiB = 160 * 1024;
+#endif
+    EXPECT_GT(capKiB, finish.peakKiB) << c.what << ": peak memory in KiB";
+  }
+  EXPECT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
 }
 
 }  // namespace
