@@ -195,7 +195,8 @@ void UnifiedDiff::WriteBlock(const Block& block) {
 
 void UnifiedDiff::AddMarkedLines(const Block& block) {
   // Each line beside its partner (PairBlockLines), the bytes between
-  // what the two share at their ends marked, whole characters.
+  // what the two share at their ends marked, whole characters; a line
+  // that shares nothing with its partner, or has none, is not marked.
   std::vector<std::string_view> lines[2];
   const BlockSide* sides[2] = {&block.a, &block.b};
   for (int s = 0; s < 2; ++s) {
@@ -228,12 +229,16 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
   for (int s = 0; s < 2; ++s) {
     for (std::size_t i = 0; i < lines[s].size(); ++i) {
       const int64_t partner = partners[s][i];
-      if (partner < 0) {
+      std::string_view own = texts[s][i];
+      SharedEnds ends;
+      if (partner >= 0) {
+        ends = SharedEndsOf(own, texts[1 - s][partner]);
+      }
+      if (ends.prefix + ends.suffix == 0) {
+        // Nothing in common: marking all of it would say nothing more.
         AddLine(s == 0 ? '-' : '+', lines[s][i]);
         continue;
       }
-      std::string_view own = texts[s][i];
-      SharedEnds ends = SharedEndsOf(own, texts[1 - s][partner]);
       std::size_t from = ends.prefix;
       std::size_t to = own.size() - ends.suffix;
       while (from > 0 && continuation(own, from)) {
