@@ -180,6 +180,27 @@ TEST_F(SideBySideTest, OnATerminalWithAndWithoutColour) {
       << Escaped(coloured.out);
 }
 
+// A window wider than any row can be is taken at the widest.
+TEST_F(SideBySideTest, AWindowPastTheWidestRow) {
+  ProgramRun run = RunOnTerminal(
+      Call({"old.c", "new.c", "/B"}, {"TERM=xterm", "NO_COLOR=1"}), false,
+      TerminalSize{25, 40000}, {});
+  EXPECT_EQ(0, run.status);
+  ASSERT_FALSE(Rows(run.out).empty());
+  EXPECT_EQ(32767, ColumnsOf(Rows(run.out)[0]));
+}
+
+// A run out of heap says so on standard error alone: the rows written
+// stay rows.
+TEST_F(SideBySideTest, HeapRunOutToldOnStandardError) {
+  ProgramRun run =
+      RunBuiltProgram(Call({"old.c", "new.c", "/B:60"}, {"DUOTEXT_HEAP=60"}));
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(" Run out of Heap storage. DUOTEXT aborted. \n", run.err);
+  EXPECT_EQ(std::string::npos, run.out.find("Heap")) << run.out;
+  EXPECT_EQ(0u, run.out.find("old.c ")) << run.out;
+}
+
 TEST_F(SideBySideTest, WidthWhereNoneIsGiven) {
   const struct {
     std::vector<std::string> environment;
