@@ -1,16 +1,32 @@
 #include "reports/line_pairing.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace duotext {
 
 SharedEnds SharedEndsOf(std::string_view a, std::string_view b) {
+  // Eight bytes at a time while they agree, then byte by byte: the
+  // alignment compares many pairs of long lines that share long ends.
+  auto word = [](std::string_view text, std::size_t at) {
+    uint64_t value;
+    std::memcpy(&value, text.data() + at, sizeof value);
+    return value;
+  };
   SharedEnds ends;
   const std::size_t common = std::min(a.size(), b.size());
+  while (ends.prefix + 8 <= common &&
+         word(a, ends.prefix) == word(b, ends.prefix)) {
+    ends.prefix += 8;
+  }
   while (ends.prefix < common && a[ends.prefix] == b[ends.prefix]) {
     ++ends.prefix;
   }
   const std::size_t rest = common - ends.prefix;
+  while (ends.suffix + 8 <= rest && word(a, a.size() - ends.suffix - 8) ==
+                                        word(b, b.size() - ends.suffix - 8)) {
+    ends.suffix += 8;
+  }
   while (ends.suffix < rest &&
          a[a.size() - 1 - ends.suffix] == b[b.size() - 1 - ends.suffix]) {
     ++ends.suffix;

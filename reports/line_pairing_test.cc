@@ -34,6 +34,11 @@ TEST(SharedEndsTest, PrefixThenSuffixOfTheRest) {
       {"aaa", "aaaa", 3, 0},  // the suffix never reaches into the prefix
       {"", "x", 0, 0},
       {"abc", "xyz", 0, 0},
+      // Past eight bytes a step, on either side of the change.
+      {"aaaaaaaaaaaaaaaaaaaaXbbbbbbbbbbbbb",
+       "aaaaaaaaaaaaaaaaaaaaYYbbbbbbbbbbbbb", 20, 13},
+      {"aaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaa", 20, 0},
+      {"xaaaaaaaaaaaaaaaaaaa", "yaaaaaaaaaaaaaaaaaaa", 0, 19},
   };
   for (const auto& c : kCases) {
     SharedEnds ends = SharedEndsOf(c.a, c.b);
