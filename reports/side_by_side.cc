@@ -99,10 +99,16 @@ class LinePieces {
 
   // Takes up to "most" bytes that are pieces of one column and one byte
   // each (printable ASCII with no zero-width character after it) and
-  // returns how many it took.
-  std::size_t TakePlain(std::size_t most) {
+  // returns them.
+  std::string_view TakePlain(std::size_t most) {
     if (held_) {
-      return 0;
+      // A character read ahead that is plain goes back to be taken so.
+      if (heldChar_.length != 1 || heldChar_.code < 0x20 ||
+          heldChar_.code >= 0x7F) {
+        return {};
+      }
+      walk_.BackToAscii(heldChar_.start);
+      held_ = false;
     }
     const std::size_t from = walk_.Position();
     const std::size_t limit = std::min(text_.size() - from, most + 1);
@@ -121,10 +127,8 @@ class LinePieces {
     run = std::min(run, most);
     walk_.SkipAscii(run);
     column_ += static_cast<int64_t>(run);
-    return run;
+    return text_.substr(from, run);
   }
-
-  std::size_t Position() const { return walk_.Position(); }
 
  private:
   ShownCharacter Take() {
@@ -158,14 +162,15 @@ class HalfRows {
   // fit whole, blanks after them.
   void AppendRow(int room, std::string* out) {
     int used = 0;
-    if (reversal_ == Reversal::None && !hasPiece_) {
-      const std::size_t from = pieces_.Position();
-      std::size_t plain = pieces_.TakePlain(static_cast<std::size_t>(room));
-      out->append(pieces_.Bytes(from, from + plain));
-      used = static_cast<int>(plain);
-    }
     while (true) {
       if (!hasPiece_) {
+        if (reversal_ == Reversal::None && used < room) {
+          // Plain text, as many bytes as columns, in one piece.
+          std::string_view plain =
+              pieces_.TakePlain(static_cast<std::size_t>(room - used));
+          out->append(plain);
+          used += static_cast<int>(plain.size());
+        }
         if (pieces_.Done()) {
           break;
         }

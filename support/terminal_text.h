@@ -78,6 +78,9 @@ class CharacterWalk {
   std::size_t Position() const { return position_; }
   // Steps over the next "count" bytes. REQUIRES: they are ASCII.
   void SkipAscii(std::size_t count) { position_ += count; }
+  // Goes back to "position", to walk again from there. REQUIRES: the
+  // bytes from there are ASCII up to where the walk stands.
+  void BackToAscii(std::size_t position) { position_ = position; }
   // The next character. REQUIRES: !Done().
   ShownCharacter Next();
 
