@@ -17,7 +17,8 @@ walk equal positions in vain, at 160k and 640k lines (--only worst runs
 just those; --large adds 2.56M lines, which takes minutes). Last, the start-up: 10,000 runs on one
 pair of 2 KB files, one process each (--only startup runs just that).
 --only quiet runs just the rows of /QUIET; for those the ratio column is
-/QUIET's time over the full report's. --only csv runs just a pair of CSV
+/QUIET's time over the full report's. --only beside runs just /BESIDE:160 against diff -y -W 160 on a rewrite
+and two whole-file differences. --only csv runs just a pair of CSV
 files of 1M rows of 300 characters, three of them changed, at the
 default width and with whole lines (/WIDTH:0); the ratio column is the
 time over the default width's.
@@ -242,6 +243,36 @@ def csv_rows(args, duotext, generator, scratch):
     sys.stdout.flush()
 
 
+# The side-by-side view against diff -y at one width: a rewrite and
+# whole-file differences, every row written.
+BESIDE_PAIRS = [
+    ("200k lines, 90% rewritten", "rewrite", 200000),
+    ("2.56M lines, empty against every 3rd a 0", "blanks", 2560000),
+    ("2.56M lines, every 6th changed", "every6", 2560000),
+]
+
+
+def beside_rows(args, duotext, generator, scratch):
+    """/BESIDE:160 against diff -y -W 160 (goal: at most 1.0 times)."""
+    print()
+    print("| /BESIDE:160 | tool | median s | peak MiB | duotext / diff -y |")
+    print("|---|---|---|---|---|")
+    for name, kind, size in BESIDE_PAIRS:
+        size = max(10, int(size * args.scale))
+        a, b = make_pair(generator, args.work, kind, size)
+        tools = {
+            "duotext /BESIDE:160": [duotext, a, b, "/BESIDE:160"],
+            "diff -y -W 160": ["diff", "-y", "-W", "160", a, b],
+        }
+        median, peaks = time_tools(tools, args.runs, scratch)
+        for tool in tools:
+            ratio = "%.2f" % (median[tool] / median["diff -y -W 160"]) \
+                if tool != "diff -y -W 160" else ""
+            print("| %s | %s | %.3f | %.1f | %s |" % (
+                name, tool, median[tool], peaks[tool] / 1024.0, ratio))
+        sys.stdout.flush()
+
+
 STARTUP_PAIRS = 10000
 
 
@@ -307,6 +338,8 @@ def main():
         quiet_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "csv":
         csv_rows(args, duotext, generator, scratch)
+    if not args.only or args.only == "beside":
+        beside_rows(args, duotext, generator, scratch)
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
         run_worst(args, duotext, generator, scratch)

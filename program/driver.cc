@@ -103,7 +103,7 @@ int SideBySideWidth() {
   int columns = 0;
   struct winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    columns = size.ws_col;
+    columns = std::min<int32_t>(size.ws_col, kWidestSideBySide);
   } else if (const char* text = getenv("COLUMNS"); text != nullptr) {
     int32_t number = 0;
     if (std::string_view(text).find_first_not_of("0123456789") ==
@@ -155,7 +155,19 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
       IllegalNumber(beside);
     }
+    // Every change shows: whole lines, trailing blanks and all, unless the
+    // command line says otherwise.
+    if (!options[kOptionWidth].valid) {
+      runState.comparedWidth = 0;
+    }
+    if (!options[kOptionTrailing].valid) {
+      runState.stripTrailingBlanks = false;
+    }
     SideBySide::SetRunSwitches();
+    if (!quiet) {
+      // A stop's message would stand as a row of the view.
+      SetDiagnosticApart(true);
+    }
     return std::make_unique<SideBySide>(columns, runState.colourReport,
                                         std::move(labels));
   }

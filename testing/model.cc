@@ -247,13 +247,18 @@ std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
   return cells;
 }
 
-// One screen column of a line as a side-by-side half shows it, control
-// characters in their visible form: the first column of a character holds
-// what is written for it ("shown") and how many columns it takes; the
-// others of a wide character hold nothing.
-struct ShownCell {
-  std::string shown;
+// What a side-by-side half writes for a line, piece by piece: the text
+// of a piece and the columns it takes. A tab is one piece of a blank for
+// each of its columns; a zero-width character belongs with the character
+// before it, or with the piece after it where none stands before it (at
+// the start, after a tab), and at the end with nothing it takes none.
+struct Glyph {
+  std::string lead;  // zero-width characters before it
+  std::string body;  // the character, a control character's visible form
+  std::string tail;  // zero-width characters after it
   size_t width = 1;
+  bool control = false;
+  std::string Shown() const { return lead + body + tail; }
 };
 
 // The code point of the valid UTF-8 sequence "c".
@@ -309,48 +314,155 @@ std::vector<std::pair<std::string, int>> ScreenCharacters(std::string_view text,
   return characters;
 }
 
-std::vector<ShownCell> ShownCells(std::string_view text, bool utf8) {
-  std::vector<ShownCell> cells;
-  std::string marks;  // combining marks with no character before them
+std::vector<Glyph> Glyphs(std::string_view text, bool utf8) {
+  std::vector<Glyph> glyphs;
+  std::string marks;  // zero-width characters waiting for a piece
   bool afterCharacter = false;
-  size_t lastFirst = 0;  // the first cell of the last character
+  size_t column = 0;
   for (const auto& [c, control] : ScreenCharacters(text, utf8)) {
     if (c == "\t") {
-      size_t width = 8 - cells.size() % 8;
+      size_t width = 8 - column % 8;
       for (size_t i = 0; i < width; i++) {
-        cells.push_back(ShownCell{" ", 1});
+        glyphs.push_back(Glyph{marks, " ", "", 1, false});
+        marks.clear();
       }
+      column += width;
       afterCharacter = false;
       continue;
     }
-    size_t width;
-    std::string shown = c;
+    Glyph g;
+    g.body = c;
     if (control >= 0) {
-      shown = VisibleForm(static_cast<unsigned>(control));
-      width = shown.size();
+      g.body = VisibleForm(static_cast<unsigned>(control));
+      g.width = g.body.size();
+      g.control = true;
     } else {
-      width = utf8 && c.size() > 1 ? static_cast<size_t>(ColumnsOf(c)) : 1;
+      g.width = utf8 && c.size() > 1 ? static_cast<size_t>(ColumnsOf(c)) : 1;
     }
-    if (width == 0) {
+    if (g.width == 0) {
       if (afterCharacter) {
-        cells[lastFirst].shown += c;
+        glyphs.back().tail += c;
       } else {
         marks += c;
       }
       continue;
     }
-    lastFirst = cells.size();
-    cells.push_back(ShownCell{marks + shown, width});
-    for (size_t i = 1; i < width; i++) {
-      cells.push_back(ShownCell{"", 0});
-    }
+    g.lead = marks;
     marks.clear();
+    glyphs.push_back(g);
+    column += g.width;
     afterCharacter = true;
   }
   if (!marks.empty()) {
-    cells.push_back(ShownCell{marks, 1});
+    glyphs.push_back(Glyph{marks, "", "", 0, false});
   }
-  return cells;
+  return glyphs;
+}
+
+// The rows of "room" columns that show all of "glyphs": each as many whole
+// glyphs as fit, blanks after them. A glyph wider than a row: a control
+// character's visible form goes on in the next rows, another shows as "~".
+std::vector<std::string> Wrap(const std::vector<Glyph>& glyphs, size_t room) {
+  std::vector<std::string> rows;
+  std::string row;
+  size_t used = 0;
+  auto next = [&]() {
+    rows.push_back(row + std::string(room - used, ' '));
+    row.clear();
+    used = 0;
+  };
+  for (const Glyph& g : glyphs) {
+    if (g.width == 0) {
+      row += g.Shown();
+      continue;
+    }
+    if (used + g.width > room && used > 0) {
+      next();
+    }
+    if (g.width <= room) {
+      row += g.Shown();
+      used += g.width;
+    } else if (g.control) {
+      row += g.lead;
+      for (size_t at = 0; at < g.body.size();) {
+        if (used == room) {
+          next();
+        }
+        size_t part = std::min(room - used, g.body.size() - at);
+        row += g.body.substr(at, part);
+        at += part;
+        used += part;
+      }
+      row += g.tail;
+    } else {
+      row += "~";
+      used += 1;
+    }
+  }
+  next();
+  return rows;
+}
+
+// The lines of a block that stand side by side: every line of the shorter
+// side beside one of the longer, in order, so that the pairs share the
+// most first and last bytes; each line the earliest partner that keeps
+// the most. Sides of as many lines, and blocks past the alignment's
+// bound, pair by position.
+std::vector<std::pair<int64_t, int64_t>> ModelPairs(
+    const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  const bool aShorter = a.size() <= b.size();
+  const std::vector<std::string>& s = aShorter ? a : b;
+  const std::vector<std::string>& l = aShorter ? b : a;
+  const int64_t S = static_cast<int64_t>(s.size());
+  const int64_t L = static_cast<int64_t>(l.size());
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  auto add = [&](int64_t i, int64_t j) {
+    pairs.push_back(aShorter ? std::pair{i, j} : std::pair{j, i});
+  };
+  const int64_t cells = S * (L - S + 1);
+  const bool aligned =
+      S > 0 && S < L && cells <= 64 * (S + L) && cells <= (int64_t{1} << 22);
+  if (!aligned) {
+    for (int64_t i = 0; i < S; i++) {
+      add(i, i);
+    }
+    return pairs;
+  }
+  auto shared = [&](int64_t i, int64_t j) {
+    const std::string& x = s[i];
+    const std::string& y = l[j];
+    size_t front = 0;
+    while (front < x.size() && front < y.size() && x[front] == y[front]) {
+      front++;
+    }
+    size_t back = 0;
+    while (front + back < x.size() && front + back < y.size() &&
+           x[x.size() - 1 - back] == y[y.size() - 1 - back]) {
+      back++;
+    }
+    return static_cast<int64_t>(front + back);
+  };
+  // most[i][j - i]: the most the lines i.. of s share, paired among l's
+  // j.. (only j - i up to L - S can leave l lines enough).
+  std::vector<std::vector<int64_t>> most(
+      S + 2, std::vector<int64_t>(static_cast<size_t>(L - S + 1), 0));
+  auto best = [&](int64_t i, int64_t j) { return most[i][j - i]; };
+  for (int64_t i = S - 1; i >= 0; i--) {
+    for (int64_t j = L - (S - i); j >= i; j--) {
+      int64_t take = shared(i, j) + (i + 1 < S ? best(i + 1, j + 1) : 0);
+      int64_t skip = L - j > S - i ? best(i, j + 1) : -1;
+      most[i][j - i] = std::max(take, skip);
+    }
+  }
+  int64_t j = 0;
+  for (int64_t i = 0; i < S; i++) {
+    while (shared(i, j) + (i + 1 < S ? best(i + 1, j + 1) : 0) != best(i, j)) {
+      j++;
+    }
+    add(i, j);
+    j++;
+  }
+  return pairs;
 }
 
 struct HeapExhausted {};
@@ -834,11 +946,11 @@ class Run {
         DiffFiles();
       }
     } catch (const HeapExhausted&) {
-      // The run stops where the blocks found so far have been written;
-      // only the side-by-side form is asked of here.
+      // The run stops where the blocks found so far have been written,
+      // and says why on standard error; only the side-by-side form is
+      // asked of here.
       endStopped_ = true;
-      result.report = out + (beside_ ? SideBySide() : std::string()) +
-                      " Run out of Heap storage. DUOTEXT aborted. " + kEol;
+      result.report = out + (beside_ ? SideBySide() : std::string());
       result.exitStatus = 2;
       return result;
     }
@@ -920,52 +1032,70 @@ class Run {
   int Left() const { return (options_.beside - 3) / 2; }
   int Right() const { return options_.beside - 3 - Left(); }
 
-  // "text" in exactly "columns" columns, cut with ">" when wider.
+  // "text" in exactly "columns" columns, cut with "~" when wider.
   std::string Fit(const std::string& text, int columns) const {
-    std::vector<ShownCell> cells = ShownCells(text, options_.utf8);
+    std::vector<Glyph> glyphs = Glyphs(text, options_.utf8);
     const size_t room = static_cast<size_t>(columns);
-    std::string out;
-    size_t used = 0;
-    if (cells.size() <= room) {
-      for (const ShownCell& cell : cells) {
-        out += cell.shown;
-      }
-      return out + std::string(room - cells.size(), ' ');
+    std::vector<std::string> rows = Wrap(glyphs, room);
+    if (rows.size() == 1) {
+      return rows[0];
     }
-    // Whole characters within the columns before the last, then ">".
-    for (size_t i = 0; i < cells.size() && i + cells[i].width <= room - 1;) {
-      out += cells[i].shown;
-      used = i + cells[i].width;
-      i += cells[i].width;
+    if (room == 1) {
+      return "~";
     }
-    return out + std::string(room - 1 - used, ' ') + ">";
+    return Wrap(glyphs, room - 1)[0] + "~";
   }
 
-  std::string Half(const InputLine* line, int64_t number, int columns) const {
+  std::string Shown(const InputLine& line) const {
+    std::string text = line.content;
+    if (!options_.trailing) {
+      while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+      }
+    }
+    return text;
+  }
+
+  // The rows of one half for "line": one for an equal line, cut; every
+  // character of a line of a block ("wrap"), the rows after the first
+  // with their number column blank and "+" before the text.
+  std::vector<std::string> Half(const InputLine* line, int64_t number,
+                                int columns, bool wrap) const {
     if (line == nullptr) {
-      return std::string(static_cast<size_t>(columns), ' ');
+      return {std::string(static_cast<size_t>(columns), ' ')};
     }
     std::string digits = Number(number);
     std::string prefix =
         std::string(digits.size() < 5 ? 5 - digits.size() : 0, ' ') + digits +
         " ";
     if (static_cast<int>(prefix.size()) >= columns) {
-      return Fit(prefix, columns);
+      return {Fit(prefix, columns)};
     }
-    std::string text = line->content;
-    if (!options_.trailing) {
-      while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-      }
+    const int room = columns - static_cast<int>(prefix.size());
+    if (!wrap) {
+      return {prefix + Fit(Shown(*line), room)};
     }
-    return prefix + Fit(text, columns - static_cast<int>(prefix.size()));
+    std::vector<std::string> rows =
+        Wrap(Glyphs(Shown(*line), options_.utf8), static_cast<size_t>(room));
+    for (size_t i = 0; i < rows.size(); i++) {
+      rows[i] = (i == 0 ? prefix : std::string(prefix.size() - 1, ' ') + "+") +
+                rows[i];
+    }
+    return rows;
   }
 
   std::string Row(int64_t lineA, int64_t lineB, char marker) const {
     const InputLine* a = lineA > 0 ? &files_[0].input[lineA - 1] : nullptr;
     const InputLine* b = lineB > 0 ? &files_[1].input[lineB - 1] : nullptr;
-    return Half(a, lineA, Left()) + " " + marker + " " +
-           Half(b, lineB, Right()) + kEol;
+    std::vector<std::string> left = Half(a, lineA, Left(), marker != ' ');
+    std::vector<std::string> right = Half(b, lineB, Right(), marker != ' ');
+    std::string out;
+    for (size_t i = 0; i < std::max(left.size(), right.size()); i++) {
+      out += (i < left.size() ? left[i] : std::string(Left(), ' ')) + " " +
+             marker + " " +
+             (i < right.size() ? right[i] : std::string(Right(), ' ')) + kEol;
+    }
+    return out;
   }
 
   std::string SideBySide() const {
@@ -974,16 +1104,19 @@ class Run {
                        bool blockBefore, bool blockAfter) {
       int64_t head = blockBefore ? std::min<int64_t>(3, count) : 0;
       int64_t tail = blockAfter ? std::min<int64_t>(3, count - head) : 0;
+      if (count - head - tail <= 2) {
+        head = count;
+        tail = 0;
+      }
       for (int64_t i = 0; i < head; ++i) {
         out += Row(firstA + i, firstB + i, ' ');
       }
       int64_t folded = count - head - tail;
       if (folded > 0) {
-        out += "      " +
-               Fit("(" + Number(folded) +
-                       (folded == 1 ? " equal line)" : " equal lines)"),
-                   options_.beside - 6) +
-               kEol;
+        out +=
+            "      " +
+            Fit("(" + Number(folded) + " equal lines)", options_.beside - 6) +
+            kEol;
       }
       for (int64_t i = count - tail; i < count; ++i) {
         out += Row(firstA + i, firstB + i, ' ');
@@ -994,12 +1127,31 @@ class Run {
     for (size_t i = 0; i < blocks_.size(); ++i) {
       const ModelBlock& block = blocks_[i];
       stretch(nextA, nextB, block.firstA - nextA, i > 0, true);
-      for (int64_t j = 0; j < std::max(block.countA, block.countB); ++j) {
-        bool hasA = j < block.countA;
-        bool hasB = j < block.countB;
-        out += Row(hasA ? block.firstA + j : 0, hasB ? block.firstB + j : 0,
-                   hasA && hasB ? '|' : (hasA ? '<' : '>'));
+      std::vector<std::string> a;
+      std::vector<std::string> b;
+      for (int64_t j = 0; j < block.countA; ++j) {
+        a.push_back(Shown(files_[0].input[block.firstA + j - 1]));
       }
+      for (int64_t j = 0; j < block.countB; ++j) {
+        b.push_back(Shown(files_[1].input[block.firstB + j - 1]));
+      }
+      int64_t doneA = 0;
+      int64_t doneB = 0;
+      auto alone = [&](int64_t toA, int64_t toB) {
+        for (; doneA < toA; ++doneA) {
+          out += Row(block.firstA + doneA, 0, '<');
+        }
+        for (; doneB < toB; ++doneB) {
+          out += Row(0, block.firstB + doneB, '>');
+        }
+      };
+      for (const auto& [pa, pb] : ModelPairs(a, b)) {
+        alone(pa, pb);
+        out += Row(block.firstA + pa, block.firstB + pb, '|');
+        doneA = pa + 1;
+        doneB = pb + 1;
+      }
+      alone(block.countA, block.countB);
       nextA = block.firstA + block.countA;
       nextB = block.firstB + block.countB;
     }

@@ -32,7 +32,9 @@ struct ModelOptions {
 // What a run writes after its six header lines (for UNIFIED, after its
 // "---" and "+++" lines; for BESIDE, all of it), and how it ends.
 struct ModelResult {
-  std::string report;         // report lines 7 on, each ending in LF
+  // Report lines 7 on, each ending in LF; for BESIDE a heap stop's line
+  // is not among them (it goes to standard error).
+  std::string report;
   int exitStatus = 0;         // 0 completed, 2 heap storage exhausted
   bool differ = false;        // a difference, or one file empty
   bool longLineSeen = false;  // the summary warns of long lines
