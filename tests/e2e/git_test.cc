@@ -432,10 +432,10 @@ TEST_F(GitTest, HostileNamesAreShownVisibly) {
   }
 }
 
-// A repository may hold an executable called duotext: the wrapper runs
-// the program beside it, else the one on the PATH, never one in the
-// current directory, whatever the PATH holds ("", "." and other relative
-// folders count for nothing).
+// A repository may hold an executable called duotext: the wrapper
+// compares in its own process and runs no program at all, so none in the
+// current directory or a relative folder of the PATH ("", ".", "bin")
+// ever runs, wherever the wrapper stands and however git finds it.
 TEST_F(GitTest, WrapperNeverRunsAProgramFromTheRepository) {
   const std::string planted = "#!/bin/sh\necho PLANTED\ntouch pwned\n";
   for (const char* name : {"duotext", "bin/duotext"}) {
@@ -443,51 +443,39 @@ TEST_F(GitTest, WrapperNeverRunsAProgramFromTheRepository) {
     std::ofstream(repo_ + "/" + name, std::ios::binary) << planted;
     ASSERT_EQ(0, chmod((repo_ + "/" + name).c_str(), 0755));
   }
-  // The wrapper alone in a folder, and a folder with only the program.
+  // The wrapper alone in a folder, no program beside it.
   const std::string alone = dir_ + "/alone";
-  const std::string onlyProgram = dir_ + "/program";
-  const std::string copy = "mkdir '" + alone + "' '" + onlyProgram +
-                           "' && cp '" + BuildDirectory() + "/duotext-git' '" +
-                           alone + "/' && ln -s '" DUOTEXT_BINARY "' '" +
-                           onlyProgram + "/duotext'";
+  const std::string copy = "mkdir '" + alone + "' && cp '" + BuildDirectory() +
+                           "/duotext-git' '" + alone + "/'";
   ASSERT_EQ(0, system(copy.c_str()));
   const std::string build = BuildDirectory();
   const struct {
     const char* what;
     std::string wrapper;  // as GIT_EXTERNAL_DIFF names it
     std::string path;
-    bool compares;
   } kCases[] = {
-      {"a bare name the shell finds", "bash duotext-git",
-       build + ":/usr/bin:/bin", true},
-      {"a bare name, the current directory on the PATH", "bash duotext-git",
-       ":.:bin:" + build + ":/usr/bin:/bin", true},
-      {"by its path, the program on the PATH", alone + "/duotext-git",
-       "::.:bin:" + onlyProgram + ":/usr/bin:/bin", true},
-      {"by its path, no program to be had", alone + "/duotext-git",
-       ".::bin:/usr/bin:/bin", false},
+      {"a bare name git finds on the PATH", "duotext-git",
+       build + ":/usr/bin:/bin"},
+      {"a bare name, the current directory on the PATH", "duotext-git",
+       ":.:bin:" + build + ":/usr/bin:/bin"},
+      {"by its path, alone in its folder", alone + "/duotext-git",
+       "::.:bin:/usr/bin:/bin"},
   };
   for (const auto& c : kCases) {
     ProgramCall call = GitCall({"diff", "--", "f.txt"}, "", "", c.path);
     call.environment.push_back("GIT_EXTERNAL_DIFF=" + c.wrapper);
+    // Where git would colour, the wrapper decides as git would without
+    // running a git of the repository's.
+    call.environment.push_back("GIT_PAGER_IN_USE=1");
+    call.environment.push_back("TERM=xterm");
     ProgramRun run = RunBuiltProgram(call);
     EXPECT_EQ(std::string::npos, run.out.find("PLANTED")) << c.what;
     struct stat info;
     EXPECT_NE(0, stat((repo_ + "/pwned").c_str(), &info)) << c.what;
-    if (c.compares) {
-      EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
-      EXPECT_NE(std::string::npos, run.out.find("   b    2  TWO\n"))
-          << c.what << "\n"
-          << run.out;
-    } else {
-      EXPECT_NE(0, run.status) << c.what;
-      EXPECT_EQ("", run.out) << c.what;
-      EXPECT_TRUE(run.err.starts_with(
-          "duotext-git: duotext is neither beside this script nor on the "
-          "PATH\n"))
-          << c.what << "\n"
-          << run.err;
-    }
+    EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("   b    2  TWO\n"))
+        << c.what << "\n"
+        << run.out;
   }
 }
 
