@@ -509,5 +509,142 @@ TEST_F(GitTest, DifftoolRunsTheProgramOnEachChangedFile) {
   EXPECT_EQ("", run.out);
 }
 
+// The patches of DUOTEXT_GIT_OPTIONS=/U turn each commit's tree into the
+// next one's exactly, through git apply and through patch -p1 alike: a
+// change past the 140th column, in trailing blanks only, in line ends
+// only, before a final Ctrl-Z with and without a line end after it, on
+// paths whose names hold a line feed, a tab, a blank, a leading quote, a
+// backslash and UTF-8, renamed too. Beside them stand decoys named as the
+// visible or the cut forms of those names would be: no patch touches
+// them. A commit whose changes are all in bytes gets hunks, never a bare
+// "diff --git" and "index".
+TEST_F(GitTest, PatchesTurnEachCommitIntoTheNext) {
+  const std::string scratch = dir_ + "/scratch";
+  ASSERT_EQ(0, mkdir(scratch.c_str(), 0755));
+  auto git = [&](std::vector<std::string> words,
+                 const std::string& where = "") {
+    return RunBuiltProgram(
+        GitCall(std::move(words), "/U", where.empty() ? scratch : where));
+  };
+  ASSERT_EQ(0, git({"init", "-q", "-b", "main"}).status);
+  const std::string past140 = std::string(150, 'x');
+  const std::vector<std::string> kHostile = {
+      "new\nline.txt", "tab\there.txt",   "sp ace.txt",
+      "\"quote.txt",   "back\\slash.txt", "\xc3\xbcnicode \xc3\xa9.txt"};
+  // Decoys: the visible forms, the names cut at the blank, the quoted
+  // forms read as plain names.
+  const std::vector<std::string> kDecoys = {
+      "new^Jline.txt",    "tab^Ihere.txt",     "sp", "quote.txt", "back",
+      "\\303\\274nicode", "\"new\\nline.txt\""};
+  // Each commit: the files it writes (a name and its bytes) and the paths
+  // it renames before writing.
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<std::string, std::string>> renames;
+  } kCommits[] = {
+      {{{"long.txt", "a\n" + past140 + "1\nz\n"},
+        {"blanks.txt", "a\nb\nc\n"},
+        {"ends.txt", "a\nb\nc\n"},
+        {"ctrlz.txt", "a\nb\x1a"},
+        {"ctrlz-ended.txt", "a\nb\x1a\n"}},
+       {}},
+      {{{"long.txt", "a\n" + past140 + "2\nz\n"},
+        {"blanks.txt", "a\nb \nc\n"},
+        {"ends.txt", "a\r\nb\r\nc\r\n"},
+        {"ctrlz.txt", "a\nc\x1a"},
+        {"ctrlz-ended.txt", "a\nc\x1a\n"}},
+       {}},
+      // Only bytes that a comparison of lines up to their blanks, their
+      // line ends or their 140th column would not see.
+      {{{"long.txt", "a\n" + past140 + "3\nz\n"},
+        {"blanks.txt", "a\nb\t\nc\n"},
+        {"ends.txt", "a\nb\r\nc"},
+        {"ctrlz.txt", "a\nc"},
+        {"ctrlz-ended.txt", "a\nc\x1a"}},
+       {}},
+      {{}, {{"sp ace.txt", "new\nname 2.txt"}, {"\"quote.txt", "q\tq.txt"}}},
+  };
+  for (const std::string& name : kDecoys) {
+    std::ofstream(scratch + "/" + name, std::ios::binary) << "decoy\n";
+  }
+  int round = 0;
+  for (const auto& commit : kCommits) {
+    ++round;
+    std::vector<std::pair<std::string, std::string>> files = commit.files;
+    for (const std::string& name : kHostile) {
+      // Each file's lines its own, so that git pairs a rename as made.
+      files.emplace_back(
+          name, name + "\nround " + std::to_string(round) + "\nlast\n");
+    }
+    for (const auto& [from, to] : commit.renames) {
+      ASSERT_EQ(0, git({"mv", from, to}).status);
+      for (auto& file : files) {
+        if (file.first == from) {
+          file.first = to;
+        }
+      }
+    }
+    for (const auto& [name, bytes] : files) {
+      std::ofstream(scratch + "/" + name, std::ios::binary) << bytes;
+    }
+    ASSERT_EQ(0, git({"add", "-A"}).status);
+    ASSERT_EQ(0, git({"commit", "-q", "-m", std::to_string(round)}).status);
+  }
+  for (int i = 1; i < round; ++i) {
+    // Commits by their names: HEAD in a worktree is another commit.
+    auto commitName = [&](int back) {
+      std::string name = git({"rev-parse", "HEAD~" + std::to_string(back)}).out;
+      return name.substr(0, name.find('\n'));
+    };
+    const std::string from = commitName(round - i);
+    const std::string to = commitName(round - i - 1);
+    ProgramRun made =
+        git({"-c", "diff.external=duotext-git", "diff", "-M", from, to});
+    ASSERT_EQ(0, made.status) << made.err;
+    EXPECT_EQ("", made.err) << i;
+    const std::string patch = dir_ + "/" + std::to_string(i) + ".patch";
+    std::ofstream(patch, std::ios::binary) << made.out;
+    // Every "diff --git" of a changed file is followed by its hunks.
+    for (std::size_t at = made.out.find("index "); at != std::string::npos;
+         at = made.out.find("\nindex ", at + 1)) {
+      std::size_t next = made.out.find("\ndiff --git ", at);
+      EXPECT_NE(std::string::npos,
+                made.out.substr(at, next - at).find("\n@@ -"))
+          << i << "\n"
+          << Escaped(made.out);
+    }
+    for (const bool byPatch : {false, true}) {
+      const std::string what =
+          std::to_string(i) + (byPatch ? " by patch -p1" : " by git apply");
+      const std::string tree = dir_ + "/tree";
+      ASSERT_EQ(0, system(("rm -rf '" + tree + "'").c_str()));
+      ASSERT_EQ(0,
+                git({"worktree", "add", "-q", "--detach", tree, from}).status);
+      ProgramCall apply = GitCall({"apply", patch}, "", tree);
+      if (byPatch) {
+        apply.words = {"patch", "-s", "-p1", "-i", patch};
+      }
+      ProgramRun applied = RunBuiltProgram(apply);
+      EXPECT_EQ(0, applied.status)
+          << what << "\n"
+          << applied.out << applied.err << Escaped(made.out);
+      // The tree is the next commit's: every file, no decoy touched, no
+      // file left over.
+      ASSERT_EQ(0, git({"add", "-A"}, tree).status);
+      ProgramRun left = git({"diff", "--cached", "--name-status", to}, tree);
+      EXPECT_EQ("", left.out) << what << "\n" << Escaped(made.out);
+      ASSERT_EQ(0, git({"worktree", "remove", "--force", tree}).status);
+    }
+  }
+  // A rule of the user's that makes the changed lines equal leaves a path
+  // with nothing to patch: no line at all for it, not a bare header.
+  ProgramRun ruled = RunBuiltProgram(
+      GitCall({"-c", "diff.external=duotext-git", "diff", "HEAD~3", "HEAD~2",
+               "--", "ends.txt", "long.txt"},
+              "/U /T:OFF /W:140", scratch));
+  EXPECT_EQ(0, ruled.status) << ruled.err;
+  EXPECT_EQ("", ruled.out) << Escaped(ruled.out);
+}
+
 }  // namespace
 }  // namespace duotext
