@@ -345,13 +345,41 @@ bool ReadConfigParameters(std::string_view text, ColourSettings* settings) {
   }
 }
 
+// The first line of the file "path", without its line end; none when it
+// cannot be read.
+std::optional<std::string> FirstLine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) {
+    return std::nullopt;
+  }
+  return line;
+}
+
+// "name" as a path from the folder "base" when it is relative.
+std::string FromFolder(const std::string& base, const std::string& name) {
+  return name.starts_with('/') ? name : base + "/" + name;
+}
+
+// The configuration file of the repository whose git folder is "gitDir":
+// in the folder its "commondir" names, for a linked worktree, else in its
+// own.
+std::string ConfigOfGitFolder(const std::string& gitDir) {
+  if (access((gitDir + "/commondir").c_str(), F_OK) != 0) {
+    return gitDir + "/config";
+  }
+  std::optional<std::string> common = FirstLine(gitDir + "/commondir");
+  return common ? FromFolder(gitDir, *common) + "/config" : "";
+}
+
 // The repository's own configuration file, found as git finds the
-// repository from the directory it runs this in; empty where that is
-// not a plain ".git" folder above it (a worktree, a submodule, a bare
-// repository, a folder named in the environment): git is to be asked.
+// repository from the directory it runs this in: the folder GIT_DIR
+// names, else the nearest ".git" above, a folder or a file that names one
+// ("gitdir: ..."), as in a linked worktree or a submodule. Empty where
+// there is none (a bare repository, say): git is to be asked.
 std::string RepositoryConfig() {
   if (const char* gitDir = Variable("GIT_DIR")) {
-    return std::string(gitDir) + "/config";
+    return ConfigOfGitFolder(gitDir);
   }
   char* here = getcwd(nullptr, 0);
   if (here == nullptr) {
@@ -360,14 +388,19 @@ std::string RepositoryConfig() {
   std::string folder = here;
   free(here);
   while (true) {
-    std::string dotGit = (folder == "/" ? "" : folder) + "/.git";
+    std::string top = folder == "/" ? "" : folder;
+    std::string dotGit = top + "/.git";
     struct stat info;
     if (lstat(dotGit.c_str(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode) ||
-          access((dotGit + "/commondir").c_str(), F_OK) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        return ConfigOfGitFolder(dotGit);
+      }
+      std::optional<std::string> line =
+          S_ISREG(info.st_mode) ? FirstLine(dotGit) : std::nullopt;
+      if (!line || !line->starts_with("gitdir: ")) {
         return "";
       }
-      return dotGit + "/config";
+      return ConfigOfGitFolder(FromFolder(top, line->substr(8)));
     }
     if (folder == "/") {
       return "";

@@ -144,6 +144,31 @@ TEST(GitColourTest, ReadsTheConfigurationAsGitDoes) {
       }
     }
   }
+  // In a linked worktree and a folder below it, the configuration is the
+  // repository's.
+  for (const std::string& name : kVariables) {
+    unsetenv(name.c_str());
+  }
+  setenv("HOME", (dir + "/home").c_str(), 1);
+  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  setenv("TERM", "xterm", 1);
+  std::ofstream(dir + "/home/.gitconfig") << "";
+  ASSERT_EQ(0, system(("cd '" + repo +
+                       "' && git -c user.name=t -c user.email=t@t commit -q "
+                       "--allow-empty -m x && git worktree add -q ../wt && "
+                       "mkdir ../wt/below")
+                          .c_str()));
+  for (const char* value : {"always", "never"}) {
+    std::ofstream(repo + "/.git/config")
+        << base << "[color]\n\tdiff = " << value << "\n";
+    for (const std::string& where : {dir + "/wt", dir + "/wt/below"}) {
+      ASSERT_EQ(0, chdir(where.c_str()));
+      std::optional<bool> read = ReadGitColour(false);
+      ASSERT_TRUE(read.has_value()) << where;
+      EXPECT_EQ(AskGitForColour(false), *read) << where << " " << value;
+      EXPECT_EQ(std::string(value) == "always", *read) << where;
+    }
+  }
   for (const std::string& name : kVariables) {
     unsetenv(name.c_str());
   }
