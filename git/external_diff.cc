@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "git/ascii_case.h"
 #include "git/git_colour.h"
 #include "options/command_line.h"
 #include "platform/io_stop.h"
@@ -20,23 +21,8 @@ namespace {
 
 // True when "piece" is a prefix, in any case, of the option "name".
 bool NamesOption(std::string_view piece, std::string_view name) {
-  if (piece.empty() || piece.size() > name.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    char c = piece[i];
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (c != name[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
-  return text.size() == upper.size() && NamesOption(text, upper);
+  return !piece.empty() && piece.size() <= name.size() &&
+         SameIgnoringCase(piece, name.substr(0, piece.size()));
 }
 
 // A blob's abbreviated name, as git's "index" line gives it.
@@ -101,7 +87,7 @@ WrapperOptions ReadWrapperOptions(const std::vector<std::string>& words) {
       std::string_view value =
           colon == std::string_view::npos ? "" : piece.substr(colon + 1);
       if (NamesOption(name, "QUIET")) {
-        found.quiet = value.empty() || EqualsIgnoringCase(value, "ON");
+        found.quiet = value.empty() || SameIgnoringCase(value, "ON");
       } else if (NamesOption(name, "UNIFIED")) {
         found.unified = true;
       } else if (NamesOption(name, "TRAILING") || NamesOption(name, "WIDTH")) {

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "git/ascii_case.h"
 
 extern char** environ;
 
@@ -28,22 +29,6 @@ struct ColourSettings {
   std::optional<ColourSetting> diffColor;  // diff.color, its older name
   std::optional<ColourSetting> colorUi;    // color.ui
 };
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A boolean as git reads one: the words in any case, or a decimal
 // number; none for anything else (git would refuse it).

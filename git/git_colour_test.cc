@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace duotext {
@@ -26,6 +28,8 @@ TEST(GitColourTest, ReadsTheConfigurationAsGitDoes) {
     std::ifstream in(repo + "/.git/config");
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
+  // The variables as the test found them, given back at its end.
+  std::vector<std::pair<std::string, std::optional<std::string>>> found;
   char* saved = getcwd(nullptr, 0);
   ASSERT_EQ(0, chdir(repo.c_str()));
   const std::vector<std::string> kVariables = {"HOME",
@@ -42,6 +46,12 @@ TEST(GitColourTest, ReadsTheConfigurationAsGitDoes) {
                                                "GIT_CONFIG",
                                                "GIT_EXEC_PATH",
                                                "GIT_PAGER_IN_USE"};
+  for (const std::string& name : kVariables) {
+    const char* value = getenv(name.c_str());
+    found.emplace_back(name, value == nullptr
+                                 ? std::nullopt
+                                 : std::optional<std::string>(value));
+  }
   static const struct {
     const char* what;
     std::string global;      // ~/.gitconfig
@@ -169,8 +179,12 @@ TEST(GitColourTest, ReadsTheConfigurationAsGitDoes) {
       EXPECT_EQ(std::string(value) == "always", *read) << where;
     }
   }
-  for (const std::string& name : kVariables) {
-    unsetenv(name.c_str());
+  for (const auto& [name, value] : found) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
   }
   ASSERT_EQ(0, chdir(saved));
   free(saved);
