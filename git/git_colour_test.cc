@@ -132,6 +132,29 @@ TEST(GitColourTest, ReadsTheConfigurationAsGitDoes) {
        "",
        {"TERM=xterm"},
        false},
+      // Text git cannot read either is left to git, whose answer is "no";
+      // a backslash at the end continues the value into nothing.
+      {"an unknown escape", "[color]\n\tui = \\q\n", "", {"TERM=xterm"}, false},
+      {"an open quote",
+       "[color]\n\tui = \"always\n",
+       "",
+       {"TERM=xterm"},
+       false},
+      {"a backslash at the very end",
+       "[color]\n\tdiff = always\\",
+       "",
+       {"TERM=xterm"},
+       true},
+      {"a section never closed",
+       "[color\n\tdiff = always\n",
+       "",
+       {"TERM=xterm"},
+       false},
+      {"a key with a dot",
+       "[color]\n\tdi.ff = always\n",
+       "",
+       {"TERM=xterm"},
+       false},
   };
   for (const auto& c : kCases) {
     for (const std::string& name : kVariables) {
