@@ -541,6 +541,7 @@ TEST_F(GitTest, PatchesTurnEachCommitIntoTheNext) {
   const struct {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::pair<std::string, std::string>> renames;
+    std::vector<std::string> removed = {};
   } kCommits[] = {
       {{{"long.txt", "a\n" + past140 + "1\nz\n"},
         {"blanks.txt", "a\nb\nc\n"},
@@ -552,7 +553,8 @@ TEST_F(GitTest, PatchesTurnEachCommitIntoTheNext) {
         {"blanks.txt", "a\nb \nc\n"},
         {"ends.txt", "a\r\nb\r\nc\r\n"},
         {"ctrlz.txt", "a\nc\x1a"},
-        {"ctrlz-ended.txt", "a\nc\x1a\n"}},
+        {"ctrlz-ended.txt", "a\nc\x1a\n"},
+        {"added\nnew \xc3\xa9.txt", "added\n"}},
        {}},
       // Only bytes that a comparison of lines up to their blanks, their
       // line ends or their 140th column would not see.
@@ -562,7 +564,9 @@ TEST_F(GitTest, PatchesTurnEachCommitIntoTheNext) {
         {"ctrlz.txt", "a\nc"},
         {"ctrlz-ended.txt", "a\nc\x1a"}},
        {}},
-      {{}, {{"sp ace.txt", "new\nname 2.txt"}, {"\"quote.txt", "q\tq.txt"}}},
+      {{},
+       {{"sp ace.txt", "new\nname 2.txt"}, {"\"quote.txt", "q\tq.txt"}},
+       {"added\nnew \xc3\xa9.txt"}},
   };
   for (const std::string& name : kDecoys) {
     std::ofstream(scratch + "/" + name, std::ios::binary) << "decoy\n";
@@ -586,6 +590,9 @@ TEST_F(GitTest, PatchesTurnEachCommitIntoTheNext) {
     }
     for (const auto& [name, bytes] : files) {
       std::ofstream(scratch + "/" + name, std::ios::binary) << bytes;
+    }
+    for (const std::string& name : commit.removed) {
+      ASSERT_EQ(0, unlink((scratch + "/" + name).c_str())) << name;
     }
     ASSERT_EQ(0, git({"add", "-A"}).status);
     ASSERT_EQ(0, git({"commit", "-q", "-m", std::to_string(round)}).status);
