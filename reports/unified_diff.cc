@@ -11,6 +11,7 @@
 #include "platform/report_output.h"
 #include "reports/colours.h"
 #include "reports/line_pairing.h"
+#include "support/patch_name.h"
 #include "support/terminal_text.h"
 
 namespace duotext {
@@ -59,9 +60,9 @@ void UnifiedDiff::StartReport() {}
 
 void UnifiedDiff::WriteBinaryDifference(uint64_t) {
   ReportText("Binary files ");
-  ReportText(PatchName(fileA.input, labels_.a).shown);
+  ReportText(QuotedPatchName(PatchName(fileA.input, labels_.a).name));
   ReportText(" and ");
-  ReportText(PatchName(fileB.input, labels_.b).shown);
+  ReportText(QuotedPatchName(PatchName(fileB.input, labels_.b).name));
   ReportLine(" differ");
 }
 
@@ -148,10 +149,9 @@ void UnifiedDiff::CloseHunk() {
     for (const auto& [mark, name] :
          {std::pair{"--- ", PatchName(fileA.input, labels_.a)},
           std::pair{"+++ ", PatchName(fileB.input, labels_.b)}}) {
-      std::string line = mark + name.shown;
-      if (!name.stamp.empty()) {
-        line += "\t" + name.stamp;
-      }
+      // Names are data for patch and git apply: quoted as they read them,
+      // never in the visible form of the other reports.
+      std::string line = mark + PatchHeaderName(name.name, name.stamp);
       std::string header;
       AppendColoured(&header, colour_ ? kBold : "", line);
       ReportText(header);

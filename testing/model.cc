@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <cwchar>
 #include <string>
@@ -1199,10 +1200,36 @@ ModelResult RunModel(std::string_view a, std::string_view b,
 std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
                                std::string_view nameB,
                                std::string_view stampB) {
+  // A name with any byte outside printable ASCII, a quote or a backslash
+  // goes in quotes, C escapes for those bytes; a blank in the name or a
+  // stamp puts a tab after it.
   auto line = [](std::string_view mark, std::string_view name,
                  std::string_view stamp) {
-    std::string text = std::string(mark) + std::string(name);
-    if (!stamp.empty()) {
+    static const std::string_view kLetters = "a\ab\bt\tn\nv\vf\fr\r\"\"\\\\";
+    std::string quoted;
+    bool plain = true;
+    for (char c : name) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u >= 0x20 && u < 0x7f && c != '"' && c != '\\') {
+        quoted += c;
+        continue;
+      }
+      plain = false;
+      std::size_t at = 1;
+      while (at < kLetters.size() && kLetters[at] != c) {
+        at += 2;
+      }
+      if (at < kLetters.size()) {
+        quoted += std::string("\\") + kLetters[at - 1];
+      } else {
+        char octal[5];
+        snprintf(octal, sizeof octal, "\\%03o", u);
+        quoted += octal;
+      }
+    }
+    std::string text =
+        std::string(mark) + (plain ? quoted : "\"" + quoted + "\"");
+    if (!stamp.empty() || name.find(' ') != std::string_view::npos) {
       text += "\t" + std::string(stamp);
     }
     return text + kEol;

@@ -59,7 +59,7 @@ std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
                         int startColumn);
 
 // Returns the two header lines of a unified diff for the names and stamps
-// given ("" for no stamp).
+// given ("" for no stamp), the names quoted as patch reads them.
 std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
                                std::string_view nameB, std::string_view stampB);
 

@@ -771,6 +771,9 @@ TEST(ModelFormsTest, UnifiedHeaderAndStamps) {
   EXPECT_EQ(
       "--- a\t1991-03-07 09:05:03.000000000 +0000\n+++ b/x.c\n",
       ModelUnifiedHeader("a", ModelPreciseStamp(668336703, 0), "b/x.c", ""));
+  EXPECT_EQ(
+      "--- \"a/new\\nline \\303\\251\\\"\\\\\\001\"\t\n+++ b/sp ace\t\n",
+      ModelUnifiedHeader("a/new\nline \xc3\xa9\"\\\x01", "", "b/sp ace", ""));
   EXPECT_EQ("2026-12-24 10:40:12.000000042 +0000",
             ModelPreciseStamp(1798108812, 42));
 }
