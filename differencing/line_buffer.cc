@@ -257,7 +257,8 @@ void OpenBothFiles() {
     OpenRunLines(&file->input);
   }
   ResetEqualStretch();
-  runState.binaryFiles = HoldsNul(fileA.input) || HoldsNul(fileB.input);
+  runState.binaryFiles =
+      !runState.textAlways && (HoldsNul(fileA.input) || HoldsNul(fileB.input));
   for (FileState* file : {&fileA, &fileB}) {
     file->endOfInput = runState.binaryFiles ? ProbedBytes(file->input).empty()
                                             : InputAtEnd(&file->input);
@@ -266,6 +267,8 @@ void OpenBothFiles() {
   fileA.letter = 'a';
   fileB.letter = 'b';
   runState.longLineSeen = false;
+  runState.equalByCut = false;
+  runState.equalByBlanks = false;
   runState.endReached = fileA.endOfInput || fileB.endOfInput;
   runState.noDifferences = true;
   freeNodes = nullptr;

@@ -77,8 +77,13 @@ std::string RandomLine(Rng& rng, bool longLines) {
   if (kind < 93) {
     // Near the compared width: equal up to 140 columns, different after.
     static const std::vector<int> kLengths = {138, 139, 140, 141, 150, 200};
-    std::string line(OneOf(rng, kLengths), 'w');
-    for (size_t i = 135; i < line.size(); i++) {
+    // Now and then past the widest width a run takes, 32767: changed, if
+    // at all, only past it.
+    static const std::vector<int> kLongest = {32766, 32767, 32768, 33000};
+    const bool longest = Chance(rng, 4);
+    std::string line(longest ? OneOf(rng, kLongest) : OneOf(rng, kLengths),
+                     'w');
+    for (size_t i = longest ? 32765 : 135; i < line.size(); i++) {
       if (Chance(rng, 30)) {
         line[i] = static_cast<char>('a' + Pick(rng, 0, 3));
       }
@@ -135,9 +140,10 @@ std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines,
           lines.insert(lines.begin() + at, copy.begin(), copy.end());
         }
         break;
-      default:  // trailing blanks, which count only with TRAILING on
+      default:  // trailing blanks, which count only with TRAILING on, or
+                // a trailing tab, which always counts
         if (at < size) {
-          lines[at] += " ";
+          lines[at] += Chance(rng, 80) ? " " : "\t";
         }
         break;
     }

@@ -846,7 +846,60 @@ class Run {
     result.report = out;
     result.differ = !noDifferences_;
     result.longLineSeen = longLineSeen_;
+    if (!exact_) {
+      FindHiddenChanges(&result);
+    }
     return result;
+  }
+
+  // The bytes of "line" a form keeps: with its line end in a patch.
+  const std::string& Kept(const InputLine& line) const {
+    return unified_ ? line.raw : line.content;
+  }
+
+  // The kept bytes of "line" go on past its compared text other than by
+  // blanks, CR and LF.
+  bool Cut(const InputLine& line) const {
+    std::string kept = Kept(line);
+    while (!kept.empty() &&
+           (kept.back() == ' ' || kept.back() == '\r' || kept.back() == '\n')) {
+      kept.pop_back();
+    }
+    std::string compared = line.text;
+    if (!options_.trailing) {
+      while (!compared.empty() && compared.back() == ' ') {
+        compared.pop_back();
+      }
+    }
+    return kept.size() > compared.size();
+  }
+
+  // Every pair of the equal stretches between the blocks, held equal, whose
+  // kept bytes differ.
+  void FindHiddenChanges(ModelResult* result) const {
+    const std::vector<InputLine>& la = files_[0].input;
+    const std::vector<InputLine>& lb = files_[1].input;
+    int64_t nextA = 1;
+    int64_t nextB = 1;
+    for (size_t i = 0; i <= blocks_.size(); i++) {
+      int64_t count = GapBefore(i);
+      for (int64_t j = 0; j < count; j++) {
+        const InputLine& x = la[static_cast<size_t>(nextA + j - 1)];
+        const InputLine& y = lb[static_cast<size_t>(nextB + j - 1)];
+        if (Kept(x) == Kept(y)) {
+          continue;
+        }
+        if (Cut(x) || Cut(y)) {
+          result->hiddenByCut = true;
+        } else {
+          result->hiddenByBlanks = true;
+        }
+      }
+      if (i < blocks_.size()) {
+        nextA = blocks_[i].firstA + blocks_[i].countA;
+        nextB = blocks_[i].firstB + blocks_[i].countB;
+      }
+    }
   }
 
   // The equal lines before block "i" (after the last for i = the count).

@@ -36,6 +36,12 @@ struct ModelResult {
   int exitStatus = 0;         // 0 completed, 2 heap storage exhausted
   bool differ = false;        // a difference, or one file empty
   bool longLineSeen = false;  // the summary warns of long lines
+  // A unified diff that is not byte for byte, or the files side by side:
+  // two lines the comparison held equal differ in their bytes (with their
+  // line ends in a patch), and one of them was cut at the width
+  // (hiddenByCut), or neither was (hiddenByBlanks).
+  bool hiddenByCut = false;
+  bool hiddenByBlanks = false;
 };
 
 // Returns the report that follows the header for inputs "a" (file a) and
