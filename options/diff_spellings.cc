@@ -63,6 +63,9 @@ constexpr DashSpelling kSpellings[] = {
 
 // The row of the long option "name" (a unique prefix of one will do).
 const DashSpelling& FindLong(std::string_view name, std::string_view word) {
+  if (name.empty()) {
+    DashError(" Option not found:  " + std::string(word));
+  }
   const DashSpelling* found = nullptr;
   for (const DashSpelling& row : kSpellings) {
     if (row.longName.empty() || !row.longName.starts_with(name)) {
@@ -76,7 +79,7 @@ const DashSpelling& FindLong(std::string_view name, std::string_view word) {
     }
     found = &row;
   }
-  if (found == nullptr || name.empty()) {
+  if (found == nullptr) {
     DashError(" Option not found:  " + std::string(word));
   }
   return *found;

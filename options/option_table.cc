@@ -308,6 +308,18 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
   };
   std::vector<Piece> pieces;
   std::size_t nextSpelled = 0;
+  // The first name that starts with "-", which may have been meant as an
+  // option: a surplus word says so.
+  std::string dashedName;
+  auto tooManyParameters = [&](const std::string& surplus) {
+    const std::string& dashed = dashedName.empty() ? surplus : dashedName;
+    if (dashed.size() > 1 && dashed[0] == '-') {
+      ParameterError(
+          "Too many parameters",
+          ShownName(dashed) + " names a file here, so it is no option");
+    }
+    ParameterError("Too many parameters");
+  };
   auto takeSpelledBefore = [&](std::size_t word) {
     for (; nextSpelled < spelled.size() &&
            spelled[nextSpelled].beforeWord <= word;
@@ -343,7 +355,10 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
     }
     ++positional;
     if (positional > parameterCount) {
-      ParameterError("Too many parameters");
+      tooManyParameters(word);
+    }
+    if (word.size() > 1 && word[0] == '-' && dashedName.empty()) {
+      dashedName = word;
     }
     StoreValue(&parameters[positional - 1], {false, word});
   }
