@@ -205,10 +205,7 @@ void WarnOfHiddenChanges(const OptionEntry* options) {
   }
   std::string lines;
   if (runState.equalByCut) {
-    lines += " WARNING:  Some lines were longer than " +
-             std::to_string(runState.comparedWidth) +
-             " characters.\n           They were not compared past that "
-             "point.\n";
+    lines += LongLineWarning();
   }
   if (runState.equalByBlanks) {
     lines +=
