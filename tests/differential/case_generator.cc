@@ -301,7 +301,8 @@ int64_t RandomCriterion(Rng& rng) {
 // One option word piece ("/L:3", "/m", "/TRAILING:off") and its effect on
 // "o".
 std::string RandomOption(Rng& rng, ModelOptions* o) {
-  int which = static_cast<int>(Pick(rng, 0, 4));
+  // Now and then ALLTEXT, which only binary files feel.
+  int which = static_cast<int>(Chance(rng, 8) ? 5 : Pick(rng, 0, 4));
   if (which == 0) {
     int64_t n = RandomCriterion(rng);
     o->criterion = static_cast<int>(n);
@@ -314,7 +315,8 @@ std::string RandomOption(Rng& rng, ModelOptions* o) {
     o->width = static_cast<int>(n);
     return "/" + OptionName(rng, "WIDTH") + ":" + NumberSpelling(rng, n);
   }
-  static const std::vector<std::string> kNames = {"MARK", "TRAILING", "XRAY"};
+  static const std::vector<std::string> kNames = {"MARK", "TRAILING", "XRAY",
+                                                  "", "ALLTEXT"};
   const std::string& name = kNames[which - 1];
   bool on = true;
   std::string piece = "/" + OptionName(rng, name);
@@ -322,7 +324,9 @@ std::string RandomOption(Rng& rng, ModelOptions* o) {
     on = Chance(rng, 50);
     piece += ":" + RandomCase(rng, on ? "ON" : "OFF");
   }
-  bool* field = which == 1 ? &o->mark : which == 2 ? &o->trailing : &o->xray;
+  bool* const kFields[] = {&o->mark, &o->trailing, &o->xray, nullptr,
+                           &o->allText};
+  bool* field = kFields[which - 1];
   *field = on;
   return piece;
 }

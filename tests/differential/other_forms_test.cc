@@ -203,9 +203,9 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   // side at one of a few widths, as the model writes them.
   ModelOptions own = c.options;
   own.xray = false;
-  std::vector<std::string> extra = {"/L:" + std::to_string(own.criterion),
-                                    "/W:" + std::to_string(own.width),
-                                    own.trailing ? "/T" : "/T:OFF"};
+  std::vector<std::string> extra = {
+      "/L:" + std::to_string(own.criterion), "/W:" + std::to_string(own.width),
+      own.trailing ? "/T" : "/T:OFF", own.allText ? "/A" : "/A:OFF"};
   static const int kWidths[] = {20, 40, 80, 161, 300};
   if (random() % 2 == 0) {
     own.unified = context;

@@ -385,7 +385,7 @@ class Run {
     exact_ = unified_ && o.trailing && o.width == 0;
     files_[0].letter = 'a';
     files_[1].letter = 'b';
-    binary_ = IsBinary(a) || IsBinary(b);
+    binary_ = !o.allText && (IsBinary(a) || IsBinary(b));
     if (binary_) {
       bytes_[0] = std::string(a);
       bytes_[1] = std::string(b);

@@ -19,6 +19,7 @@ struct ModelOptions {
   bool trailing = false;  // TRAILING: trailing blanks kept when true
   bool xray = false;      // XRAY
   int width = 140;        // WIDTH: characters compared, 0 for whole lines
+  bool allText = false;   // ALLTEXT: binary files read as text too
   bool utf8 = false;      // a UTF-8 locale: characters, not bytes
   int64_t heapCapacity = 1073741824;  // bytes of the line-record heap
   int unified = -1;                   // UNIFIED's context lines; -1: not given
