@@ -192,14 +192,14 @@ void WarnApart(std::string_view lines) {
 }
 
 // Tells on standard error where the comparison's rules made lines that
-// differ count as equal in a patch or a side-by-side view, whose output
-// has no summary to say so.
-void WarnOfHiddenChanges(const OptionEntry* options) {
+// differ count as equal in a patch ("patch"), a side-by-side view or the
+// answer of /QUIET, which have no summary to say so.
+void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
   if (!runState.noteHiddenChanges ||
       !(runState.equalByCut || runState.equalByBlanks)) {
     return;
   }
-  if (runState.keptText == KeptText::WithLineEnd) {
+  if (patch) {
     WarnApart(HiddenChangeWarning(options) + "\n");
     return;
   }
@@ -209,7 +209,7 @@ void WarnOfHiddenChanges(const OptionEntry* options) {
   }
   if (runState.equalByBlanks) {
     lines +=
-        " WARNING:  Lines that differ in trailing blanks were shown as "
+        " WARNING:  Lines that differ in trailing blanks were taken as "
         "equal.\n";
   }
   WarnApart(lines);
@@ -408,16 +408,19 @@ int RunProgram() {
     if (FilesDiffer()) {
       return kDifferStatus;
     }
-    // An equal that rests on lines compared only up to the width says so,
-    // where the other messages go.
-    if (runState.longLineSeen) {
+    // An equal that rests on lines compared only up to the width, or on
+    // lines held equal by a rule of a form, says so where the other
+    // messages go.
+    if (runState.noteHiddenChanges) {
+      WarnOfHiddenChanges(options, false);
+    } else if (runState.longLineSeen) {
       WriteLongLineWarning();
       FlushReport();
     }
     return 0;
   }
   RunComparison(report.get());
-  WarnOfHiddenChanges(options);
+  WarnOfHiddenChanges(options, runState.keptText == KeptText::WithLineEnd);
   const bool differ =
       !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
   return statusTellsOutcome && differ ? kDifferStatus : 0;

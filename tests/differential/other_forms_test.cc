@@ -71,7 +71,7 @@ std::string BesideWarning(const ModelOptions& o, const ModelResult& model) {
   }
   if (model.hiddenByBlanks) {
     lines +=
-        " WARNING:  Lines that differ in trailing blanks were shown as "
+        " WARNING:  Lines that differ in trailing blanks were taken as "
         "equal.\n";
   }
   return lines;

@@ -283,9 +283,19 @@ TEST_F(UnifiedTest, GivenRulesWarnWhereTheyHideChanges) {
       {{"wideX", "wideY", "/U", "/W:0"}, "", true},
       // A side-by-side view has no summary either.
       {{"blanks", "plain", "/B:60", "/T:OFF"},
-       " WARNING:  Lines that differ in trailing blanks were shown as "
+       " WARNING:  Lines that differ in trailing blanks were taken as "
        "equal.\n",
        false},
+      // Nor has /QUIET's answer.
+      {{"blanks", "plain", "/B", "/T:OFF", "/QUIET"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "plain", "/U", "/QUIET", "/T:OFF"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "plain", "/U", "/QUIET"}, "", false},
       {{"wideX", "wideY", "/B:60", "/W:20"},
        " WARNING:  Some lines were longer than 20 characters.\n"
        "           They were not compared past that point.\n",
