@@ -53,8 +53,10 @@ struct RunState {
   int contextLines = 0;
   // Every pair the walk in step finds equal has its kept bytes compared
   // too, so that equalByCut and equalByBlanks tell where a rule of the
-  // comparison made lines that differ count as equal.
-  // REQUIRES: keptText is not Compared.
+  // comparison made lines that differ count as equal. With the compared
+  // text kept alone (KeptText::Compared), records keep (and count) their
+  // trailing blanks beyond it, but not what a cut at the width leaves out:
+  // then equalByBlanks tells of the blanks, and longLineSeen of the cut.
   bool noteHiddenChanges = false;
   // Binary inputs are read as text lines all the same.
   bool textAlways = false;

@@ -185,6 +185,9 @@ std::string HiddenChangeWarning(const OptionEntry* options) {
 
 namespace {
 
+constexpr std::string_view kBlanksWarning =
+    " WARNING:  Lines that differ in trailing blanks were taken as equal.\n";
+
 // Writes "lines" on standard error, after the report so far.
 void WarnApart(std::string_view lines) {
   FlushReport();
@@ -208,9 +211,7 @@ void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
     lines += LongLineWarning();
   }
   if (runState.equalByBlanks) {
-    lines +=
-        " WARNING:  Lines that differ in trailing blanks were taken as "
-        "equal.\n";
+    lines += kBlanksWarning;
   }
   WarnApart(lines);
 }
@@ -405,16 +406,22 @@ int RunProgram() {
     ParameterError("One stream cannot be both files: " + fileBName);
   }
   if (quiet) {
+    runState.noteHiddenChanges = true;
     if (FilesDiffer()) {
       return kDifferStatus;
     }
     // An equal that rests on lines compared only up to the width, or on
     // lines held equal by a rule of a form, says so where the other
     // messages go.
-    if (runState.noteHiddenChanges) {
+    if (runState.keptText != KeptText::Compared) {
       WarnOfHiddenChanges(options, false);
-    } else if (runState.longLineSeen) {
-      WriteLongLineWarning();
+    } else {
+      if (runState.longLineSeen) {
+        WriteLongLineWarning();
+      }
+      if (runState.equalByBlanks) {
+        ReportText(kBlanksWarning);
+      }
       FlushReport();
     }
     return 0;

@@ -296,6 +296,17 @@ TEST_F(UnifiedTest, GivenRulesWarnWhereTheyHideChanges) {
        "equal.\n",
        false},
       {{"blanks", "plain", "/U", "/QUIET"}, "", false},
+      // /QUIET under the report's rules, whole lines or cut.
+      {{"blanks", "plain", "/QUIET"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "plain", "-q", "/W:0"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "blanks", "/QUIET"}, "", false},
+      {{"wideX", "wideY", "/QUIET", "/W:0"}, "", false},
       {{"wideX", "wideY", "/B:60", "/W:20"},
        " WARNING:  Some lines were longer than 20 characters.\n"
        "           They were not compared past that point.\n",
@@ -303,7 +314,10 @@ TEST_F(UnifiedTest, GivenRulesWarnWhereTheyHideChanges) {
   };
   for (const auto& c : kCases) {
     ProgramRun run = Duotext(c.words);
-    const std::string what = c.words[0] + " " + c.words[1] + " " + c.words[3];
+    std::string what;
+    for (const std::string& word : c.words) {
+      what += word + " ";
+    }
     EXPECT_EQ(c.err, run.err) << what;
     EXPECT_EQ(c.patch, run.out.starts_with("--- ")) << what << "\n" << run.out;
   }

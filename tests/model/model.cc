@@ -449,6 +449,15 @@ class Run {
     result.report = report_;
     result.differ = !noDifferences_;
     result.longLineSeen = longLineSeen_;
+    if (!binary_ && noDifferences_) {
+      // Equal files: each pair of lines was held equal, some perhaps only
+      // without their trailing blanks (what lies past the width aside).
+      for (size_t i = 0; i < files_[0].input.size(); i++) {
+        if (files_[0].input[i].text != files_[1].input[i].text) {
+          result.hiddenByBlanks = true;
+        }
+      }
+    }
     return result;
   }
 

@@ -40,7 +40,9 @@ struct ModelResult {
   // A unified diff that is not byte for byte, or the files side by side:
   // two lines the comparison held equal differ in their bytes (with their
   // line ends in a patch), and one of them was cut at the width
-  // (hiddenByCut), or neither was (hiddenByBlanks).
+  // (hiddenByCut), or neither was (hiddenByBlanks). The report of equal
+  // files: two lines differ in trailing blanks within the width
+  // (hiddenByBlanks).
   bool hiddenByCut = false;
   bool hiddenByBlanks = false;
 };
