@@ -102,18 +102,7 @@ std::string QuietWarning(const ModelResult& model, int width) {
   if (model.differ) {
     return "";
   }
-  std::string lines;
-  if (model.longLineSeen) {
-    lines += " WARNING:  Some lines were longer than " + std::to_string(width) +
-             " characters.\n           They were not compared past that "
-             "point.\n";
-  }
-  if (model.hiddenByBlanks) {
-    lines +=
-        " WARNING:  Lines that differ in trailing blanks were taken as "
-        "equal.\n";
-  }
-  return lines;
+  return ModelHiddenWarnings(model.longLineSeen, width, model.hiddenByBlanks);
 }
 
 using Outcome = CaseOutcome;

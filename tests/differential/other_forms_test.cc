@@ -60,23 +60,6 @@ std::string UnifiedWarning(const ModelOptions& o) {
          "fileb byte for byte.\n";
 }
 
-// What the files side by side write there.
-std::string BesideWarning(const ModelOptions& o, const ModelResult& model) {
-  std::string lines;
-  if (model.hiddenByCut) {
-    lines += " WARNING:  Some lines were longer than " +
-             std::to_string(o.width) +
-             " characters.\n           They were not compared past that "
-             "point.\n";
-  }
-  if (model.hiddenByBlanks) {
-    lines +=
-        " WARNING:  Lines that differ in trailing blanks were taken as "
-        "equal.\n";
-  }
-  return lines;
-}
-
 // The run of one form on the pair of "c", and what the model says of it.
 struct FormRun {
   std::vector<std::string> args;
@@ -221,8 +204,10 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   // equal.
   std::string warning;
   if (model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)) {
-    warning =
-        own.unified >= 0 ? UnifiedWarning(own) : BesideWarning(own, model);
+    warning = own.unified >= 0
+                  ? UnifiedWarning(own)
+                  : ModelHiddenWarnings(model.hiddenByCut, own.width,
+                                        model.hiddenByBlanks);
   }
   if (form.run.out != form.expected || form.run.status != model.exitStatus ||
       form.run.err != warning) {

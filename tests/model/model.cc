@@ -1106,6 +1106,21 @@ ModelResult RunModel(std::string_view a, std::string_view b,
   return run.Execute();
 }
 
+std::string ModelHiddenWarnings(bool cut, int width, bool blanks) {
+  std::string lines;
+  if (cut) {
+    lines += " WARNING:  Some lines were longer than " + std::to_string(width) +
+             " characters.\n           They were not compared past that "
+             "point.\n";
+  }
+  if (blanks) {
+    lines +=
+        " WARNING:  Lines that differ in trailing blanks were taken as "
+        "equal.\n";
+  }
+  return lines;
+}
+
 std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
                                std::string_view nameB,
                                std::string_view stampB) {

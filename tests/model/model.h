@@ -65,6 +65,11 @@ std::vector<std::string> ModelLines(std::string_view data, int width = 140,
 std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
                         int startColumn);
 
+// Returns the warnings a form writes on standard error where its answer
+// rests on lines cut at "width" ("cut") or held equal without trailing
+// blanks in which they differ ("blanks"); empty for neither.
+std::string ModelHiddenWarnings(bool cut, int width, bool blanks);
+
 // Returns the two header lines of a unified diff for the names and stamps
 // given ("" for no stamp).
 std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
