@@ -20,8 +20,13 @@ and git log -p over 300 commits of this repository (or --repo) with
 duotext-git as git's external diff, against a script that runs diff -u
 (--only git runs just that).
 --only quiet runs just the rows of /QUIET; for those the ratio column is
-/QUIET's time over the full report's. --only beside runs just /BESIDE:160 against diff -y -W 160 on a rewrite
-and two whole-file differences. --only csv runs just a pair of CSV
+/QUIET's time over the full report's. --only beside runs just /BESIDE:160
+against diff -y -W 160 on a rewrite and two whole-file differences.
+--only unified runs just the
+patches of the 256 MiB pair with 1% changed: /U with its default rules
+(every byte of whole lines) against diff -u, and, given --before with the
+program of an older tree, against that program's /U and /U /T /W:0; the
+ratio column is /U's time over each. --only csv runs just a pair of CSV
 files of 1M rows of 300 characters, three of them changed, at the
 default width and with whole lines (/WIDTH:0); the ratio column is the
 time over the default width's.
@@ -101,8 +106,8 @@ def measure(argv, scratch):
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
-    # /QUIET answers "differ" with 1.
-    allowed = (0, 1) if "/QUIET" in argv else (0,)
+    # /QUIET, and diff's spellings, answer "differ" with 1.
+    allowed = (0, 1) if "/QUIET" in argv or "-u" in argv else (0,)
     if (argv[0].endswith("duotext") or argv[0] in ("git", "env")) and \
             code not in allowed:
         sys.exit("duotext failed (%d): %s" % (code, " ".join(argv)))
@@ -217,6 +222,33 @@ def quiet_rows(args, duotext, generator, scratch):
             tool != "duotext" else ""
         print("| %s | %s | %.4f | %.1f | %s |" % (
             name, tool, seconds, peaks[(name, tool)] / 1024.0, ratio))
+    sys.stdout.flush()
+
+
+def unified_rows(args, duotext, generator, scratch):
+    """/U with its default rules on the 256 MiB pair with 1% changed, against
+    diff -u and the older program given with --before (goals: at most 0.2
+    times diff -u, at most 1.0 times the older tree's /U)."""
+    size = max(10, int((256 << 20) * args.scale))
+    a, b = make_pair(generator, args.work, "edited", size, 100)
+    tools = {
+        "duotext /U": [duotext, a, b, "/U"],
+        "duotext -u": [duotext, a, b, "-u"],
+        "diff -u": ["diff", "-u", a, b],
+    }
+    if args.before:
+        before = os.path.abspath(args.before)
+        tools["before /U"] = [before, a, b, "/U"]
+        tools["before /U /T /W:0"] = [before, a, b, "/U", "/T", "/W:0"]
+    median, peaks = time_tools(tools, args.runs, scratch)
+    print()
+    print("| 256 MiB, 1% changed | tool | median s | peak MiB | duotext /U / tool |")
+    print("|---|---|---|---|---|")
+    for tool in tools:
+        ratio = "" if tool == "duotext /U" else "%.2f" % (
+            median["duotext /U"] / median[tool])
+        print("| | %s | %.3f | %.1f | %s |" % (
+            tool, median[tool], peaks[tool] / 1024.0, ratio))
     sys.stdout.flush()
 
 
@@ -350,6 +382,8 @@ def main():
     parser.add_argument("--skip-families", action="store_true")
     parser.add_argument("--large", action="store_true")
     parser.add_argument("--repo", default=None)
+    parser.add_argument("--before", default=None,
+                        help="an older tree's duotext, for the rows of /U")
     args = parser.parse_args()
 
     duotext = os.path.abspath(os.path.join(args.build, "duotext"))
@@ -378,6 +412,8 @@ def main():
         sys.stdout.flush()
     if not args.only or args.only == "quiet":
         quiet_rows(args, duotext, generator, scratch)
+    if not args.only or args.only == "unified":
+        unified_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "csv":
         csv_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "beside":

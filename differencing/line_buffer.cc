@@ -142,7 +142,11 @@ LineNode* ReadWholeLineNode(FileState* file) {
   std::size_t stored = 0;
   switch (runState.keptText) {
     case KeptText::Compared:
-      stored = runState.stripTrailingBlanks ? line.stripped : line.length;
+      // Noting hidden changes, a record keeps the trailing blanks it does
+      // not compare, and counts them.
+      stored = runState.stripTrailingBlanks && !runState.noteHiddenChanges
+                   ? line.stripped
+                   : line.length;
       break;
     case KeptText::WholeText:
       stored = line.length;
@@ -161,7 +165,8 @@ LineNode* ReadWholeLineNode(FileState* file) {
   std::memcpy(node->text, wholeLine.data(), stored);
   node->stored = static_cast<uint32_t>(stored);
   if (runState.keptText == KeptText::Compared) {
-    node->length = static_cast<uint32_t>(stored);
+    node->length = static_cast<uint32_t>(
+        runState.stripTrailingBlanks ? line.stripped : line.length);
   } else if (runState.compareLineEnds) {
     node->length = node->stored;
   } else {
@@ -190,13 +195,15 @@ void ReadLine(FileState* file) {
     node->text = PlaceText(file, MostBytesOf(static_cast<std::size_t>(width),
                                              runState.characterSet));
     std::size_t length = ReadCutLine(&file->input, node->text, width);
+    // The blanks stay after the compared text, in the room the text has
+    // anyway, so that a pair held equal without them can be told apart.
+    node->stored = static_cast<uint32_t>(length);
     if (runState.stripTrailingBlanks) {
       while (length > 0 && node->text[length - 1] == ' ') {
         --length;
       }
     }
     node->length = static_cast<uint32_t>(length);
-    node->stored = node->length;
   }
   node->hash = LineHash(node->text, node->length);
   node->next = nullptr;
@@ -257,7 +264,8 @@ void OpenBothFiles() {
     OpenRunLines(&file->input);
   }
   ResetEqualStretch();
-  runState.binaryFiles = HoldsNul(fileA.input) || HoldsNul(fileB.input);
+  runState.binaryFiles =
+      !runState.textAlways && (HoldsNul(fileA.input) || HoldsNul(fileB.input));
   for (FileState* file : {&fileA, &fileB}) {
     file->endOfInput = runState.binaryFiles ? ProbedBytes(file->input).empty()
                                             : InputAtEnd(&file->input);
@@ -266,6 +274,8 @@ void OpenBothFiles() {
   fileA.letter = 'a';
   fileB.letter = 'b';
   runState.longLineSeen = false;
+  runState.equalByCut = false;
+  runState.equalByBlanks = false;
   runState.endReached = fileA.endOfInput || fileB.endOfInput;
   runState.noDifferences = true;
   freeNodes = nullptr;
@@ -379,8 +389,9 @@ int64_t SkipEqualStretch() {
   watch.width = runState.comparedWidth;
   watch.set = runState.characterSet;
   watch.wholeLines = runState.keptText != KeptText::Compared;
-  watch.stripTrailingBlanks =
-      runState.stripTrailingBlanks && runState.keptText == KeptText::Compared;
+  watch.stripTrailingBlanks = runState.stripTrailingBlanks &&
+                              runState.keptText == KeptText::Compared &&
+                              !runState.noteHiddenChanges;
   watch.withLineEnd = runState.keptText == KeptText::WithLineEnd;
   // The first free records take the odd lines, the cursors' the even
   // ones; a line no longer than the smaller room of its pair grows none.

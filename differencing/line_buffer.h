@@ -29,8 +29,9 @@ constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 // record takes the room of its line rather than of the widest line.
 // "room" is what the record counts for its text: the width, or with whole
 // lines the longest text it has held. "stored" bytes of the line lie at
-// "text", as runState.keptText keeps it; the first "length" of them are
-// the compared text.
+// "text", as runState.keptText keeps it (for the compared text of a line
+// cut at the width, with its trailing blanks); the first "length" of them
+// are the compared text.
 struct LineNode {
   LineNode* next;
   char* text;

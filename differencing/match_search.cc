@@ -1,6 +1,7 @@
 #include "differencing/match_search.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
@@ -18,6 +19,32 @@ void ScanEveryPosition(FileState* x, FileState* y) {
     AdvanceCursor(x);
     --count;
     CheckMatch(x, y);
+  }
+}
+
+// True when the kept bytes of "line" go on past its compared text, other
+// than by blanks, a CR or an LF at its end: the line was cut at the width.
+bool CutAtWidth(const LineNode* line) {
+  std::size_t end = line->stored;
+  while (end > line->length &&
+         (line->text[end - 1] == ' ' || line->text[end - 1] == '\r' ||
+          line->text[end - 1] == '\n')) {
+    --end;
+  }
+  return end > line->length;
+}
+
+// Notes a pair the walk in step passes as equal whose kept bytes differ.
+void NoteHiddenChange(const LineNode* a, const LineNode* b) {
+  if (a == nullptr || b == nullptr ||
+      std::string_view(a->text, a->stored) ==
+          std::string_view(b->text, b->stored)) {
+    return;
+  }
+  if (CutAtWidth(a) || CutAtWidth(b)) {
+    runState.equalByCut = true;
+  } else {
+    runState.equalByBlanks = true;
   }
 }
 
@@ -60,6 +87,9 @@ void AdvanceInStep() {
     ReleaseLines(&fileA);
     ReleaseLines(&fileB);
     TestCursorLines();
+    if (runState.noteHiddenChanges && runState.linesEqual) {
+      NoteHiddenChange(fileA.cursor, fileB.cursor);
+    }
   } while (!runState.endReached && runState.linesEqual);
 }
 
@@ -105,6 +135,19 @@ void SearchMatch() {
       ExtendThenScan(&fileB, &fileA);
     }
   } while (!runState.linesEqual);
+  if (runState.noteHiddenChanges) {
+    // The walk in step goes on after the first pair of the agreement; an
+    // agreement that runs to the end of both files ends the walk.
+    const LineNode* a = fileA.cursor;
+    const LineNode* b = fileB.cursor;
+    NoteHiddenChange(a, b);
+    while (runState.endReached && a != nullptr && b != nullptr &&
+           SameText(a, b)) {
+      NoteHiddenChange(a, b);
+      a = a->next;
+      b = b->next;
+    }
+  }
   ReportDifference();
 }
 

@@ -51,6 +51,15 @@ struct RunState {
   // The equal lines kept at each end of a stretch between blocks, for a
   // writer that shows them around its blocks.
   int contextLines = 0;
+  // Every pair the walk in step finds equal has its kept bytes compared
+  // too, so that equalByCut and equalByBlanks tell where a rule of the
+  // comparison made lines that differ count as equal. With the compared
+  // text kept alone (KeptText::Compared), records keep (and count) their
+  // trailing blanks beyond it, but not what a cut at the width leaves out:
+  // then equalByBlanks tells of the blanks, and longLineSeen of the cut.
+  bool noteHiddenChanges = false;
+  // Binary inputs are read as text lines all the same.
+  bool textAlways = false;
   // A cursor has run off the end of its file (or an input is empty).
   bool endReached = false;
   // Outcome of the latest test of two positions, or of a trial run.
@@ -62,6 +71,12 @@ struct RunState {
   bool binaryFiles = false;
   // A line of comparedWidth or more characters was read from either file.
   bool longLineSeen = false;
+  // With noteHiddenChanges: the walk in step passed as equal a pair of
+  // lines that differ in their kept bytes, and one of them was cut at the
+  // width (equalByCut), or neither was (equalByBlanks: they differ in
+  // trailing blanks or, in a patch, in their line ends).
+  bool equalByCut = false;
+  bool equalByBlanks = false;
   // The heap's largest free block when start-up ended.
   int32_t heapAtStart = 0;
 };

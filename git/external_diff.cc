@@ -8,6 +8,7 @@
 #include "git/ascii_case.h"
 #include "git/git_colour.h"
 #include "options/command_line.h"
+#include "options/diff_spellings.h"
 #include "platform/io_stop.h"
 #include "platform/report_output.h"
 #include "program/driver.h"
@@ -73,7 +74,24 @@ std::vector<std::string> SplitOptionWords(std::string_view options) {
 
 WrapperOptions ReadWrapperOptions(const std::vector<std::string>& words) {
   WrapperOptions found;
-  for (std::string_view word : words) {
+  // diff's spellings stand for slash options: read what they stand for,
+  // in their places, beside the slash words.
+  const DiffSpellings spelled = TranslateDiffSpellings(words);
+  std::vector<std::string> pieces;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i <= spelled.words.size(); ++i) {
+    for (;
+         next < spelled.options.size() && spelled.options[next].beforeWord == i;
+         ++next) {
+      const SpelledOption& option = spelled.options[next];
+      pieces.push_back("/" + option.name +
+                       (option.value.empty() ? "" : ":" + option.value));
+    }
+    if (i < spelled.words.size()) {
+      pieces.push_back(spelled.words[i]);
+    }
+  }
+  for (std::string_view word : pieces) {
     // Each piece starts at a slash; the text before the first one, if
     // any, is a piece too.
     if (word.starts_with('/')) {
@@ -90,8 +108,6 @@ WrapperOptions ReadWrapperOptions(const std::vector<std::string>& words) {
         found.quiet = value.empty() || SameIgnoringCase(value, "ON");
       } else if (NamesOption(name, "UNIFIED")) {
         found.unified = true;
-      } else if (NamesOption(name, "TRAILING") || NamesOption(name, "WIDTH")) {
-        found.lineRules = true;
       }
       if (slash == std::string_view::npos) {
         break;
@@ -153,11 +169,6 @@ std::vector<std::string> ProgramWords(const ExternalDiffCall& call, bool colour,
   std::vector<std::string> words = {OpenedName(call.oldFile),
                                     OpenedName(call.newFile),
                                     colour ? "/COLOR:ON" : "/COLOR:OFF"};
-  WrapperOptions read = ReadWrapperOptions(options);
-  if (read.unified && !read.lineRules) {
-    words.push_back("/TRAILING:ON");
-    words.push_back("/WIDTH:0");
-  }
   words.insert(words.end(), options.begin(), options.end());
   words.push_back("/STATUS");
   return words;

@@ -39,9 +39,8 @@ std::vector<std::string> SplitOptionWords(std::string_view options);
 // reads them, each piece of a word ("/m/qU" is "/m" and "/qU") named by
 // any prefix of its option's name in any case, the last one counting.
 struct WrapperOptions {
-  bool quiet = false;      // /QUIET, with no value or ON
-  bool unified = false;    // /UNIFIED, with any value
-  bool lineRules = false;  // /TRAILING or /WIDTH, with any value
+  bool quiet = false;    // /QUIET, with no value or ON
+  bool unified = false;  // /UNIFIED, with any value
 };
 WrapperOptions ReadWrapperOptions(const std::vector<std::string>& words);
 

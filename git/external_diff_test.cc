@@ -14,20 +14,24 @@ TEST(ExternalDiffTest, OptionWordsAndWhatTheWrapperReadsOfThem) {
     std::vector<std::string> words;
     bool quiet;
     bool unified;
-    bool lineRules;
   } kCases[] = {
-      {"", {}, false, false, false},
-      {" /M\t/L:2\n/S ", {"/M", "/L:2", "/S"}, false, false, false},
-      {"/QUIET", {"/QUIET"}, true, false, false},
-      {"/q:on", {"/q:on"}, true, false, false},
-      {"/m/qU", {"/m/qU"}, true, false, false},
-      {"/Q /q:off", {"/Q", "/q:off"}, false, false, false},
-      {"/QUIETLY", {"/QUIETLY"}, false, false, false},
-      {"/U", {"/U"}, false, true, false},
-      {"/unified:3", {"/unified:3"}, false, true, false},
-      {"/U /T:OFF", {"/U", "/T:OFF"}, false, true, true},
-      {"/U/W:80", {"/U/W:80"}, false, true, true},
-      {"$(touch x) * /", {"$(touch", "x)", "*", "/"}, false, false, false},
+      {"", {}, false, false},
+      {" /M\t/L:2\n/S ", {"/M", "/L:2", "/S"}, false, false},
+      {"/QUIET", {"/QUIET"}, true, false},
+      {"/q:on", {"/q:on"}, true, false},
+      {"/m/qU", {"/m/qU"}, true, false},
+      {"/Q /q:off", {"/Q", "/q:off"}, false, false},
+      {"/QUIETLY", {"/QUIETLY"}, false, false},
+      {"/U", {"/U"}, false, true},
+      {"/unified:3", {"/unified:3"}, false, true},
+      {"/U /T:OFF", {"/U", "/T:OFF"}, false, true},
+      // diff's spellings say the same.
+      {"-q", {"-q"}, true, false},
+      {"--brief /M", {"--brief", "/M"}, true, false},
+      {"-U 5", {"-U", "5"}, false, true},
+      {"-uq", {"-uq"}, true, true},
+      {"-q /Q:OFF", {"-q", "/Q:OFF"}, false, false},
+      {"$(touch x) * /", {"$(touch", "x)", "*", "/"}, false, false},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> words = SplitOptionWords(c.options);
@@ -35,7 +39,6 @@ TEST(ExternalDiffTest, OptionWordsAndWhatTheWrapperReadsOfThem) {
     WrapperOptions read = ReadWrapperOptions(words);
     EXPECT_EQ(c.quiet, read.quiet) << c.options;
     EXPECT_EQ(c.unified, read.unified) << c.options;
-    EXPECT_EQ(c.lineRules, read.lineRules) << c.options;
   }
 }
 
@@ -121,11 +124,7 @@ TEST(ExternalDiffTest, ProgramWords) {
       {true,
        {"/M", "/C:OFF"},
        {"./-", "/tmp/--help", "/COLOR:ON", "/M", "/C:OFF", "/STATUS"}},
-      // A patch holds every byte unless a rule of the user's says not.
-      {false,
-       {"/U"},
-       {"./-", "/tmp/--help", "/COLOR:OFF", "/TRAILING:ON", "/WIDTH:0", "/U",
-        "/STATUS"}},
+      {false, {"/U"}, {"./-", "/tmp/--help", "/COLOR:OFF", "/U", "/STATUS"}},
       {false,
        {"/U", "/T:OFF"},
        {"./-", "/tmp/--help", "/COLOR:OFF", "/U", "/T:OFF", "/STATUS"}},

@@ -298,11 +298,39 @@ void ParseOptions(std::string_view optionString, OptionEntry* options,
 }
 
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
-                      OptionEntry* options, int16_t optionCount) {
-  std::string optionString;
+                      OptionEntry* options, int16_t optionCount,
+                      const std::vector<SpelledOption>& spelled) {
+  // The slash options of each word and the spelled options, in the order
+  // of the line.
+  struct Piece {
+    std::string slashes;
+    const SpelledOption* spelled;
+  };
+  std::vector<Piece> pieces;
+  std::size_t nextSpelled = 0;
+  // The first name that starts with "-", which may have been meant as an
+  // option: a surplus word says so.
+  std::string dashedName;
+  auto tooManyParameters = [&](const std::string& surplus) {
+    const std::string& dashed = dashedName.empty() ? surplus : dashedName;
+    if (dashed.size() > 1 && dashed[0] == '-') {
+      ParameterError(
+          "Too many parameters",
+          ShownName(dashed) + " names a file here, so it is no option");
+    }
+    ParameterError("Too many parameters");
+  };
+  auto takeSpelledBefore = [&](std::size_t word) {
+    for (; nextSpelled < spelled.size() &&
+           spelled[nextSpelled].beforeWord <= word;
+         ++nextSpelled) {
+      pieces.push_back({std::string(), &spelled[nextSpelled]});
+    }
+  };
   int positional = 0;
   int wordCount = CommandWordCount();
   for (int n = 1; n <= wordCount; ++n) {
+    takeSpelledBefore(static_cast<std::size_t>(n - 1));
     std::string word = CommandWord(n);
     // Paths hold "/": a word that names an existing file as it stands is
     // never taken apart at one. Nor is one that names a directory, or a
@@ -317,27 +345,48 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
         glued = word.find('/');
       }
       if (glued == 0) {
-        optionString += word;
+        pieces.push_back({word, nullptr});
         continue;
       }
       if (glued != std::string::npos) {
-        optionString += std::string_view(word).substr(glued);
+        pieces.push_back({word.substr(glued), nullptr});
         word.erase(glued);
       }
     }
     ++positional;
     if (positional > parameterCount) {
-      ParameterError("Too many parameters");
+      tooManyParameters(word);
+    }
+    if (word.size() > 1 && word[0] == '-' && dashedName.empty()) {
+      dashedName = word;
     }
     StoreValue(&parameters[positional - 1], {false, word});
   }
-  ParseOptions(optionString, options, optionCount);
+  takeSpelledBefore(SIZE_MAX);
+  for (const Piece& piece : pieces) {
+    if (piece.spelled == nullptr) {
+      ParseOptions(piece.slashes, options, optionCount);
+      continue;
+    }
+    int16_t found = FindOption(piece.spelled->name, options, optionCount);
+    if (found <= 0) {
+      ParameterError("Illegal syntax, option: " + piece.spelled->name);
+    }
+    StoreValue(&options[found - 1], {true, piece.spelled->value});
+  }
 }
 
 void ParameterError(std::string_view message) {
+  ParameterError(message, std::string_view());
+}
+
+void ParameterError(std::string_view message, std::string_view hint) {
   // The message echoes words and values as they were given: shown
   // visibly, none can drive the terminal or add a line.
   std::string line = "Parameters: " + ShownName(message) + "\n";
+  if (!hint.empty()) {
+    line += std::string(hint) + "\n";
+  }
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::exit(2);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace duotext {
 
@@ -41,6 +42,16 @@ struct OptionEntry {
   std::string text;
 };
 
+// A slash option given in another spelling, placed before the command
+// word numbered "beforeWord" + 1 (after the last word when there is none):
+// its name, which selects an entry as a slash option's name does, and its
+// value, taken whole ("/" included).
+struct SpelledOption {
+  std::size_t beforeWord;
+  std::string name;
+  std::string value;
+};
+
 // Fills "parameters" (positional words, in order) and "options" (slash
 // options, by name) from the command words (options/command_line.h), each
 // read whole however long. Every positional word is stored and tested
@@ -55,9 +66,12 @@ struct OptionEntry {
 // word gives its part from the first "/" on to the options. Returns only
 // when every word was accepted; on the first error it calls
 // ParameterError ("Is a directory" for a directory, "File not known" for
-// any other name that is no file).
+// any other name that is no file). The options of "spelled" are stored in
+// their places among the slash options, so that whichever comes later on
+// the line counts.
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
-                      OptionEntry* options, int16_t optionCount);
+                      OptionEntry* options, int16_t optionCount,
+                      const std::vector<SpelledOption>& spelled = {});
 
 // Stores each "/name:value" piece of "optionString" into the entry of
 // "options" that the name selects; a later piece overwrites what an
@@ -81,6 +95,10 @@ bool ConvertNumber(std::string_view text, int32_t* number);
 // message in the visible form of ShownName (support/shown_name.h), and
 // ends the program with exit status 2.
 [[noreturn]] void ParameterError(std::string_view message);
+
+// The same, with "hint" on a line of its own after it.
+[[noreturn]] void ParameterError(std::string_view message,
+                                 std::string_view hint);
 
 }  // namespace duotext
 

@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <type_traits>
+#include <vector>
 
 #include "options/option_table.h"
 
@@ -26,6 +27,7 @@ enum OptionIndex : int16_t {
   kOptionWidth = 7,
   kOptionUnified = 8,
   kOptionBeside = 9,
+  kOptionAllText = 10,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -37,8 +39,9 @@ struct ProgramTables {
   };
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes. UNIFIED and BESIDE choose the report's
-  // form when given, with a number or without one.
-  OptionEntry optionTable[10] = {
+  // form when given, with a number or without one. ALLTEXT reads binary
+  // files as text too.
+  OptionEntry optionTable[11] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -49,21 +52,25 @@ struct ProgramTables {
       {OptionKind::Numeric, false, "WIDTH", 140, ""},
       {OptionKind::OptionalNumeric, false, "UNIFIED", 0, ""},
       {OptionKind::OptionalNumeric, false, "BESIDE", 0, ""},
+      {OptionKind::OnOff, false, "ALLTEXT", 0, "OFF"},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionBeside + 1);
+              kOptionAllText + 1);
 
-// Parses the command words (options/command_line.h) into "tables", as
-// ParseCommandLine does: returns only when every word was accepted.
-inline void ParseProgramCommandLine(ProgramTables* tables) {
+// Parses the command words (options/command_line.h) and the options
+// "spelled" otherwise into "tables", as ParseCommandLine does: returns
+// only when every word was accepted.
+inline void ParseProgramCommandLine(
+    ProgramTables* tables, const std::vector<SpelledOption>& spelled = {}) {
   ParseCommandLine(tables->parameterTable,
                    static_cast<int16_t>(std::size(tables->parameterTable)),
                    tables->optionTable,
-                   static_cast<int16_t>(std::size(tables->optionTable)));
+                   static_cast<int16_t>(std::size(tables->optionTable)),
+                   spelled);
 }
 
 }  // namespace duotext

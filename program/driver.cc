@@ -19,6 +19,7 @@
 #include "differencing/run_state.h"
 #include "help/help_viewer.h"
 #include "options/command_line.h"
+#include "options/diff_spellings.h"
 #include "options/option_table.h"
 #include "options/program_tables.h"
 #include "platform/io_stop.h"
@@ -54,6 +55,21 @@ constexpr int kDifferStatus = 1;
 constexpr int kTroubleStatus = 2;
 
 ProgramTables tables;
+
+// Shows the help; asked for by name ("byName"), it follows standard
+// output into a pipe or a file (duotext --help | less), otherwise it
+// shows on the console. Help that is not there has not been shown.
+int ShowHelpAsked(bool byName) {
+  return ShowHelp(byName && !isatty(STDOUT_FILENO)) ? 0 : kTroubleStatus;
+}
+
+int ShowVersion() {
+  printf("duotext %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
+  if (fflush(stdout) != 0) {
+    IoErrorStop(errno, kStandardOutputName);
+  }
+  return 0;
+}
 
 // "-" names standard input, as the empty name does.
 std::string InputFileName(const std::string& text) {
@@ -118,22 +134,98 @@ int SideBySideWidth() {
   return std::max(columns, kNarrowestSideBySide);
 }
 
-// The label a caller gave an input in "variable", if any.
-std::optional<std::string> LabelFrom(const char* variable) {
+// The label of input "n" (0 for file a, 1 for file b): the one --label
+// gave it, else the one a caller gave in "variable", if any.
+std::optional<std::string> LabelFrom(const std::vector<std::string>& given,
+                                     std::size_t n, const char* variable) {
+  if (n < given.size()) {
+    return given[n];
+  }
   const char* value = getenv(variable);
   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+}  // namespace
+
+ComparisonRules RulesGiven(const OptionEntry* options) {
+  ComparisonRules rules;
+  const OptionEntry& trailing = options[kOptionTrailing];
+  const OptionEntry& width = options[kOptionWidth];
+  rules.trailingGiven = trailing.valid;
+  rules.widthGiven = width.valid;
+  rules.stripTrailingBlanks = trailing.valid && trailing.text == "OFF";
+  rules.cutAtWidth = width.valid && width.number > 0;
+  return rules;
+}
+
+void CompareEveryByteUnlessGiven(const OptionEntry* options) {
+  const ComparisonRules rules = RulesGiven(options);
+  if (!rules.trailingGiven) {
+    runState.stripTrailingBlanks = false;
+  }
+  if (!rules.widthGiven) {
+    runState.comparedWidth = 0;
+  }
+}
+
+std::string HiddenChangeWarning(const OptionEntry* options) {
+  const ComparisonRules rules = RulesGiven(options);
+  std::string named;
+  if (rules.stripTrailingBlanks) {
+    named = "/TRAILING:OFF";
+  }
+  if (rules.cutAtWidth) {
+    named += named.empty() ? "" : " and ";
+    named += "/WIDTH:" + std::to_string(options[kOptionWidth].number);
+  }
+  return " WARNING:  " + named +
+         " made lines that differ count as equal: the patch does not give "
+         "fileb byte for byte.";
+}
+
+namespace {
+
+constexpr std::string_view kBlanksWarning =
+    " WARNING:  Lines that differ in trailing blanks were taken as equal.\n";
+
+// Writes "lines" on standard error, after the report so far.
+void WarnApart(std::string_view lines) {
+  FlushReport();
+  WriteAll(STDERR_FILENO, lines);
+}
+
+// Tells on standard error where the comparison's rules made lines that
+// differ count as equal in a patch ("patch"), a side-by-side view or the
+// answer of /QUIET, which have no summary to say so.
+void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
+  if (!runState.noteHiddenChanges ||
+      !(runState.equalByCut || runState.equalByBlanks)) {
+    return;
+  }
+  if (patch) {
+    WarnApart(HiddenChangeWarning(options) + "\n");
+    return;
+  }
+  std::string lines;
+  if (runState.equalByCut) {
+    lines += LongLineWarning();
+  }
+  if (runState.equalByBlanks) {
+    lines += kBlanksWarning;
+  }
+  WarnApart(lines);
 }
 
 // The form of the report that the command line asks for: the designed
 // one, a unified diff or the files side by side. Sets the switches by
 // which the comparison reads and keeps lines for it.
-std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
-                                           std::string runStampText,
-                                           bool quiet) {
+std::unique_ptr<ReportWriter> ChooseReport(
+    const OptionEntry* options, std::string runStampText, bool quiet,
+    const std::vector<std::string>& givenLabels) {
   const OptionEntry& unified = options[kOptionUnified];
   const OptionEntry& beside = options[kOptionBeside];
-  InputLabels labels{LabelFrom("DUOTEXT_LABEL_A"),
-                     LabelFrom("DUOTEXT_LABEL_B")};
+  InputLabels labels{LabelFrom(givenLabels, 0, "DUOTEXT_LABEL_A"),
+                     LabelFrom(givenLabels, 1, "DUOTEXT_LABEL_B")};
   if (unified.valid && beside.valid) {
     ParameterError("Only one of /UNIFIED and /BESIDE can be given");
   }
@@ -142,7 +234,11 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (context < 0 || context > kLargestContext) {
       IllegalNumber(unified);
     }
+    // A patch turns file a into file b exactly unless a rule of the
+    // comparison was asked for.
+    CompareEveryByteUnlessGiven(options);
     UnifiedDiff::SetRunSwitches(context);
+    runState.noteHiddenChanges = !runState.compareLineEnds;
     if (!quiet) {
       // A message inside a patch would read as part of it.
       SetDiagnosticApart(true);
@@ -157,13 +253,9 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     }
     // Every change shows: whole lines, trailing blanks and all, unless the
     // command line says otherwise.
-    if (!options[kOptionWidth].valid) {
-      runState.comparedWidth = 0;
-    }
-    if (!options[kOptionTrailing].valid) {
-      runState.stripTrailingBlanks = false;
-    }
+    CompareEveryByteUnlessGiven(options);
     SideBySide::SetRunSwitches();
+    runState.noteHiddenChanges = true;
     if (!quiet) {
       // A stop's message would stand as a row of the view.
       SetDiagnosticApart(true);
@@ -238,22 +330,24 @@ int RunProgram() {
   InitCountrySettings();
   if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
       CommandWord(1) == "--help") {
-    // Help asked for by name follows standard output into a pipe or a
-    // file (duotext --help | less); otherwise it shows on the console.
-    // Help that is not there has not been shown.
-    bool toStandardOutput =
-        CommandWord(1) == "--help" && !isatty(STDOUT_FILENO);
-    return ShowHelp(toStandardOutput) ? 0 : kTroubleStatus;
+    return ShowHelpAsked(CommandWord(1) == "--help");
   }
   if (CommandWord(1) == "--version") {
-    printf("duotext %.*s\n", static_cast<int>(kVersion.size()),
-           kVersion.data());
-    if (fflush(stdout) != 0) {
-      IoErrorStop(errno, kStandardOutputName);
-    }
-    return 0;
+    return ShowVersion();
   }
-  ParseProgramCommandLine(&tables);
+  std::vector<std::string> words;
+  for (int n = 1; n <= CommandWordCount(); ++n) {
+    words.push_back(CommandWord(n));
+  }
+  DiffSpellings dashes = TranslateDiffSpellings(words);
+  if (dashes.help) {
+    return ShowHelpAsked(true);
+  }
+  if (dashes.version) {
+    return ShowVersion();
+  }
+  SetCommandWords(std::move(dashes.words));
+  ParseProgramCommandLine(&tables, dashes.options);
   const OptionEntry* const options = tables.optionTable;
   const OptionEntry* const parameters = tables.parameterTable;
 
@@ -270,8 +364,11 @@ int RunProgram() {
   runState.markDifferences = options[kOptionMark].text == "ON";
   runState.stripTrailingBlanks = options[kOptionTrailing].text == "OFF";
   runState.showHeapUse = options[kOptionXray].text == "ON";
+  runState.textAlways = options[kOptionAllText].text == "ON";
   const bool quiet = options[kOptionQuiet].text == "ON";
-  const bool statusTellsOutcome = quiet || options[kOptionStatus].text == "ON";
+  // With diff's spellings the status is diff's.
+  const bool statusTellsOutcome =
+      quiet || options[kOptionStatus].text == "ON" || dashes.given;
   if (statusTellsOutcome) {
     // 1 is kept for "the files differ": every failure gives 2.
     SetIoErrorStatus(kTroubleStatus);
@@ -301,8 +398,8 @@ int RunProgram() {
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
-  std::unique_ptr<ReportWriter> report =
-      ChooseReport(options, FormatStamp(runStamp).substr(0, 20), quiet);
+  std::unique_ptr<ReportWriter> report = ChooseReport(
+      options, FormatStamp(runStamp).substr(0, 20), quiet, dashes.labels);
 
   BindInput(&fileA.input, fileAName);
   BindInput(&fileB.input, fileBName);
@@ -316,18 +413,28 @@ int RunProgram() {
     ParameterError("One stream cannot be both files: " + fileBName);
   }
   if (quiet) {
+    runState.noteHiddenChanges = true;
     if (FilesDiffer()) {
       return kDifferStatus;
     }
-    // An equal that rests on lines compared only up to the width says so,
-    // where the other messages go.
-    if (runState.longLineSeen) {
-      WriteLongLineWarning();
+    // An equal that rests on lines compared only up to the width, or on
+    // lines held equal by a rule of a form, says so where the other
+    // messages go.
+    if (runState.keptText != KeptText::Compared) {
+      WarnOfHiddenChanges(options, false);
+    } else {
+      if (runState.longLineSeen) {
+        WriteLongLineWarning();
+      }
+      if (runState.equalByBlanks) {
+        ReportText(kBlanksWarning);
+      }
       FlushReport();
     }
     return 0;
   }
   RunComparison(report.get());
+  WarnOfHiddenChanges(options, runState.keptText == KeptText::WithLineEnd);
   const bool differ =
       !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
   return statusTellsOutcome && differ ? kDifferStatus : 0;

@@ -224,12 +224,14 @@ void ReportEmptyFiles() {
   }
 }
 
-void WriteLongLineWarning() {
-  ReportText(" WARNING:  Some lines were longer than ");
-  ReportNumber(runState.comparedWidth);
-  ReportLine(" characters.");
-  ReportLine("           They were not compared past that point.");
+std::string LongLineWarning() {
+  return " WARNING:  Some lines were longer than " +
+         std::to_string(runState.comparedWidth) +
+         " characters.\n           They were not compared past that "
+         "point.\n";
 }
+
+void WriteLongLineWarning() { ReportText(LongLineWarning()); }
 
 void WriteSummary() {
   if (runState.noDifferences) {

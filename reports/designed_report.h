@@ -61,7 +61,10 @@ void ReportExtraText(const BlockSide& x, const BlockSide& y);
 void ReportEmptyFiles();
 
 // The two lines of the warning that lines were longer than the compared
-// width and compared only up to it.
+// width and compared only up to it, each with its line end.
+std::string LongLineWarning();
+
+// Writes LongLineWarning on the report stream.
 void WriteLongLineWarning();
 
 // The summary after the difference blocks: " No Differences." when there

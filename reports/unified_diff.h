@@ -25,9 +25,10 @@ class UnifiedDiff : public ReportWriter {
   // Sets the switches by which the comparison reads and keeps lines for
   // a patch with "contextLines" lines of context: lines end at a line
   // feed and are kept with their bytes and line ends; with trailing
-  // blanks kept and whole lines (runState's switches as the command line
-  // set them) lines are compared byte for byte, line ends and every byte
-  // of the file included, so that the patch gives file b exactly.
+  // blanks kept and whole lines (runState's switches, which the driver
+  // sets so unless the command line gave a rule of its own) lines are
+  // compared byte for byte, line ends and every byte of the file
+  // included, so that the patch gives file b exactly.
   static void SetRunSwitches(int contextLines);
 
   void StartReport() override;

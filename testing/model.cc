@@ -498,7 +498,7 @@ class Run {
     exact_ = unified_ && o.trailing && o.width == 0;
     files_[0].letter = 'a';
     files_[1].letter = 'b';
-    binary_ = IsBinary(a) || IsBinary(b);
+    binary_ = !o.allText && (IsBinary(a) || IsBinary(b));
     if (binary_) {
       bytes_[0] = std::string(a);
       bytes_[1] = std::string(b);
@@ -562,6 +562,15 @@ class Run {
     result.report = report_;
     result.differ = !noDifferences_;
     result.longLineSeen = longLineSeen_;
+    if (!binary_ && noDifferences_) {
+      // Equal files: each pair of lines was held equal, some perhaps only
+      // without their trailing blanks (what lies past the width aside).
+      for (size_t i = 0; i < files_[0].input.size(); i++) {
+        if (files_[0].input[i].text != files_[1].input[i].text) {
+          result.hiddenByBlanks = true;
+        }
+      }
+    }
     return result;
   }
 
@@ -959,7 +968,60 @@ class Run {
     result.report = out;
     result.differ = !noDifferences_;
     result.longLineSeen = longLineSeen_;
+    if (!exact_) {
+      FindHiddenChanges(&result);
+    }
     return result;
+  }
+
+  // The bytes of "line" a form keeps: with its line end in a patch.
+  const std::string& Kept(const InputLine& line) const {
+    return unified_ ? line.raw : line.content;
+  }
+
+  // The kept bytes of "line" go on past its compared text other than by
+  // blanks, CR and LF.
+  bool Cut(const InputLine& line) const {
+    std::string kept = Kept(line);
+    while (!kept.empty() &&
+           (kept.back() == ' ' || kept.back() == '\r' || kept.back() == '\n')) {
+      kept.pop_back();
+    }
+    std::string compared = line.text;
+    if (!options_.trailing) {
+      while (!compared.empty() && compared.back() == ' ') {
+        compared.pop_back();
+      }
+    }
+    return kept.size() > compared.size();
+  }
+
+  // Every pair of the equal stretches between the blocks, held equal, whose
+  // kept bytes differ.
+  void FindHiddenChanges(ModelResult* result) const {
+    const std::vector<InputLine>& la = files_[0].input;
+    const std::vector<InputLine>& lb = files_[1].input;
+    int64_t nextA = 1;
+    int64_t nextB = 1;
+    for (size_t i = 0; i <= blocks_.size(); i++) {
+      int64_t count = GapBefore(i);
+      for (int64_t j = 0; j < count; j++) {
+        const InputLine& x = la[static_cast<size_t>(nextA + j - 1)];
+        const InputLine& y = lb[static_cast<size_t>(nextB + j - 1)];
+        if (Kept(x) == Kept(y)) {
+          continue;
+        }
+        if (Cut(x) || Cut(y)) {
+          result->hiddenByCut = true;
+        } else {
+          result->hiddenByBlanks = true;
+        }
+      }
+      if (i < blocks_.size()) {
+        nextA = blocks_[i].firstA + blocks_[i].countA;
+        nextB = blocks_[i].firstB + blocks_[i].countB;
+      }
+    }
   }
 
   // The equal lines before block "i" (after the last for i = the count).
@@ -1195,6 +1257,21 @@ ModelResult RunModel(std::string_view a, std::string_view b,
                      const ModelOptions& o) {
   Run run(a, b, o);
   return run.Execute();
+}
+
+std::string ModelHiddenWarnings(bool cut, int width, bool blanks) {
+  std::string lines;
+  if (cut) {
+    lines += " WARNING:  Some lines were longer than " + std::to_string(width) +
+             " characters.\n           They were not compared past that "
+             "point.\n";
+  }
+  if (blanks) {
+    lines +=
+        " WARNING:  Lines that differ in trailing blanks were taken as "
+        "equal.\n";
+  }
+  return lines;
 }
 
 std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,

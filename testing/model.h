@@ -19,6 +19,7 @@ struct ModelOptions {
   bool trailing = false;  // TRAILING: trailing blanks kept when true
   bool xray = false;      // XRAY
   int width = 140;        // WIDTH: characters compared, 0 for whole lines
+  bool allText = false;   // ALLTEXT: binary files read as text too
   bool utf8 = false;      // a UTF-8 locale: characters, not bytes
   int64_t heapCapacity = 1073741824;  // bytes of the line-record heap
   int unified = -1;                   // UNIFIED's context lines; -1: not given
@@ -38,6 +39,14 @@ struct ModelResult {
   int exitStatus = 0;         // 0 completed, 2 heap storage exhausted
   bool differ = false;        // a difference, or one file empty
   bool longLineSeen = false;  // the summary warns of long lines
+  // A unified diff that is not byte for byte, or the files side by side:
+  // two lines the comparison held equal differ in their bytes (with their
+  // line ends in a patch), and one of them was cut at the width
+  // (hiddenByCut), or neither was (hiddenByBlanks). The report of equal
+  // files: two lines differ in trailing blanks within the width
+  // (hiddenByBlanks).
+  bool hiddenByCut = false;
+  bool hiddenByBlanks = false;
 };
 
 // Returns the report that follows the header for inputs "a" (file a) and
@@ -57,6 +66,11 @@ std::vector<std::string> ModelLines(std::string_view data, int width = 140,
 // character as wide as a UTF-8 terminal shows it.
 std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
                         int startColumn);
+
+// Returns the warnings a form writes on standard error where its answer
+// rests on lines cut at "width" ("cut") or held equal without trailing
+// blanks in which they differ ("blanks"); empty for neither.
+std::string ModelHiddenWarnings(bool cut, int width, bool blanks);
 
 // Returns the two header lines of a unified diff for the names and stamps
 // given ("" for no stamp), the names quoted as patch reads them.

@@ -77,8 +77,13 @@ std::string RandomLine(Rng& rng, bool longLines) {
   if (kind < 93) {
     // Near the compared width: equal up to 140 columns, different after.
     static const std::vector<int> kLengths = {138, 139, 140, 141, 150, 200};
-    std::string line(OneOf(rng, kLengths), 'w');
-    for (size_t i = 135; i < line.size(); i++) {
+    // Now and then past the widest width a run takes, 32767: changed, if
+    // at all, only past it.
+    static const std::vector<int> kLongest = {32766, 32767, 32768, 33000};
+    const bool longest = Chance(rng, 4);
+    std::string line(longest ? OneOf(rng, kLongest) : OneOf(rng, kLengths),
+                     'w');
+    for (size_t i = longest ? 32765 : 135; i < line.size(); i++) {
       if (Chance(rng, 30)) {
         line[i] = static_cast<char>('a' + Pick(rng, 0, 3));
       }
@@ -135,9 +140,10 @@ std::vector<std::string> Edit(Rng& rng, std::vector<std::string> lines,
           lines.insert(lines.begin() + at, copy.begin(), copy.end());
         }
         break;
-      default:  // trailing blanks, which count only with TRAILING on
+      default:  // trailing blanks, which count only with TRAILING on, or
+                // a trailing tab, which always counts
         if (at < size) {
-          lines[at] += " ";
+          lines[at] += Chance(rng, 80) ? " " : "\t";
         }
         break;
     }
@@ -295,7 +301,8 @@ int64_t RandomCriterion(Rng& rng) {
 // One option word piece ("/L:3", "/m", "/TRAILING:off") and its effect on
 // "o".
 std::string RandomOption(Rng& rng, ModelOptions* o) {
-  int which = static_cast<int>(Pick(rng, 0, 4));
+  // Now and then ALLTEXT, which only binary files feel.
+  int which = static_cast<int>(Chance(rng, 8) ? 5 : Pick(rng, 0, 4));
   if (which == 0) {
     int64_t n = RandomCriterion(rng);
     o->criterion = static_cast<int>(n);
@@ -308,7 +315,8 @@ std::string RandomOption(Rng& rng, ModelOptions* o) {
     o->width = static_cast<int>(n);
     return "/" + OptionName(rng, "WIDTH") + ":" + NumberSpelling(rng, n);
   }
-  static const std::vector<std::string> kNames = {"MARK", "TRAILING", "XRAY"};
+  static const std::vector<std::string> kNames = {"MARK", "TRAILING", "XRAY",
+                                                  "", "ALLTEXT"};
   const std::string& name = kNames[which - 1];
   bool on = true;
   std::string piece = "/" + OptionName(rng, name);
@@ -316,7 +324,9 @@ std::string RandomOption(Rng& rng, ModelOptions* o) {
     on = Chance(rng, 50);
     piece += ":" + RandomCase(rng, on ? "ON" : "OFF");
   }
-  bool* field = which == 1 ? &o->mark : which == 2 ? &o->trailing : &o->xray;
+  bool* const kFields[] = {&o->mark, &o->trailing, &o->xray, nullptr,
+                           &o->allText};
+  bool* field = kFields[which - 1];
   *field = on;
   return piece;
 }

@@ -96,13 +96,13 @@ void WriteFile(const std::string& path, const std::string& bytes,
 }
 
 // What /QUIET writes on standard error when the model's report is
-// "equal" on lines compared only up to the width: the warning.
+// "equal" on lines compared only up to the width, or without trailing
+// blanks in which they differ: the warnings.
 std::string QuietWarning(const ModelResult& model, int width) {
-  if (model.differ || !model.longLineSeen) {
+  if (model.differ) {
     return "";
   }
-  return " WARNING:  Some lines were longer than " + std::to_string(width) +
-         " characters.\n           They were not compared past that point.\n";
+  return ModelHiddenWarnings(model.longLineSeen, width, model.hiddenByBlanks);
 }
 
 using Outcome = CaseOutcome;

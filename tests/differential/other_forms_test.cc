@@ -1,10 +1,12 @@
 // The unified diff and the side-by-side view on the generated pairs of the
 // differential test: both byte for byte as the model writes them, and the
-// unified diff, made with trailing blanks kept and whole lines compared,
-// turned back into file b by patch and by git apply.
+// unified diff with its default rules (every byte of whole lines), spelled
+// /U:n and diff's -U n alike, turned back into file b by patch and by git
+// apply. Under rules of its own a form warns on standard error where the
+// model finds lines that differ held equal.
 //
 //   FORMS_SEED=N   run the single case N and show it in full
-//   FORMS_CASES=N  run the cases 1..N (default 1500)
+//   FORMS_CASES=N  run the cases 1..N (default 2000)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,7 +29,7 @@
 namespace duotext {
 namespace {
 
-constexpr uint64_t kDefaultCases = 1500;
+constexpr uint64_t kDefaultCases = 2000;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,6 +46,19 @@ void WriteFile(const std::string& path, const std::string& bytes,
 }
 
 using Outcome = CaseOutcome;
+
+// What a unified diff under the rules "o" gave writes on standard error
+// when they held lines that differ equal.
+std::string UnifiedWarning(const ModelOptions& o) {
+  std::string rules = o.trailing ? "" : "/TRAILING:OFF";
+  if (o.width > 0) {
+    rules += (rules.empty() ? "" : " and ") + std::string("/WIDTH:") +
+             std::to_string(o.width);
+  }
+  return " WARNING:  " + rules +
+         " made lines that differ count as equal: the patch does not give "
+         "fileb byte for byte.\n";
+}
 
 // The run of one form on the pair of "c", and what the model says of it.
 struct FormRun {
@@ -105,20 +120,30 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   const int context = kContexts[random() % 5];
   std::ostringstream failures;
 
-  // The exact patch: trailing blanks kept, whole lines.
+  // The patch with the default rules: trailing blanks kept, whole lines.
   ModelOptions exact;
   exact.criterion = c.options.criterion;
   exact.trailing = true;
   exact.width = 0;
   exact.utf8 = c.options.utf8;
   exact.unified = context;
-  FormRun patch = RunForm(c, dir,
-                          {"/T", "/W:0", "/U:" + std::to_string(context),
-                           "/L:" + std::to_string(c.options.criterion)},
+  const std::string criterion = "/L:" + std::to_string(c.options.criterion);
+  FormRun patch = RunForm(c, dir, {"/U:" + std::to_string(context), criterion},
                           exact, false);
+  // diff's spelling writes the same bytes, with diff's status.
+  FormRun dashed = RunForm(
+      c, dir,
+      context == 3
+          ? std::vector<std::string>{"-u", criterion}
+          : std::vector<std::string>{"-U", std::to_string(context), criterion},
+      exact, false);
   if (patch.run.out != patch.expected || patch.run.status != 0 ||
       !patch.run.err.empty()) {
-    failures << "exact unified diff:\n" << Describe(patch);
+    failures << "unified diff by default:\n" << Describe(patch);
+  } else if (dashed.run.out != patch.run.out ||
+             dashed.run.status != (patch.run.out.empty() ? 0 : 1) ||
+             !dashed.run.err.empty()) {
+    failures << "unified diff in diff's spelling:\n" << Describe(dashed);
   } else if (patch.run.out.starts_with("--- ")) {
     std::ofstream(dir + "/p", std::ios::binary) << patch.run.out;
     // patch turns a into b ...
@@ -134,14 +159,10 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
     std::filesystem::create_directories(dir + "/tree");
     std::ofstream(dir + "/tree/f", std::ios::binary) << c.bytesA;
     ProgramCall labelled;
-    labelled.words = {"a",
-                      "b",
-                      "/T",
-                      "/W:0",
-                      "/U:" + std::to_string(context),
-                      "/L:" + std::to_string(c.options.criterion)};
+    labelled.words = {"a",       "b",   "-U",      std::to_string(context),
+                      "--label", "a/f", "--label", "b/f",
+                      criterion};
     labelled.directory = dir;
-    labelled.environment = {"DUOTEXT_LABEL_A=a/f", "DUOTEXT_LABEL_B=b/f"};
     labelled.stdoutPath = dir + "/tree/p";
     RunBuiltProgram(labelled);
     // Hunks without context are git apply's only on request.
@@ -165,9 +186,9 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   // side at one of a few widths, as the model writes them.
   ModelOptions own = c.options;
   own.xray = false;
-  std::vector<std::string> extra = {"/L:" + std::to_string(own.criterion),
-                                    "/W:" + std::to_string(own.width),
-                                    own.trailing ? "/T" : "/T:OFF"};
+  std::vector<std::string> extra = {
+      "/L:" + std::to_string(own.criterion), "/W:" + std::to_string(own.width),
+      own.trailing ? "/T" : "/T:OFF", own.allText ? "/A" : "/A:OFF"};
   static const int kWidths[] = {20, 40, 80, 161, 300};
   if (random() % 2 == 0) {
     own.unified = context;
@@ -179,12 +200,19 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   FormRun form = RunForm(c, dir, extra, own, own.beside > 0);
   ModelResult model = RunModel(c.bytesA, c.bytesB, form.options);
   // Heap exhaustion, like every stop of the program's own, is told on
-  // standard error alone.
-  const std::string stop = model.exitStatus == 2
-                               ? " Run out of Heap storage. DUOTEXT aborted. \n"
-                               : "";
+  // standard error alone; an orderly end warns there where lines that
+  // differ were held equal.
+  std::string expectedErr = model.exitStatus == 2
+                                ? " Run out of Heap storage. DUOTEXT aborted. \n"
+                                : "";
+  if (model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)) {
+    expectedErr = own.unified >= 0
+                      ? UnifiedWarning(own)
+                      : ModelHiddenWarnings(model.hiddenByCut, own.width,
+                                            model.hiddenByBlanks);
+  }
   if (form.run.out != form.expected || form.run.status != model.exitStatus ||
-      form.run.err != stop) {
+      form.run.err != expectedErr) {
     failures << (own.unified >= 0 ? "unified diff:\n" : "side by side:\n")
              << Describe(form);
   }

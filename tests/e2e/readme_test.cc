@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,8 +135,11 @@ TEST_F(ReadmeTest, EveryRecipeRuns) {
       ProgramRun run = RunBuiltProgram(call);
       // A difference told by status: 1 from duotext; git difftool stops
       // with its own failure at the first tool that says "differ".
-      const bool toldByStatus = command.find("/QUIET") != std::string::npos ||
-                                command.find("/STATUS") != std::string::npos;
+      // diff's spellings give diff's status too.
+      const bool toldByStatus =
+          command.find("/QUIET") != std::string::npos ||
+          command.find("/STATUS") != std::string::npos ||
+          std::regex_search(command, std::regex(R"(duotext .* --?[a-zA-Z])"));
       const bool toldByGit =
           command.find("--trust-exit-code") != std::string::npos;
       EXPECT_TRUE(run.status == 0 || (toldByStatus && run.status == 1) ||

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -296,7 +297,15 @@ class SideBySideCasesTest : public ::testing::Test {
     call.environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C.UTF-8"};
     ProgramRun run = RunBuiltProgram(call);
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("", run.err);
+    // Switches that hold differing lines equal say so on standard error.
+    lastErr_ = run.err;
+    const bool rulesGiven =
+        std::any_of(more.begin(), more.end(), [](const std::string& word) {
+          return word.starts_with("/W") || word.starts_with("/T");
+        });
+    if (!rulesGiven) {
+      EXPECT_EQ("", run.err);
+    }
     if (more.empty()) {
       ModelOptions options;
       options.utf8 = true;
@@ -312,6 +321,7 @@ class SideBySideCasesTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string lastErr_;
 };
 
 // Every character of a changed line, on rows of exactly the width: tabs,
@@ -365,6 +375,7 @@ TEST_F(SideBySideCasesTest, EveryChangeShowsByDefault) {
     // As the explicit switches say: the two lines are equal.
     std::string hidden = Run(c.a, c.b, 80, {"/W:140", "/T:OFF"});
     EXPECT_EQ(std::string::npos, hidden.find(" | ")) << c.what;
+    EXPECT_NE(std::string::npos, lastErr_.find(" WARNING:  ")) << c.what;
   }
   std::vector<std::string> rows = Rows(Run(line + "\n", line + "y\n", 80));
   // The pair's last row shows file b's last character.

@@ -64,7 +64,10 @@ class UnifiedTest : public ::testing::Test {
     std::vector<std::string> words = {"a", "b"};
     words.insert(words.end(), options.begin(), options.end());
     ProgramRun made = Duotext(words);
-    if (made.status != 0 || !made.err.empty()) {
+    // diff's spellings answer with diff's status.
+    const bool dashed = !options.empty() && options[0].starts_with("-");
+    const int status = dashed && a != b ? 1 : 0;
+    if (made.status != status || !made.err.empty()) {
       return "duotext: status " + std::to_string(made.status) + ", " + made.err;
     }
     if (made.out.empty()) {
@@ -129,6 +132,18 @@ TEST_F(UnifiedTest, EdgeCasesRoundTrip) {
        "@@ -1,2 +1 @@\n p\n-\x1a\x1a\n\\ No newline at end of file\n"},
       {"trailing blanks count", "p  \nq\n", "p\nq\n", 3,
        "@@ -1,2 +1,2 @@\n-p  \n+p\n q\n"},
+      {"only trailing blanks differ", "p\nq \nr\n", "p\nq\t \nr\n", 0,
+       "@@ -2 +2 @@\n-q \n+q\t \n"},
+      {"a change past column 140", std::string(150, 'w') + "x\n",
+       std::string(150, 'w') + "y\n", 0,
+       "@@ -1 +1 @@\n-" + std::string(150, 'w') + "x\n+" +
+           std::string(150, 'w') + "y\n"},
+      {"a change past 32767 characters", "p\n" + std::string(40000, 'w') + "\n",
+       "p\n" + std::string(40000, 'w') + "v\n", 1,
+       "@@ -1,2 +1,2 @@\n p\n-" + std::string(40000, 'w') + "\n+" +
+           std::string(40000, 'w') + "v\n"},
+      {"a Ctrl-Z inside and at the end", "p\x1aq\n\x1a", "p\x1aq\n", 0,
+       "@@ -2 +1,0 @@\n-\x1a\n\\ No newline at end of file\n"},
       {"first line", ten, "0\n" + ten.substr(2), 3,
        "@@ -1,4 +1,4 @@\n-1\n+0\n 2\n 3\n 4\n"},
       {"last line", ten, ten.substr(0, 18) + "ten\n", 3,
@@ -142,12 +157,12 @@ TEST_F(UnifiedTest, EdgeCasesRoundTrip) {
        "@@ -1,4 +1,4 @@\n 1\n-2\n+B\n 3\n 4\n"
        "@@ -6,5 +6,5 @@\n 6\n 7\n-8\n+H\n 9\n 10\n"},
   };
+  // With the default rules, in the slash spelling and in diff's.
   for (const auto& c : kCases) {
-    std::vector<std::string> options = {
-        "/T", "/W:0", "/U:" + std::to_string(c.context), "/L:1"};
-    EXPECT_EQ("", RoundTrip(c.a, c.b, options)) << c.what;
-    ProgramRun run = Duotext(
-        {"a", "b", "/T", "/W:0", "/U:" + std::to_string(c.context), "/L:1"});
+    const std::string n = std::to_string(c.context);
+    EXPECT_EQ("", RoundTrip(c.a, c.b, {"/U:" + n, "/L:1"})) << c.what;
+    EXPECT_EQ("", RoundTrip(c.a, c.b, {"-U", n, "/L:1"})) << c.what;
+    ProgramRun run = Duotext({"a", "b", "/U:" + n, "/L:1"});
     EXPECT_EQ(c.hunks.empty() ? "" : Header("a", "b") + c.hunks, run.out)
         << c.what << "\n"
         << Escaped(run.out);
@@ -187,7 +202,8 @@ TEST_F(UnifiedTest, SameHunksAsDiffWhereBothFindTheSameChanges) {
 }
 
 // 200 consecutive pairs of versions of this repository's files, from its
-// history: each patch gives the newer version exactly.
+// history: each patch, made with the default rules, gives the newer version
+// exactly.
 TEST_F(UnifiedTest, VersionsOfThisRepositoryRoundTrip) {
   const std::string source = DUOTEXT_SOURCE_DIR;
   auto git = [&](std::vector<std::string> words) {
@@ -215,13 +231,103 @@ TEST_F(UnifiedTest, VersionsOfThisRepositoryRoundTrip) {
         continue;  // a binary file: no patch of lines
       }
       ++pairs;
-      EXPECT_EQ("", RoundTrip(older.out, newer.out, {"/T", "/W:0", "/U"}))
-          << commit << " " << path;
+      // The default rules, spelled both ways in turn.
+      std::vector<std::string> options = {pairs % 2 == 0 ? "/U" : "-u"};
+      EXPECT_EQ("", RoundTrip(older.out, newer.out, options))
+          << commit << " " << path << " " << options[0];
     }
   }
   if (pairs < 200) {
     GTEST_SKIP() << "the history holds only " << pairs << " pairs";
   }
+}
+
+// A rule given on the command line (here or in DUOTEXT_GIT_OPTIONS) keeps
+// its meaning in a patch; where it held lines that differ equal, one line
+// on standard error says which rule and that the patch falls short.
+TEST_F(UnifiedTest, GivenRulesWarnWhereTheyHideChanges) {
+  const std::string wide = std::string(150, 'w');
+  WriteFileWithStamp(dir_ + "/blanks", "p  \nq\n");
+  WriteFileWithStamp(dir_ + "/plain", "p\nq\n");
+  WriteFileWithStamp(dir_ + "/wideX", "p\n" + wide + "x\n");
+  WriteFileWithStamp(dir_ + "/wideY", "p\n" + wide + "y\n");
+  WriteFileWithStamp(dir_ + "/crlf", "p\r\nq\r\n");
+  const std::string suffix =
+      " made lines that differ count as equal: the patch does not give fileb "
+      "byte for byte.\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+    bool patch;
+  } kCases[] = {
+      {{"blanks", "plain", "/U", "/T:OFF"},
+       " WARNING:  /TRAILING:OFF" + suffix,
+       false},
+      {{"wideX", "wideY", "/U", "/W:140"},
+       " WARNING:  /WIDTH:140" + suffix,
+       false},
+      {{"wideX", "wideY", "/U", "/T:OFF", "/W:5"},
+       " WARNING:  /TRAILING:OFF and /WIDTH:5" + suffix,
+       false},
+      {{"crlf", "plain", "/U", "/T:OFF"},
+       " WARNING:  /TRAILING:OFF" + suffix,
+       false},
+      {{"blanks", "plain", "-u", "/W:0", "/T:OFF"},
+       " WARNING:  /TRAILING:OFF" + suffix,
+       false},
+      // Nothing hidden, nothing said.
+      {{"blanks", "blanks", "/U", "/T:OFF"}, "", false},
+      {{"wideX", "plain", "/U", "/W:140"}, "", true},
+      // Rules that keep every byte are no rule to warn of.
+      {{"blanks", "plain", "/U", "/T", "/W:0"}, "", true},
+      {{"wideX", "wideY", "/U", "/W:0"}, "", true},
+      // A side-by-side view has no summary either.
+      {{"blanks", "plain", "/B:60", "/T:OFF"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      // Nor has /QUIET's answer.
+      {{"blanks", "plain", "/B", "/T:OFF", "/QUIET"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "plain", "/U", "/QUIET", "/T:OFF"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "plain", "/U", "/QUIET"}, "", false},
+      // /QUIET under the report's rules, whole lines or cut.
+      {{"blanks", "plain", "/QUIET"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "plain", "-q", "/W:0"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n",
+       false},
+      {{"blanks", "blanks", "/QUIET"}, "", false},
+      {{"wideX", "wideY", "/QUIET", "/W:0"}, "", false},
+      {{"wideX", "wideY", "/B:60", "/W:20"},
+       " WARNING:  Some lines were longer than 20 characters.\n"
+       "           They were not compared past that point.\n",
+       false},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Duotext(c.words);
+    std::string what;
+    for (const std::string& word : c.words) {
+      what += word + " ";
+    }
+    EXPECT_EQ(c.err, run.err) << what;
+    EXPECT_EQ(c.patch, run.out.starts_with("--- ")) << what << "\n" << run.out;
+  }
+  // Through duotext-git the options come from DUOTEXT_GIT_OPTIONS.
+  const std::string program = DUOTEXT_BINARY;
+  ProgramRun git =
+      Run(program.substr(0, program.rfind('/')) + "/duotext-git",
+          {"x", "blanks", "0000000", "100644", "plain", "0000000", "100644"},
+          {"DUOTEXT_GIT_OPTIONS=/U /T:OFF"});
+  EXPECT_EQ(" WARNING:  /TRAILING:OFF" + suffix, git.err) << git.out;
 }
 
 TEST_F(UnifiedTest, HeaderNamesLabelsAndColour) {

@@ -1,0 +1,174 @@
+// diff's dash spellings as a user types them: each writes what its slash
+// twin writes, byte for byte, with diff's exit status; words that name
+// files stay names; an unknown one says where the options are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/program_runner.h"
+#include "testing/temp_directory_test.h"
+
+namespace duotext {
+namespace {
+
+class DiffSpellingsTest : public TempDirectoryTest {
+ protected:
+  void SetUp() override {
+    TempDirectoryTest::SetUp();
+    WriteFileWithStamp(Path("a"),
+                       "p\nq\nr   \n" + std::string(150, 'w') + "x\nend\n");
+    WriteFileWithStamp(Path("b"),
+                       "p\nQ\nr\n" + std::string(150, 'w') + "y\nend\n");
+    WriteFileWithStamp(Path("same"),
+                       "p\nq\nr   \n" + std::string(150, 'w') + "x\nend\n");
+    WriteFileWithStamp(Path("bin"), std::string("p\0q\nr\n", 6));
+    WriteFileWithStamp(Path("bin2"), std::string("p\0q\ns\n", 6));
+  }
+
+  ProgramRun Duotext(std::vector<std::string> words,
+                     std::vector<std::string> environment = {}) {
+    ProgramCall call;
+    call.words = std::move(words);
+    call.directory = dir_;
+    call.environment = std::move(environment);
+    call.environment.push_back("COLUMNS=70");
+    return RunBuiltProgram(call);
+  }
+};
+
+TEST_F(DiffSpellingsTest, EachWritesWhatItsSlashTwinWrites) {
+  const struct {
+    std::vector<std::string> dashed;
+    std::vector<std::string> slashed;  // /STATUS is added to these
+    std::vector<std::string> environment = {};
+  } kCases[] = {
+      {{"a", "b", "-u"}, {"a", "b", "/U"}},
+      {{"-u", "a", "b"}, {"a", "b", "/U"}},
+      {{"a", "b", "-U", "1"}, {"a", "b", "/U:1"}},
+      {{"a", "b", "-U0"}, {"a", "b", "/U:0"}},
+      {{"a", "b", "--unified"}, {"a", "b", "/U"}},
+      {{"a", "b", "--unified=5"}, {"a", "b", "/U:5"}},
+      {{"a", "b", "--uni=2"}, {"a", "b", "/U:2"}},
+      {{"a", "same", "-u"}, {"a", "same", "/U"}},
+      {{"a", "b", "-U", "5", "-u"}, {"a", "b", "/U:5"}},
+      {{"a", "b", "-q"}, {"a", "b", "/QUIET"}},
+      {{"a", "same", "--brief"}, {"a", "same", "/QUIET"}},
+      {{"a", "b", "-uq"}, {"a", "b", "/U", "/Q"}},
+      {{"a", "b", "-y"}, {"a", "b", "/BESIDE"}},
+      {{"a", "b", "--side-by-side"}, {"a", "b", "/B"}},
+      {{"a", "b", "-W", "60"}, {"a", "b", "/B:60"}},
+      {{"a", "b", "-W60"}, {"a", "b", "/B:60"}},
+      {{"a", "b", "--width=60"}, {"a", "b", "/B:60"}},
+      {{"a", "b", "--width", "60"}, {"a", "b", "/B:60"}},
+      {{"a", "b", "-y", "-W", "60"}, {"a", "b", "/B:60"}},
+      {{"a", "b", "-W", "60", "-y"}, {"a", "b", "/B:60"}},
+      {{"a", "b", "-u", "--color=always"}, {"a", "b", "/U", "/C:ON"}},
+      {{"a", "b", "-u", "--color=never"}, {"a", "b", "/U", "/C:OFF"}},
+      {{"a", "b", "-u", "--color"}, {"a", "b", "/U"}},
+      {{"a", "b", "-u", "--color=auto"}, {"a", "b", "/U"}},
+      {{"bin", "bin2", "-u"}, {"bin", "bin2", "/U"}},
+      {{"bin", "bin2", "-a", "-u"}, {"bin", "bin2", "/ALLTEXT", "/U"}},
+      {{"bin", "bin2", "--text"}, {"bin", "bin2", "/A"}},
+      {{"a", "b", "-u", "--label", "old/x", "--label", "new/x"},
+       {"a", "b", "/U"},
+       {"DUOTEXT_LABEL_A=old/x", "DUOTEXT_LABEL_B=new/x"}},
+      {{"a", "b", "--label=A"}, {"a", "b"}, {"DUOTEXT_LABEL_A=A"}},
+      {{"a", "b", "-u", "--", "/L:1"}, {"a", "b", "/U", "/L:1"}},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const std::string& word : c.dashed) {
+      line += " " + word;
+    }
+    std::vector<std::string> slashed = c.slashed;
+    slashed.push_back("/STATUS");
+    ProgramRun dashed = Duotext(c.dashed);
+    ProgramRun twin = Duotext(slashed, c.environment);
+    EXPECT_EQ(twin.out, dashed.out) << line;
+    EXPECT_EQ(twin.err, dashed.err) << line;
+    EXPECT_EQ(twin.status, dashed.status) << line;
+    // diff's status: 0 equal, 1 differ.
+    const bool equal = c.dashed[1] == "same";
+    EXPECT_EQ(equal ? 0 : 1, dashed.status) << line << "\n" << dashed.err;
+  }
+}
+
+TEST_F(DiffSpellingsTest, HelpAndVersion) {
+  ProgramRun help = Duotext({"--help"});
+  ASSERT_EQ(0, help.status);
+  EXPECT_NE(std::string::npos, help.out.find("--unified")) << help.out;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"a", "b", "--help"},
+        std::vector<std::string>{"a", "--he"}}) {
+    ProgramRun run = Duotext(words);
+    EXPECT_EQ(0, run.status) << words.back();
+    EXPECT_EQ(help.out, run.out) << words.back();
+  }
+  ProgramRun version = Duotext({"--version"});
+  ProgramRun late = Duotext({"a", "b", "--version"});
+  EXPECT_EQ(0, late.status);
+  EXPECT_EQ(version.out, late.out);
+  EXPECT_TRUE(version.out.starts_with("duotext ")) << version.out;
+}
+
+TEST_F(DiffSpellingsTest, RefusedWithWhereTheOptionsAre) {
+  const std::string where =
+      "\nOptions start with /, or are diff's: see duotext --help\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } kCases[] = {
+      {{"a", "b", "-k"}, "Parameters:  Option not found:  -k" + where},
+      {{"a", "b", "-uk"}, "Parameters:  Option not found:  -k" + where},
+      {{"a", "b", "--frobnicate"},
+       "Parameters:  Option not found:  --frobnicate" + where},
+      {{"a", "b", "--"}, ""},
+      {{"a", "b", "-U"}, "Parameters:  Option needs a value:  -U" + where},
+      {{"a", "b", "--label"},
+       "Parameters:  Option needs a value:  --label" + where},
+      {{"a", "b", "--brief=2"},
+       "Parameters:  Option takes no value:  --brief=2" + where},
+      {{"a", "b", "--color=sometimes"},
+       "Parameters: Illegal value: --color=sometimes" + where},
+      {{"a", "b", "--label", "1", "--label", "2", "--label", "3"},
+       "Parameters: Too many labels: --label 3" + where},
+      {{"a", "b", "-U", "x"},
+       "Parameters: Illegal numeric option: /UNIFIED:x\n"},
+      {{"a", "b", "-W", "5"},
+       "Parameters: Illegal numeric option: /BESIDE:5\n"},
+      // After "--" a word is a name, whatever it starts with.
+      {{"a", "--", "-u"}, "Parameters: File not known, parameter: -u\n"},
+      {{"a", "b", "c", "-u"}, "Parameters: Too many parameters\n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Duotext(c.words);
+    EXPECT_EQ(c.err, run.err) << c.words.back();
+    EXPECT_EQ(c.err.empty() ? 1 : 2, run.status) << c.words.back();
+  }
+}
+
+// A word that names an existing file is that file, so "./-u" and even
+// "-u" name a file called "-u"; "--" ends the options for names that do
+// not exist yet.
+TEST_F(DiffSpellingsTest, WordsThatNameFilesStayNames) {
+  WriteFileWithStamp(Path("-u"), "p\nq\n");
+  WriteFileWithStamp(Path("pq"), "p\nq\n");
+  for (const std::string& name : {std::string("-u"), std::string("./-u")}) {
+    ProgramRun run = Duotext({"pq", name, "/QUIET"});
+    EXPECT_EQ(0, run.status) << name << run.err;
+    EXPECT_EQ("", run.err) << name;
+  }
+  ProgramRun both = Duotext({"pq", "-u", "-q"});
+  EXPECT_EQ(0, both.status) << both.err;
+  // Typed by habit beside two names, it is a third name: the message says
+  // why.
+  ProgramRun three = Duotext({"a", "b", "-u"});
+  EXPECT_EQ(
+      "Parameters: Too many parameters\n"
+      "-u names a file here, so it is no option\n",
+      three.err);
+}
+
+}  // namespace
+}  // namespace duotext
