@@ -1,0 +1,489 @@
+#include "reports/html_page.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "differencing/run_state.h"
+#include "platform/report_output.h"
+#include "reports/designed_report.h"
+#include "reports/side_by_side.h"
+#include "support/characters.h"
+#include "support/digest.h"
+#include "support/terminal_text.h"
+
+namespace duotext {
+namespace {
+
+constexpr std::string_view kVersion = DUOTEXT_VERSION;
+
+// The page is UTF-8 whatever the locale: its lines are laid out, and
+// their characters told apart, as UTF-8, with the widths of C.UTF-8.
+constexpr CharacterSet kPageSet = CharacterSet::MultiByte;
+
+// While one lives, character widths are those of C.UTF-8 (where the
+// system has it), not the locale's, which may be the C locale's.
+class Utf8Widths {
+ public:
+  Utf8Widths() {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (utf8 != nullptr) {
+      before_ = uselocale(utf8);
+    }
+  }
+  ~Utf8Widths() {
+    if (before_ != nullptr) {
+      uselocale(before_);
+    }
+  }
+  Utf8Widths(const Utf8Widths&) = delete;
+  Utf8Widths& operator=(const Utf8Widths&) = delete;
+
+ private:
+  locale_t before_ = nullptr;
+};
+
+// How a text is escaped: in the content of an element, each visible form
+// in an element of its own; in a title, where no element can stand, as
+// text alone.
+enum class Escape { kContent, kTitle };
+
+void AppendVisibleForm(std::string* out, std::string_view form, Escape escape) {
+  if (escape == Escape::kTitle) {
+    *out += form;
+    return;
+  }
+  *out += "<span class=\"c\">";
+  *out += form;
+  *out += "</span>";
+}
+
+void AppendHexByte(std::string* out, unsigned code, Escape escape) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string form = "\\x";
+  form += kHex[code >> 4 & 0xF];
+  form += kHex[code & 0xF];
+  AppendVisibleForm(out, form, escape);
+}
+
+void AppendPageText(std::string_view text, bool keepTab, std::string* out,
+                    Escape escape = Escape::kContent) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) {
+      unsigned code = 0;
+      std::size_t length = Utf8SequenceLength(text.substr(at), &code);
+      if (length == 0) {
+        AppendHexByte(out, c, escape);  // no part of a valid character
+        ++at;
+      } else if (code <= 0x9F) {
+        AppendHexByte(out, code, escape);  // a C1 control
+        at += length;
+      } else {
+        out->append(text.substr(at, length));
+        at += length;
+      }
+      continue;
+    }
+    ++at;
+    switch (c) {
+      case '<':
+        *out += "&lt;";
+        continue;
+      case '>':
+        *out += "&gt;";
+        continue;
+      case '&':
+        *out += "&amp;";
+        continue;
+      case '"':
+        *out += "&quot;";
+        continue;
+      case '\'':
+        *out += "&#39;";
+        continue;
+    }
+    if (c == '\t' && keepTab) {
+      *out += '\t';
+    } else if (c < 0x20 || c == 0x7F) {
+      const char form[] = {'^', static_cast<char>(c ^ 0x40)};
+      AppendVisibleForm(out, std::string_view(form, 2), escape);
+    } else {
+      *out += static_cast<char>(c);
+    }
+  }
+}
+
+// "text" for the page's title: escaped, with no element in it.
+std::string TitleText(std::string_view text) {
+  std::string out;
+  AppendPageText(text, false, &out, Escape::kTitle);
+  return out;
+}
+
+// The text the page shows of a line: all of it but its trailing blanks,
+// where those do not count.
+std::string_view ShownLine(const LineText& line) {
+  std::string_view text = line.kept;
+  while (runState.stripTrailingBlanks && !text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool PlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::string Plural(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// One row of the grid: file a's number and line, the marker, file b's
+// number and line. "classA" and "classB" say what each line is: "" an
+// equal line, "d" one of a pair that differs, "o" one without a partner,
+// "x" no line at all.
+void AppendRow(std::string* out, int64_t numberA, std::string_view classA,
+               std::string_view htmlA, std::string_view marker, int64_t numberB,
+               std::string_view classB, std::string_view htmlB) {
+  auto half = [out](int64_t number, std::string_view kind,
+                    std::string_view html) {
+    *out += "<i>";
+    if (kind != "x") {
+      *out += std::to_string(number);
+    }
+    *out += kind.empty() ? "</i><p>" : "</i><p class=\"";
+    if (!kind.empty()) {
+      *out += kind;
+      *out += "\">";
+    }
+    *out += html;
+    *out += "</p>";
+  };
+  half(numberA, classA, htmlA);
+  *out += "<b>";
+  *out += marker;
+  *out += "</b>";
+  half(numberB, classB, htmlB);
+  *out += '\n';
+}
+
+}  // namespace
+
+std::string PageText(std::string_view text, bool keepTab) {
+  std::string out;
+  out.reserve(text.size());
+  AppendPageText(text, keepTab, &out);
+  return out;
+}
+
+std::string MarkedPageText(std::string_view text, std::string_view other,
+                           bool first) {
+  std::string out;
+  bool inMark = false;
+  auto mark = [&](bool on) {
+    if (on != inMark) {
+      out += on ? "<mark>" : "</mark>";
+      inMark = on;
+    }
+  };
+  if (PlainAscii(text) && PlainAscii(other)) {
+    // A byte is a character and a column.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      mark(i >= other.size() || text[i] != other[i]);
+      AppendPageText(text.substr(i, 1), true, &out);
+    }
+    mark(false);
+    return out;
+  }
+  Utf8Widths widths;
+  const std::vector<ScreenColumn> laid = LayOutColumns(text, kPageSet, true, 0);
+  const std::vector<bool> differs =
+      first ? DifferingColumns(text, other, kPageSet, true)
+            : DifferingColumns(other, text, kPageSet, false);
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < laid.size();) {
+    // The columns of one character: a tab's up to its stop, or those of
+    // one character with its combining marks.
+    std::size_t end = i + 1;
+    while (end < laid.size() &&
+           (laid[i].tab ? laid[end].tab && !laid[end].tabStart
+                        : !laid[end].tab && laid[end].start == laid[i].start &&
+                              laid[end].offset > 0)) {
+      ++end;
+    }
+    bool marked = false;
+    for (std::size_t j = i; j < end && j < differs.size(); ++j) {
+      marked = marked || differs[j];
+    }
+    if (laid[i].tab) {
+      mark(marked);
+      out += '\t';
+      covered = text.find('\t', covered) + 1;
+    } else {
+      if (laid[i].start > covered) {
+        mark(false);
+        AppendPageText(text.substr(covered, laid[i].start - covered), true,
+                       &out);
+      }
+      mark(marked);
+      AppendPageText(text.substr(laid[i].start, laid[i].length), true, &out);
+      covered = laid[i].start + laid[i].length;
+    }
+    i = end;
+  }
+  mark(false);
+  if (covered < text.size()) {
+    AppendPageText(text.substr(covered), true, &out);
+  }
+  return out;
+}
+
+std::vector<BlockRow> PairBlockLines(int64_t linesA, int64_t linesB) {
+  std::vector<BlockRow> rows;
+  const int64_t count = std::max(linesA, linesB);
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    rows.push_back(BlockRow{i < linesA ? i : -1, i < linesB ? i : -1});
+  }
+  return rows;
+}
+
+std::string PagePolicy() {
+  return "default-src 'none'; script-src " + CspHashSource(PageScript()) +
+         "; style-src " + CspHashSource(PageStyle()) +
+         "; base-uri 'none'; form-action 'none'";
+}
+
+HtmlPage::HtmlPage(std::string runStampText, InputLabels labels)
+    : runStampText_(std::move(runStampText)), labels_(std::move(labels)) {}
+
+void HtmlPage::SetRunSwitches() {
+  runState.keptText = KeptText::WholeText;
+  runState.contextLines = kHtmlContext;
+}
+
+void HtmlPage::StartReport() {
+  emptyA_ = fileA.endOfInput;
+  emptyB_ = fileB.endOfInput;
+  const InputName a = PatchName(fileA.input, labels_.a);
+  const InputName b = PatchName(fileB.input, labels_.b);
+  const std::string nameA = PageText(a.shown, false);
+  const std::string nameB = PageText(b.shown, false);
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+      PagePolicy() +
+      "\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n"
+      "<meta name=\"referrer\" content=\"no-referrer\">\n"
+      "<meta name=\"color-scheme\" content=\"light dark\">\n"
+      "<title>duotext: " +
+      TitleText(a.shown) + " and " + TitleText(b.shown) + "</title>\n<style>";
+  head += PageStyle();
+  head += "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
+  head += kVersion;
+  head += "</span></h1>\n<dl>\n";
+  auto item = [&head](std::string_view term, std::string_view html) {
+    head += "<dt>";
+    head += term;
+    head += "</dt><dd>";
+    head += html;
+    head += "</dd>\n";
+  };
+  auto file = [](const std::string& name, const InputName& input) {
+    std::string html = "<span class=\"name\">" + name + "</span>";
+    if (!input.stamp.empty()) {
+      html += " (" + PageText(input.stamp, false) + ")";
+    }
+    return html;
+  };
+  item("Filea", file(nameA, a));
+  item("Fileb", file(nameB, b));
+  item("Match criterion",
+       runState.matchCriterion > 0
+           ? Plural(runState.matchCriterion, "line", "lines")
+           : std::string("none: only the end of both files ends a "
+                         "difference"));
+  std::string rules = runState.comparedWidth == 0
+                          ? std::string("whole lines compared")
+                          : "lines compared over their first " +
+                                std::to_string(runState.comparedWidth) +
+                                " characters";
+  rules += runState.stripTrailingBlanks ? "; trailing blanks removed"
+                                        : "; trailing blanks count";
+  rules += "; case counts; shown as UTF-8, tabs at every 8th column";
+  item("Rules", rules);
+  item("At", PageText(runStampText_, false));
+  item("Summary",
+       "<span id=\"sum\"><a href=\"#summary\">at the end of the "
+       "page</a></span>");
+  head +=
+      "</dl>\n<nav aria-label=\"View\">\n<fieldset><legend>View</legend>\n"
+      "<input type=\"radio\" name=\"view\" id=\"vs\" checked><label "
+      "for=\"vs\">Side by side</label>\n"
+      "<input type=\"radio\" name=\"view\" id=\"vu\"><label "
+      "for=\"vu\">Unified</label>\n</fieldset>\n"
+      "<button type=\"button\" id=\"fold\" hidden>Show the equal "
+      "lines</button>\n"
+      "<p id=\"keys\" hidden>Keys: <kbd>n</kbd> or <kbd>j</kbd> the next "
+      "block, <kbd>p</kbd> or <kbd>k</kbd> the previous one</p>\n"
+      "</nav>\n</header>\n<main>\n";
+  ReportText(head);
+  BeginFileSection();
+  if (emptyA_ && emptyB_) {
+    // Nothing is compared, and no end of the report follows.
+    EndReport(EqualStretch());
+  }
+}
+
+void HtmlPage::BeginFileSection() {
+  ReportText("<section class=\"f\" id=\"f1\" aria-label=\"The blocks\">\n");
+}
+
+void HtmlPage::EndFileSection() { ReportText("</section>\n"); }
+
+void HtmlPage::WriteBinaryDifference(uint64_t at) {
+  binaryAt_ = at;
+  ReportText("<p class=\"bin\">Binary files differ at byte " +
+             std::to_string(at) + ".</p>\n");
+}
+
+void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
+  if (stretch.count == 0) {
+    return;
+  }
+  const int64_t n = kHtmlContext;
+  // Shown: up to n lines after a block before the stretch, up to n before
+  // a block after it.
+  const int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
+  const int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
+  const int64_t left = stretch.count - head - tail;
+  std::string out = "<details open><summary>" +
+                    Plural(stretch.count, "equal line", "equal lines");
+  if (left > 0) {
+    out += " (" + std::to_string(left) + " not in this page)";
+  }
+  out += "</summary><div class=\"g\">\n";
+  auto show = [&](int64_t i) {
+    const LinePair* pair = stretch.Pair(i);
+    AppendRow(&out, stretch.firstA + i, "", PageText(ShownLine(pair->a), true),
+              "", stretch.firstB + i, "", PageText(ShownLine(pair->b), true));
+  };
+  for (int64_t i = 0; i < head; ++i) {
+    show(i);
+  }
+  if (left > 0 && head > 0 && tail > 0) {
+    out += "<hr>\n";
+  }
+  for (int64_t i = stretch.count - tail; i < stretch.count; ++i) {
+    show(i);
+  }
+  out += "</div></details>\n";
+  ReportText(out);
+}
+
+void HtmlPage::WriteBlock(const Block& block) {
+  WriteStretch(*block.before, true);
+  blockSeen_ = true;
+  ++counts_.blocks;
+  counts_.linesA += block.a.lineCount;
+  counts_.linesB += block.b.lineCount;
+  const std::string id = "b" + std::to_string(counts_.blocks);
+  std::string heading;
+  if (block.a.lineCount == 0 || block.b.lineCount == 0) {
+    const bool inA = block.a.lineCount > 0;
+    heading = std::string("extra text: on file") + (inA ? 'a' : 'b') + "," +
+              ExtraTextPlace(inA ? block.b : block.a);
+  } else {
+    heading = "mismatch: filea, " + BlockRangeText(block.a) +
+              " not equal to fileb, " + BlockRangeText(block.b);
+  }
+  std::string out = "<section class=\"k\" id=\"" + id + "\"><h2><a href=\"#" +
+                    id + "\">#" + std::to_string(counts_.blocks) + "</a> " +
+                    heading + "</h2><div class=\"g\">\n";
+  ReportText(out);
+  std::vector<LineText> linesA;
+  std::vector<LineText> linesB;
+  for (const LineNode* node = block.a.head;
+       static_cast<int64_t>(linesA.size()) < block.a.lineCount;
+       node = node->next) {
+    linesA.push_back(TextOf(node));
+  }
+  for (const LineNode* node = block.b.head;
+       static_cast<int64_t>(linesB.size()) < block.b.lineCount;
+       node = node->next) {
+    linesB.push_back(TextOf(node));
+  }
+  for (const BlockRow& row :
+       PairBlockLines(block.a.lineCount, block.b.lineCount)) {
+    out.clear();
+    std::string_view textA =
+        row.a >= 0 ? ShownLine(linesA[static_cast<std::size_t>(row.a)]) : "";
+    std::string_view textB =
+        row.b >= 0 ? ShownLine(linesB[static_cast<std::size_t>(row.b)]) : "";
+    if (row.a >= 0 && row.b >= 0) {
+      AppendRow(&out, block.a.firstLine + row.a, "d",
+                MarkedPageText(textA, textB, true), "|",
+                block.b.firstLine + row.b, "d",
+                MarkedPageText(textB, textA, false));
+    } else if (row.a >= 0) {
+      AppendRow(&out, block.a.firstLine + row.a, "o", PageText(textA, true),
+                "&lt;", 0, "x", "");
+    } else {
+      AppendRow(&out, 0, "x", "", "&gt;", block.b.firstLine + row.b, "o",
+                PageText(textB, true));
+    }
+    ReportText(out);
+  }
+  ReportText("</div></section>\n");
+}
+
+void HtmlPage::EndReport(const EqualStretch& after) {
+  WriteStretch(after, false);
+  EndFileSection();
+  ReportText("</main>\n");
+  WriteSummary();
+  EndPage();
+}
+
+void HtmlPage::WriteSummary() {
+  std::string summary;
+  if (emptyA_) {
+    summary += "Filea is Empty. ";
+  }
+  if (emptyB_) {
+    summary += "Fileb is Empty. ";
+  }
+  if (binaryAt_ != 0) {
+    summary += "Binary files differ at byte " + std::to_string(binaryAt_) + ".";
+  } else if (counts_.blocks > 0) {
+    summary += Plural(counts_.blocks, "block", "blocks") + ": " +
+               Plural(counts_.linesA, "line", "lines") + " of filea and " +
+               Plural(counts_.linesB, "line", "lines") + " of fileb differ.";
+  } else if (!(emptyA_ && emptyB_)) {
+    summary += "No Differences.";
+  }
+  if (runState.longLineSeen) {
+    summary += " WARNING: Some lines were longer than " +
+               std::to_string(runState.comparedWidth) +
+               " characters. They were not compared past that point.";
+  }
+  while (!summary.empty() && summary.back() == ' ') {
+    summary.pop_back();
+  }
+  ReportText(
+      "<footer>\n<h2 id=\"summary\">Summary</h2>\n<p id=\"summary-text\">" +
+      summary + "</p>\n</footer>\n");
+}
+
+void HtmlPage::EndPage() {
+  ReportText("<script>");
+  ReportText(PageScript());
+  ReportText("</script>\n</body>\n</html>\n");
+}
+
+}  // namespace duotext
