@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "differencing/run_state.h"
@@ -54,7 +55,7 @@ void AppendVisibleForm(std::string* out, std::string_view form, Escape escape) {
     *out += form;
     return;
   }
-  *out += "<span class=\"c\">";
+  *out += "<span class=c>";
   *out += form;
   *out += "</span>";
 }
@@ -132,42 +133,59 @@ std::string_view ShownLine(const LineText& line) {
   return text;
 }
 
-bool PlainAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 std::string Plural(int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// One row of the grid: file a's number and line, the marker, file b's
-// number and line. "classA" and "classB" say what each line is: "" an
-// equal line, "d" one of a pair that differs, "o" one without a partner,
-// "x" no line at all.
-void AppendRow(std::string* out, int64_t numberA, std::string_view classA,
-               std::string_view htmlA, std::string_view marker, int64_t numberB,
-               std::string_view classB, std::string_view htmlB) {
-  auto half = [out](int64_t number, std::string_view kind,
-                    std::string_view html) {
-    *out += "<i>";
-    if (kind != "x") {
-      *out += std::to_string(number);
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// A byte of "word" is 0 (or, after one that is, possibly another).
+uint64_t ZeroByte(uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+
+// True when a byte of "text" may need more than itself in the page: one
+// that is escaped, shown in a visible form, or starts a character that
+// may be (tabs included, though they stand as they are). Eight bytes a
+// step, as the page passes every line through it.
+bool MayNeedEscape(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    uint64_t found =
+        (word & kHighBits) | ((word - 0x20 * kOnes) & ~word & kHighBits) |
+        ZeroByte(word ^ 0x7F * kOnes) | ZeroByte(word ^ '<' * kOnes) |
+        ZeroByte(word ^ '>' * kOnes) | ZeroByte(word ^ '&' * kOnes) |
+        ZeroByte(word ^ '"' * kOnes) | ZeroByte(word ^ '\'' * kOnes);
+    if (found != 0) {
+      return true;
     }
-    *out += kind.empty() ? "</i><p>" : "</i><p class=\"";
-    if (!kind.empty()) {
-      *out += kind;
-      *out += "\">";
+  }
+  for (; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c < 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '&' || c == '"' ||
+        c == '\'') {
+      return true;
     }
-    *out += html;
-    *out += "</p>";
-  };
-  half(numberA, classA, htmlA);
-  *out += "<b>";
-  *out += marker;
-  *out += "</b>";
-  half(numberB, classB, htmlB);
-  *out += '\n';
+  }
+  return false;
+}
+
+// Writes the line "text" as the page shows it, tabs kept.
+void ReportPageText(std::string_view text) {
+  if (MayNeedEscape(text)) {
+    ReportText(PageText(text, true));
+  } else {
+    ReportText(text);
+  }
+}
+
+// Writes the cell of a line's number. Rows are written with the end tags
+// HTML lets a table leave out, and nothing between their cells, so that
+// no cell holds more than its text.
+void WriteNumberCell(int64_t number) {
+  ReportText("<td>");
+  ReportNumber(number);
 }
 
 }  // namespace
@@ -185,11 +203,11 @@ std::string MarkedPageText(std::string_view text, std::string_view other,
   bool inMark = false;
   auto mark = [&](bool on) {
     if (on != inMark) {
-      out += on ? "<mark>" : "</mark>";
+      out += on ? "<u>" : "</u>";
       inMark = on;
     }
   };
-  if (PlainAscii(text) && PlainAscii(other)) {
+  if (!MayNeedEscape(text) && !MayNeedEscape(other)) {
     // A byte is a character and a column.
     for (std::size_t i = 0; i < text.size(); ++i) {
       mark(i >= other.size() || text[i] != other[i]);
@@ -365,25 +383,31 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   std::string out = "<details open><summary>" +
                     Plural(stretch.count, "equal line", "equal lines");
   if (left > 0) {
-    out += " (" + std::to_string(left) + " not in this page)";
+    out += " (" + std::to_string(stretch.count - left) + " shown)";
   }
-  out += "</summary><div class=\"g\">\n";
+  out += "</summary><table>";
+  ReportText(out);
+  // A row of equal lines has no marker: its cells stand in their columns.
   auto show = [&](int64_t i) {
     const LinePair* pair = stretch.Pair(i);
-    AppendRow(&out, stretch.firstA + i, "", PageText(ShownLine(pair->a), true),
-              "", stretch.firstB + i, "", PageText(ShownLine(pair->b), true));
+    ReportText("<tr>");
+    WriteNumberCell(stretch.firstA + i);
+    ReportText("<td>");
+    ReportPageText(ShownLine(pair->a));
+    WriteNumberCell(stretch.firstB + i);
+    ReportText("<td>");
+    ReportPageText(ShownLine(pair->b));
   };
   for (int64_t i = 0; i < head; ++i) {
     show(i);
   }
   if (left > 0 && head > 0 && tail > 0) {
-    out += "<hr>\n";
+    ReportText("<tr class=h><td>");
   }
   for (int64_t i = stretch.count - tail; i < stretch.count; ++i) {
     show(i);
   }
-  out += "</div></details>\n";
-  ReportText(out);
+  ReportText("</table></details>\n");
 }
 
 void HtmlPage::WriteBlock(const Block& block) {
@@ -402,10 +426,9 @@ void HtmlPage::WriteBlock(const Block& block) {
     heading = "mismatch: filea, " + BlockRangeText(block.a) +
               " not equal to fileb, " + BlockRangeText(block.b);
   }
-  std::string out = "<section class=\"k\" id=\"" + id + "\"><h2><a href=\"#" +
-                    id + "\">#" + std::to_string(counts_.blocks) + "</a> " +
-                    heading + "</h2><div class=\"g\">\n";
-  ReportText(out);
+  ReportText("<h2 class=k id=" + id + "><a href=#" + id + ">#" +
+             std::to_string(counts_.blocks) + "</a> " + heading +
+             "</h2><table>");
   std::vector<LineText> linesA;
   std::vector<LineText> linesB;
   for (const LineNode* node = block.a.head;
@@ -420,26 +443,33 @@ void HtmlPage::WriteBlock(const Block& block) {
   }
   for (const BlockRow& row :
        PairBlockLines(block.a.lineCount, block.b.lineCount)) {
-    out.clear();
-    std::string_view textA =
-        row.a >= 0 ? ShownLine(linesA[static_cast<std::size_t>(row.a)]) : "";
-    std::string_view textB =
-        row.b >= 0 ? ShownLine(linesB[static_cast<std::size_t>(row.b)]) : "";
     if (row.a >= 0 && row.b >= 0) {
-      AppendRow(&out, block.a.firstLine + row.a, "d",
-                MarkedPageText(textA, textB, true), "|",
-                block.b.firstLine + row.b, "d",
-                MarkedPageText(textB, textA, false));
+      std::string_view textA =
+          ShownLine(linesA[static_cast<std::size_t>(row.a)]);
+      std::string_view textB =
+          ShownLine(linesB[static_cast<std::size_t>(row.b)]);
+      ReportText("<tr>");
+      WriteNumberCell(block.a.firstLine + row.a);
+      ReportText("<td>");
+      ReportText(MarkedPageText(textA, textB, true));
+      ReportText("<td>|");
+      WriteNumberCell(block.b.firstLine + row.b);
+      ReportText("<td>");
+      ReportText(MarkedPageText(textB, textA, false));
     } else if (row.a >= 0) {
-      AppendRow(&out, block.a.firstLine + row.a, "o", PageText(textA, true),
-                "&lt;", 0, "x", "");
+      ReportText("<tr>");
+      WriteNumberCell(block.a.firstLine + row.a);
+      ReportText("<td class=o>");
+      ReportPageText(ShownLine(linesA[static_cast<std::size_t>(row.a)]));
+      ReportText("<td>&lt;<td><td class=x>");
     } else {
-      AppendRow(&out, 0, "x", "", "&gt;", block.b.firstLine + row.b, "o",
-                PageText(textB, true));
+      ReportText("<tr><td><td class=x><td>&gt;");
+      WriteNumberCell(block.b.firstLine + row.b);
+      ReportText("<td class=o>");
+      ReportPageText(ShownLine(linesB[static_cast<std::size_t>(row.b)]));
     }
-    ReportText(out);
   }
-  ReportText("</div></section>\n");
+  ReportText("</table>\n");
 }
 
 void HtmlPage::EndReport(const EqualStretch& after) {

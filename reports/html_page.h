@@ -97,7 +97,8 @@ std::string PageText(std::string_view text, bool keepTab);
 
 // Returns the line "text" as the page shows it (PageText, tabs kept),
 // with each character in which it differs from "other" by the caret rule
-// (CaretLine, as laid out under UTF-8) in a <mark> element, runs of them
+// (CaretLine, as laid out under UTF-8) in a <u> element (underlined and
+// coloured), runs of them
 // in one; "first" says that "text" is file a's line of the pair.
 std::string MarkedPageText(std::string_view text, std::string_view other,
                            bool first);

@@ -9,11 +9,12 @@
 namespace duotext {
 namespace {
 
-// A block and a stretch of equal lines are each a grid of rows of five
-// cells: file a's number (i) and line (p), the marker (b), file b's
-// number (i) and line (p); so file a's cells are the odd ones of their
-// kind, file b's the even ones. The unified view lays the same cells out
-// in three columns and, in a block, puts file b's after file a's.
+// A block's table (the one after its heading) has rows of five cells:
+// file a's number and line, the marker, file b's number and line; a
+// stretch of equal lines (in a fold) has rows of four, without the
+// marker. The rows are laid out as one grid, so that the unified view
+// can put the same cells in three columns and, in a block, file b's
+// cells after file a's.
 constexpr std::string_view kStyle = R"css(
 :root{color-scheme:light dark;--fg:#1b1f24;--bg:#fff;--dim:#57606a;--rule:#d0d7de;--a:#ffebe9;--am:#ffb3ab;--b:#dafbe1;--bm:#95e6a8;--x:#eef1f4;--cur:#0550ae}
 @media (prefers-color-scheme:dark){:root{--fg:#e6edf3;--bg:#0d1117;--dim:#9ea7b3;--rule:#3d444d;--a:#3c1619;--am:#8e2a30;--b:#0f2d1a;--bm:#1b6532;--x:#1c2128;--cur:#79c0ff}}
@@ -28,7 +29,7 @@ h2 a{font-family:ui-monospace,monospace}
 dl{display:grid;grid-template-columns:max-content minmax(0,1fr);gap:.1rem 1rem;margin:.4rem 0}
 dt{font-weight:bold}
 dd{margin:0;overflow-wrap:anywhere}
-.name,.c,kbd{font-family:ui-monospace,'DejaVu Sans Mono',monospace}
+.name,.c,kbd,table{font-family:ui-monospace,'DejaVu Sans Mono',monospace}
 .c{border:1px dotted currentColor;border-radius:3px}
 nav{display:flex;flex-wrap:wrap;align-items:center;gap:.4rem 1rem}
 fieldset{display:inline-flex;gap:.4rem;align-items:center;border:1px solid var(--rule);margin:0;padding:.1rem .6rem}
@@ -36,39 +37,41 @@ legend{float:left;margin-right:.4rem;font-weight:bold}
 button{font:inherit;padding:.15rem .6rem}
 #keys{margin:0;color:var(--dim)}
 kbd{border:1px solid var(--rule);border-radius:3px;padding:0 .3ch;color:var(--fg)}
-.k{scroll-margin-top:.5rem}
-.cur>h2{outline:2px solid var(--cur);outline-offset:2px}
+h2.cur{outline:2px solid var(--cur);outline-offset:2px}
 details>summary{cursor:pointer;color:var(--dim);padding:.15rem 0;margin-top:.4rem}
-.g{display:grid;grid-template-columns:minmax(5ch,max-content) minmax(0,1fr) 2ch minmax(5ch,max-content) minmax(0,1fr);font:13px/1.45 ui-monospace,'DejaVu Sans Mono',monospace;border:1px solid var(--rule);margin:0 0 .2rem}
-.g>i,.g>b{font-style:normal;font-weight:normal;color:var(--dim);text-align:right;padding:0 .5ch;user-select:none}
-.g>b{text-align:center;font-weight:bold;color:var(--fg);padding:0}
-.g>p{margin:0;padding:0 .5ch;white-space:pre-wrap;overflow-wrap:anywhere;tab-size:8;min-width:0}
-.g>p.d:nth-of-type(odd),.g>p.o:nth-of-type(odd){background:var(--a)}
-.g>p.d:nth-of-type(even),.g>p.o:nth-of-type(even){background:var(--b)}
-.g>p.x{background:repeating-linear-gradient(135deg,var(--x) 0 4px,var(--bg) 4px 8px)}
-.g>hr{grid-column:1/-1;margin:0;border:0;border-top:1px dashed var(--rule)}
-mark{color:inherit;text-decoration:underline 2px;text-underline-offset:3px}
-p:nth-of-type(odd)>mark{background:var(--am)}
-p:nth-of-type(even)>mark{background:var(--bm)}
+table{display:block;font-size:13px;line-height:1.45;border:1px solid var(--rule);margin:0 0 .2rem}
+tbody{display:grid;grid-template-columns:minmax(5ch,max-content) minmax(0,1fr) 2ch minmax(5ch,max-content) minmax(0,1fr)}
+tr{display:contents}
+td{padding:0 .5ch;white-space:pre-wrap;overflow-wrap:anywhere;tab-size:8;min-width:0}
+h2+table td:nth-child(3n+1),details td:nth-child(odd){color:var(--dim);text-align:right;user-select:none}
+h2+table td:nth-child(3){text-align:center;font-weight:bold;padding:0}
+details td:nth-child(3){grid-column:4}
+h2+table td:nth-child(2){background:var(--a)}
+h2+table td:nth-child(5){background:var(--b)}
+h2+table td.x{background:repeating-linear-gradient(135deg,var(--x) 0 4px,var(--bg) 4px 8px)}
+tr.h td{grid-column:1/-1;border-top:1px dashed var(--rule);padding:0}
+u{text-decoration:underline 2px;text-underline-offset:3px}
+td:nth-child(2)>u{background:var(--am)}
+td:nth-child(5)>u{background:var(--bm)}
 .bin{font-weight:bold}
 footer{border-top:1px solid var(--rule);margin-top:1rem}
-body:has(#vu:checked) .g{grid-template-columns:minmax(5ch,max-content) minmax(5ch,max-content) minmax(0,1fr)}
-body:has(#vu:checked) .g>b,body:has(#vu:checked) .g>p.x,body:has(#vu:checked) .g>i:empty,body:has(#vu:checked) details .g>p:nth-of-type(odd){display:none}
-body:has(#vu:checked) .g>i:nth-of-type(odd){grid-column:1}
-body:has(#vu:checked) .g>i:nth-of-type(even){grid-column:2}
-body:has(#vu:checked) .g>p{grid-column:3;position:relative;padding-left:2.5ch}
-body:has(#vu:checked) .g>p::before{position:absolute;left:.5ch;content:" "}
-body:has(#vu:checked) .k .g>:nth-of-type(even){order:1}
-body:has(#vu:checked) .k .g>p:nth-of-type(odd)::before{content:"-"}
-body:has(#vu:checked) .k .g>p:nth-of-type(even)::before{content:"+"}
-@media print{nav{display:none}body{padding:0;font-size:11px;background:#fff;color:#000}.g{font-size:10px}.k{break-inside:avoid-page}mark{text-decoration:underline 2px}}
+body:has(#vu:checked) tbody{grid-template-columns:minmax(5ch,max-content) minmax(5ch,max-content) minmax(0,1fr)}
+body:has(#vu:checked) h2+table td:nth-child(3),body:has(#vu:checked) td.x,body:has(#vu:checked) h2+table td:nth-child(3n+1):empty,body:has(#vu:checked) details td:nth-child(2){display:none}
+body:has(#vu:checked) td:nth-child(1){grid-column:1}
+body:has(#vu:checked) h2+table td:nth-child(4),body:has(#vu:checked) details td:nth-child(3){grid-column:2}
+body:has(#vu:checked) h2+table td:nth-child(3n+2),body:has(#vu:checked) details td:nth-child(4){grid-column:3;position:relative;padding-left:2.5ch}
+body:has(#vu:checked) h2+table td:nth-child(n+4){order:1}
+body:has(#vu:checked) h2+table td:nth-child(3n+2)::before,body:has(#vu:checked) details td:nth-child(4)::before{position:absolute;left:.5ch;content:" "}
+body:has(#vu:checked) h2+table td:nth-child(2)::before{content:"-"}
+body:has(#vu:checked) h2+table td:nth-child(5)::before{content:"+"}
+@media print{nav{display:none}body{padding:0;font-size:11px;background:#fff;color:#000}table{font-size:10px}u{text-decoration:underline 2px}}
 )css";
 
 constexpr std::string_view kScript = R"js(
 (function () {
   "use strict";
   var doc = document;
-  var blocks = doc.querySelectorAll("section.k");
+  var blocks = doc.querySelectorAll("h2.k");
   var folds = doc.querySelectorAll("main details");
   var foldButton = doc.getElementById("fold");
   var foldsOpen = true;
@@ -109,7 +112,7 @@ constexpr std::string_view kScript = R"js(
     var block = blocks[index];
     block.classList.add("cur");
     block.scrollIntoView({block: "start"});
-    var link = block.querySelector("h2 a");
+    var link = block.querySelector("a");
     if (link) {
       link.focus({preventScroll: true});
     }
