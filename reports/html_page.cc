@@ -302,7 +302,8 @@ void HtmlPage::StartReport() {
       "<title>duotext: " +
       TitleText(a.shown) + " and " + TitleText(b.shown) + "</title>\n<style>";
   head += PageStyle();
-  head += "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
+  head +=
+      "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
   head += kVersion;
   head += "</span></h1>\n<dl>\n";
   auto item = [&head](std::string_view term, std::string_view html) {
@@ -380,8 +381,13 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   const int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
   const int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
   const int64_t left = stretch.count - head - tail;
-  std::string out = "<details open><summary>" +
-                    Plural(stretch.count, "equal line", "equal lines");
+  const std::string count = Plural(stretch.count, "equal line", "equal lines");
+  if (left == stretch.count) {
+    // No block stands next to it: nothing of it is in the page.
+    ReportText("<p class=\"q\">" + count + " (none in this page)</p>\n");
+    return;
+  }
+  std::string out = "<details open><summary>" + count;
   if (left > 0) {
     out += " (" + std::to_string(stretch.count - left) + " shown)";
   }

@@ -14,7 +14,11 @@ namespace {
 // stretch of equal lines (in a fold) has rows of four, without the
 // marker. The rows are laid out as one grid, so that the unified view
 // can put the same cells in three columns and, in a block, file b's
-// cells after file a's.
+// cells after file a's. The view's radio buttons stand in the header, so
+// that their state reaches the rows through the header, whose few
+// elements are all that the browser checks when anything changes. A
+// block or a fold off the screen is laid out only when it comes near it,
+// so that a page of many blocks opens, folds and scrolls at once.
 constexpr std::string_view kStyle = R"css(
 :root{color-scheme:light dark;--fg:#1b1f24;--bg:#fff;--dim:#57606a;--rule:#d0d7de;--a:#ffebe9;--am:#ffb3ab;--b:#dafbe1;--bm:#95e6a8;--x:#eef1f4;--cur:#0550ae}
 @media (prefers-color-scheme:dark){:root{--fg:#e6edf3;--bg:#0d1117;--dim:#9ea7b3;--rule:#3d444d;--a:#3c1619;--am:#8e2a30;--b:#0f2d1a;--bm:#1b6532;--x:#1c2128;--cur:#79c0ff}}
@@ -32,7 +36,8 @@ dd{margin:0;overflow-wrap:anywhere}
 .name,.c,kbd,table{font-family:ui-monospace,'DejaVu Sans Mono',monospace}
 .c{border:1px dotted currentColor;border-radius:3px}
 nav{display:flex;flex-wrap:wrap;align-items:center;gap:.4rem 1rem}
-fieldset{display:inline-flex;gap:.4rem;align-items:center;border:1px solid var(--rule);margin:0;padding:.1rem .6rem}
+fieldset{display:inline-flex;gap:.4rem;align-items:center;border:1px solid var(--rule);margin:0;padding:.15rem .6rem}
+fieldset label{cursor:pointer}
 legend{float:left;margin-right:.4rem;font-weight:bold}
 button{font:inherit;padding:.15rem .6rem}
 #keys{margin:0;color:var(--dim)}
@@ -42,6 +47,7 @@ details>summary{cursor:pointer;color:var(--dim);padding:.15rem 0;margin-top:.4re
 table{display:block;font-size:13px;line-height:1.45;border:1px solid var(--rule);margin:0 0 .2rem}
 tbody{display:grid;grid-template-columns:minmax(5ch,max-content) minmax(0,1fr) 2ch minmax(5ch,max-content) minmax(0,1fr)}
 tr{display:contents}
+h2+table,main details{content-visibility:auto;contain-intrinsic-size:auto 4em}
 td{padding:0 .5ch;white-space:pre-wrap;overflow-wrap:anywhere;tab-size:8;min-width:0}
 h2+table td:nth-child(3n+1),details td:nth-child(odd){color:var(--dim);text-align:right;user-select:none}
 h2+table td:nth-child(3){text-align:center;font-weight:bold;padding:0}
@@ -55,15 +61,15 @@ td:nth-child(2)>u{background:var(--am)}
 td:nth-child(5)>u{background:var(--bm)}
 .bin{font-weight:bold}
 footer{border-top:1px solid var(--rule);margin-top:1rem}
-body:has(#vu:checked) tbody{grid-template-columns:minmax(5ch,max-content) minmax(5ch,max-content) minmax(0,1fr)}
-body:has(#vu:checked) h2+table td:nth-child(3),body:has(#vu:checked) td.x,body:has(#vu:checked) h2+table td:nth-child(3n+1):empty,body:has(#vu:checked) details td:nth-child(2){display:none}
-body:has(#vu:checked) td:nth-child(1){grid-column:1}
-body:has(#vu:checked) h2+table td:nth-child(4),body:has(#vu:checked) details td:nth-child(3){grid-column:2}
-body:has(#vu:checked) h2+table td:nth-child(3n+2),body:has(#vu:checked) details td:nth-child(4){grid-column:3;position:relative;padding-left:2.5ch}
-body:has(#vu:checked) h2+table td:nth-child(n+4){order:1}
-body:has(#vu:checked) h2+table td:nth-child(3n+2)::before,body:has(#vu:checked) details td:nth-child(4)::before{position:absolute;left:.5ch;content:" "}
-body:has(#vu:checked) h2+table td:nth-child(2)::before{content:"-"}
-body:has(#vu:checked) h2+table td:nth-child(5)::before{content:"+"}
+header:has(#vu:checked)~main tbody{grid-template-columns:minmax(5ch,max-content) minmax(5ch,max-content) minmax(0,1fr)}
+header:has(#vu:checked)~main h2+table td:nth-child(3),header:has(#vu:checked)~main td.x,header:has(#vu:checked)~main h2+table td:nth-child(3n+1):empty,header:has(#vu:checked)~main details td:nth-child(2){display:none}
+header:has(#vu:checked)~main td:nth-child(1){grid-column:1}
+header:has(#vu:checked)~main h2+table td:nth-child(4),header:has(#vu:checked)~main details td:nth-child(3){grid-column:2}
+header:has(#vu:checked)~main h2+table td:nth-child(3n+2),header:has(#vu:checked)~main details td:nth-child(4){grid-column:3;position:relative;padding-left:2.5ch}
+header:has(#vu:checked)~main h2+table td:nth-child(n+4){order:1}
+header:has(#vu:checked)~main h2+table td:nth-child(3n+2)::before,header:has(#vu:checked)~main details td:nth-child(4)::before{position:absolute;left:.5ch;content:" "}
+header:has(#vu:checked)~main h2+table td:nth-child(2)::before{content:"-"}
+header:has(#vu:checked)~main h2+table td:nth-child(5)::before{content:"+"}
 @media print{nav{display:none}body{padding:0;font-size:11px;background:#fff;color:#000}table{font-size:10px}u{text-decoration:underline 2px}}
 )css";
 
@@ -76,7 +82,6 @@ constexpr std::string_view kScript = R"js(
   var foldButton = doc.getElementById("fold");
   var foldsOpen = true;
   var current = -1;
-  var placedAt = -1;
 
   function setFolds(open) {
     for (var i = 0; i < folds.length; i++) {
@@ -116,7 +121,6 @@ constexpr std::string_view kScript = R"js(
     if (link) {
       link.focus({preventScroll: true});
     }
-    placedAt = window.scrollY;
   }
 
   doc.addEventListener("keydown", function (event) {
@@ -133,10 +137,14 @@ constexpr std::string_view kScript = R"js(
       return;
     }
     event.preventDefault();
-    if (current >= 0 && window.scrollY !== placedAt) {
-      // The reader scrolled: go on from what the view shows.
-      blocks[current].classList.remove("cur");
-      current = -1;
+    if (current >= 0) {
+      // Where the reader scrolled the current block out of the view, the
+      // next and the previous are those of what the view shows.
+      var box = blocks[current].getBoundingClientRect();
+      if (box.bottom < 0 || box.top > window.innerHeight) {
+        blocks[current].classList.remove("cur");
+        current = -1;
+      }
     }
     if (current >= 0) {
       go(forward ? current + 1 : current - 1);
@@ -169,7 +177,6 @@ constexpr std::string_view kScript = R"js(
     if ("#" + blocks[i].id === location.hash) {
       current = i;
       blocks[i].classList.add("cur");
-      placedAt = window.scrollY;
     }
   }
 })();
