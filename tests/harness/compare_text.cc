@@ -15,6 +15,7 @@
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
+#include "reports/html_page.h"
 #include "reports/side_by_side.h"
 #include "reports/unified_diff.h"
 
@@ -50,6 +51,9 @@ void CompareInProcess(std::string_view a, std::string_view b,
   } else if (switches.beside > 0) {
     SideBySide::SetRunSwitches();
     form = std::make_unique<SideBySide>(switches.beside, false, labels);
+  } else if (switches.html) {
+    HtmlPage::SetRunSwitches();
+    form = std::make_unique<HtmlPage>("", labels);
   }
   RunComparison(form != nullptr ? form.get() : &designed);
   SetReportWriter(nullptr);
