@@ -1,0 +1,75 @@
+// /HTML as a user meets it: the page on standard output in place of the
+// report, the options it goes with and those it refuses, and the stops
+// that never land in the page.
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/harness/program_runner.h"
+#include "tests/harness/temp_directory_test.h"
+
+namespace duotext {
+namespace {
+
+class HtmlTest : public TempDirectoryTest {};
+
+TEST_F(HtmlTest, PageInPlaceOfTheReport) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i) {
+    lines += "line " + std::to_string(i) + "\n";
+  }
+  WriteFileWithStamp(Path("a"), "p\nq\n");
+  WriteFileWithStamp(Path("b"), "p\nr\n");
+  WriteFileWithStamp(Path("long"), lines);
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::vector<std::string> environment;
+    int status;
+    bool page;        // a whole page on standard output
+    const char* err;  // standard error, whole
+  } kCases[] = {
+      {"the page", {"a", "b", "/H"}, {}, 0, true, ""},
+      {"by its whole name, with /STATUS",
+       {"a", "b", "/HTML", "/S"},
+       {},
+       1,
+       true,
+       ""},
+      {"equal files, a page too", {"a", "a", "/HTML:ON"}, {}, 0, true, ""},
+      {"off, the designed report", {"a", "b", "/H:OFF"}, {}, 0, false, ""},
+      {"/QUIET writes none", {"a", "b", "/H", "/Q"}, {}, 1, false, ""},
+      {"one form at a time",
+       {"a", "b", "/H", "/U"},
+       {},
+       2,
+       false,
+       "Parameters: Only one of /HTML, /UNIFIED and /BESIDE can be given\n"},
+      {"nor beside",
+       {"a", "b", "/B", "/H"},
+       {},
+       2,
+       false,
+       "Parameters: Only one of /HTML, /UNIFIED and /BESIDE can be given\n"},
+      // The page stops short, and the message goes to standard error
+      // alone: in the page it would be read as part of it.
+      {"the heap runs out",
+       {"a", "long", "/H"},
+       {"DUOTEXT_HEAP=400"},
+       2,
+       false,
+       " Run out of Heap storage. DUOTEXT aborted. \n"},
+  };
+  for (const auto& c : kCases) {
+    ProgramRun run = Run(c.words, c.environment);
+    EXPECT_EQ(c.status, run.status) << c.what;
+    const bool whole = run.out.starts_with("<!DOCTYPE html>\n") &&
+                       run.out.ends_with("</html>\n");
+    EXPECT_EQ(c.page, whole) << c.what << "\n" << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("Heap")) << c.what;
+    EXPECT_EQ(c.err, run.err) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace duotext
