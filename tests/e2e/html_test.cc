@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/harness/hostile_names.h"
 #include "tests/harness/program_runner.h"
 #include "tests/harness/temp_directory_test.h"
 
@@ -68,6 +69,44 @@ TEST_F(HtmlTest, PageInPlaceOfTheReport) {
     EXPECT_EQ(c.page, whole) << c.what << "\n" << run.out;
     EXPECT_EQ(std::string::npos, run.out.find("Heap")) << c.what;
     EXPECT_EQ(c.err, run.err) << c.what;
+  }
+}
+
+// True when "text" is UTF-8 throughout: what the page declares itself.
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    std::size_t length = c < 0x80                 ? 1
+                         : c >= 0xC2 && c <= 0xDF ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
+    if (length == 0 || at + length > text.size()) {
+      return false;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    at += length;
+  }
+  return true;
+}
+
+// A hostile name, and hostile lines, make a page of valid UTF-8 with no
+// raw control byte, whose title holds the name in its visible form.
+TEST_F(HtmlTest, HostileNamesAndLines) {
+  WriteFileWithStamp(Path("lines"),
+                     "\x1b]0;OWNED\x07\xc2\x9b\xff\xfe<script>x()</script>\n");
+  for (const HostileName& n : HostileNames()) {
+    WriteFileWithStamp(Path(n.name), "same\n\x1b[2J\x9b\n");
+    ProgramRun run = Run({n.name, "lines", "/H"});
+    EXPECT_EQ(0, run.status) << n.what;
+    EXPECT_EQ(std::string::npos, RawControlAt(run.out)) << n.what;
+    EXPECT_TRUE(ValidUtf8(run.out)) << n.what;
+    EXPECT_EQ(std::string::npos, run.out.find("<script>x()")) << n.what;
+    EXPECT_TRUE(run.out.ends_with("</html>\n")) << n.what;
   }
 }
 
