@@ -226,6 +226,13 @@ const cases = {
     folds: [],
     summary: "Filea is Empty. 1 block: 0 lines of filea and 2 lines of fileb differ.",
   },
+  long: {
+    a: "x".repeat(400) + "\n", b: "x".repeat(399) + "y\n", options: ["/W:0"],
+    blocks: [["#1 mismatch: filea, Line 1 (before eof) not equal to fileb, Line 1 (before eof)",
+      [["1", "x".repeat(399) + "[x]", "|", "1", "x".repeat(399) + "[y]"]]]],
+    folds: [],
+    summary: "1 block: 1 line of filea and 1 line of fileb differ.",
+  },
   bothEmpty: { a: "", b: "", blocks: [], folds: [], summary: "Filea is Empty. Fileb is Empty." },
   equal: { a: "same\n", b: "same\n", blocks: [], folds: [], summary: "No Differences." },
   binary: { a: "\0abc", b: "\0abd", blocks: [], folds: [], summary: "Binary files differ at byte 4." },
@@ -308,6 +315,23 @@ for (const [name, c] of Object.entries(cases)) {
   check("the fold button opens every fold",
         await tab.evaluate(() => [...document.querySelectorAll("main details")].every((d) => d.open)));
   same("the header's summary", cases.readme.summary, await tab.evaluate(() => document.getElementById("sum").textContent));
+  await tab.close();
+}
+
+// A long line wraps in its own half, in a monospace font with tabs at
+// every eighth column.
+{
+  const { tab } = await open(cases.long.file);
+  const cells = await tab.evaluate(() => [...document.querySelectorAll("h2.k + table td")].map((td) => {
+    const box = td.getBoundingClientRect();
+    const style = getComputedStyle(td);
+    return { left: box.left, right: box.right, height: box.height, line: parseFloat(style.lineHeight),
+             tab: style.tabSize, font: style.fontFamily };
+  }));
+  const [, a, , , b] = cells;
+  check("a long line wraps in its half", a.right <= b.left && b.right <= 1280 && a.height > 3 * a.line,
+        JSON.stringify(cells));
+  check("tabs at every 8th column, monospace", a.tab === "8" && /monospace/.test(a.font), JSON.stringify(a));
   await tab.close();
 }
 
