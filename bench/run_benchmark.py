@@ -29,7 +29,9 @@ program of an older tree, against that program's /U and /U /T /W:0; the
 ratio column is /U's time over each. --only csv runs just a pair of CSV
 files of 1M rows of 300 characters, three of them changed, at the
 default width and with whole lines (/WIDTH:0); the ratio column is the
-time over the default width's.
+time over the default width's. --only html runs just /HTML against /U
+and diff -u on the 256 MiB pair with 1% changed, with the sizes of the
+page and the patch.
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
@@ -309,6 +311,44 @@ def beside_rows(args, duotext, generator, scratch):
         sys.stdout.flush()
 
 
+def output_size(argv):
+    """The bytes argv writes on standard output."""
+    with subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+        size = 0
+        for block in iter(lambda: process.stdout.read(1 << 20), b""):
+            size += len(block)
+    return size
+
+
+def html_rows(args, duotext, generator, scratch):
+    """/HTML on the 256 MiB pair with 1% of its lines changed, against the
+    unified diff and diff -u, in one run. Goals: within 2 times /U's time
+    and 0.3 times diff -u's, a peak memory of 16 MiB at most, and a page
+    of at most 3 times the patch's size."""
+    size = max(10, int((256 << 20) * args.scale))
+    a, b = make_pair(generator, args.work, "edited", size, 100)
+    tools = {
+        "duotext /HTML": [duotext, a, b, "/HTML"],
+        "duotext /U": [duotext, a, b, "/U"],
+        "diff -u": ["diff", "-u", a, b],
+    }
+    median, peaks = time_tools(tools, args.runs, scratch)
+    page = output_size(tools["duotext /HTML"])
+    patch = output_size(tools["duotext /U"])
+    print()
+    print("| 256 MiB, 1% changed | tool | median s | peak MiB | output MiB | /HTML / tool |")
+    print("|---|---|---|---|---|---|")
+    for tool in tools:
+        ratio = "" if tool == "duotext /HTML" else "%.2f" % (
+            median["duotext /HTML"] / median[tool])
+        out = {"duotext /HTML": "%.1f" % (page / 1048576.0),
+               "duotext /U": "%.1f" % (patch / 1048576.0)}.get(tool, "")
+        print("| | %s | %.3f | %.1f | %s | %s |" % (
+            tool, median[tool], peaks[tool] / 1024.0, out, ratio))
+    print("| | page / patch | | | %.2f | |" % (page / float(patch)))
+    sys.stdout.flush()
+
+
 STARTUP_PAIRS = 10000
 
 
@@ -418,6 +458,8 @@ def main():
         csv_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "beside":
         beside_rows(args, duotext, generator, scratch)
+    if not args.only or args.only == "html":
+        html_rows(args, duotext, generator, scratch)
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
         run_worst(args, duotext, generator, scratch)

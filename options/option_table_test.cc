@@ -135,8 +135,8 @@ TEST(ProgramTablesTest, Defaults) {
   EXPECT_EQ("A= B=", Show(tables.parameterTable, 2));
   EXPECT_EQ(
       "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF "
-      "WIDTH=(140) UNIFIED= BESIDE=",
-      Show(tables.optionTable, 10));
+      "WIDTH=(140) UNIFIED= BESIDE= ALLTEXT=OFF HTML=OFF",
+      Show(tables.optionTable, 12));
   for (const OptionEntry& entry : tables.optionTable) {
     OptionKind kind = OptionKind::OnOff;
     if (entry.name == "LINES" || entry.name == "WIDTH") {
@@ -208,6 +208,8 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       {{"/u:5", "/B:$50"}, "A= B=", "UNIFIED=5(5)+ BESIDE=$50(80)+"},
       {{"/UNIFIED:0/BESIDE"}, "A= B=", "UNIFIED=0(0)+ BESIDE=(0)+"},
       {{"/U:7", "/U"}, "A= B=", "UNIFIED=(0)+"},
+      {{"/H"}, "A= B=", "HTML=ON+"},
+      {{"/html:off", "/HT"}, "A= B=", "HTML=ON+"},
   };
   for (const auto& c : kCases) {
     std::string line;

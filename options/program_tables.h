@@ -28,6 +28,7 @@ enum OptionIndex : int16_t {
   kOptionUnified = 8,
   kOptionBeside = 9,
   kOptionAllText = 10,
+  kOptionHtml = 11,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -40,8 +41,8 @@ struct ProgramTables {
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes. UNIFIED and BESIDE choose the report's
   // form when given, with a number or without one. ALLTEXT reads binary
-  // files as text too.
-  OptionEntry optionTable[11] = {
+  // files as text too. HTML writes a page in place of the report.
+  OptionEntry optionTable[12] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -53,13 +54,14 @@ struct ProgramTables {
       {OptionKind::OptionalNumeric, false, "UNIFIED", 0, ""},
       {OptionKind::OptionalNumeric, false, "BESIDE", 0, ""},
       {OptionKind::OnOff, false, "ALLTEXT", 0, "OFF"},
+      {OptionKind::OnOff, false, "HTML", 0, "OFF"},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionAllText + 1);
+              kOptionHtml + 1);
 
 // Parses the command words (options/command_line.h) and the options
 // "spelled" otherwise into "tables", as ParseCommandLine does: returns

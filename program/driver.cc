@@ -26,6 +26,7 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
+#include "reports/html_page.h"
 #include "reports/side_by_side.h"
 #include "reports/unified_diff.h"
 #include "support/country.h"
@@ -217,7 +218,7 @@ void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
 }
 
 // The form of the report that the command line asks for: the designed
-// one, a unified diff or the files side by side. Sets the switches by
+// one, a unified diff, the files side by side or a page. Sets the switches by
 // which the comparison reads and keeps lines for it.
 std::unique_ptr<ReportWriter> ChooseReport(
     const OptionEntry* options, std::string runStampText, bool quiet,
@@ -228,6 +229,19 @@ std::unique_ptr<ReportWriter> ChooseReport(
                      LabelFrom(givenLabels, 1, "DUOTEXT_LABEL_B")};
   if (unified.valid && beside.valid) {
     ParameterError("Only one of /UNIFIED and /BESIDE can be given");
+  }
+  const bool html = options[kOptionHtml].text == "ON";
+  if (html && (unified.valid || beside.valid)) {
+    ParameterError("Only one of /HTML, /UNIFIED and /BESIDE can be given");
+  }
+  if (html) {
+    HtmlPage::SetRunSwitches();
+    if (!quiet) {
+      // A message after a page cut short would read as part of it.
+      SetDiagnosticApart(true);
+    }
+    return std::make_unique<HtmlPage>(std::move(runStampText),
+                                      std::move(labels));
   }
   if (unified.valid) {
     int32_t context = unified.text.empty() ? kDefaultContext : unified.number;

@@ -8,6 +8,9 @@
 namespace duotext {
 namespace {
 
+// The columns from one tab stop to the next.
+constexpr std::size_t kTabWidth = 8;
+
 bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
 
 }  // namespace
@@ -70,6 +73,24 @@ std::string CaretLineByColumns(std::string_view a, std::string_view b,
     line += same ? ' ' : '^';
   }
   return line;
+}
+
+std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
+                                   CharacterSet set, bool first) {
+  const std::string carets = CaretLine(a, b, set, true, 0);
+  const std::size_t own = LayOutColumns(first ? a : b, set, true, 0).size();
+  std::vector<bool> differs;
+  for (char caret : carets) {
+    if (caret == '\t') {
+      // Both lines hold a tab from here to the next stop: the same.
+      std::size_t stop = (differs.size() / kTabWidth + 1) * kTabWidth;
+      differs.resize(stop, false);
+    } else {
+      differs.push_back(caret == '^');
+    }
+  }
+  differs.resize(own, false);
+  return differs;
 }
 
 }  // namespace duotext

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/characters.h"
 
@@ -29,6 +30,12 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
 std::string CaretLineByColumns(std::string_view a, std::string_view b,
                                CharacterSet set, bool visibleControls,
                                int startColumn);
+
+// The columns, from the first of "a" and "b", in which the two differ by
+// the caret rule (CaretLine, controls in their visible form), for "a" when
+// "first", else for "b": a column only one of them reaches differs.
+std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
+                                   CharacterSet set, bool first);
 
 }  // namespace duotext
 

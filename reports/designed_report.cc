@@ -112,22 +112,32 @@ void ListMarkedPairs(const BlockSide& a, const BlockSide& b) {
   }
 }
 
-void WriteBlockRange(const BlockSide& side) {
+std::string BlockRangeText(const BlockSide& side) {
   int64_t first = side.firstLine;
   int64_t last = side.firstLine + side.lineCount - 1;
-  ReportText("Line");
+  std::string text = "Line";
   if (first == last) {
-    ReportChar(' ');
-    ReportNumber(first);
+    text += " " + std::to_string(first);
   } else {
-    ReportText("s ");
-    ReportNumber(first);
-    ReportText(" thru ");
-    ReportNumber(last);
+    text += "s " + std::to_string(first) + " thru " + std::to_string(last);
   }
   if (side.toEnd) {
-    ReportText(" (before eof)");
+    text += " (before eof)";
   }
+  return text;
+}
+
+void WriteBlockRange(const BlockSide& side) {
+  ReportText(BlockRangeText(side));
+}
+
+std::string ExtraTextPlace(const BlockSide& y) {
+  if (y.toEnd) {
+    // File y had been worked through: nothing of it is buffered.
+    return " Before eof on file" + std::string(1, y.letter);
+  }
+  return " between lines " + std::to_string(y.firstLine - 1) + " and " +
+         std::to_string(y.firstLine) + " of file" + std::string(1, y.letter);
 }
 
 void ReportExtraText(const BlockSide& x, const BlockSide& y) {
@@ -135,18 +145,7 @@ void ReportExtraText(const BlockSide& x, const BlockSide& y) {
   ReportText(" extra text:  on file");
   ReportChar(x.letter);
   ReportText(", ");
-  if (y.toEnd) {
-    // File y had been worked through: nothing of it is buffered.
-    ReportText(" Before eof on file");
-    ReportChar(y.letter);
-  } else {
-    ReportText(" between lines ");
-    ReportNumber(y.firstLine - 1);
-    ReportText(" and ");
-    ReportNumber(y.firstLine);
-    ReportText(" of file");
-    ReportChar(y.letter);
-  }
+  ReportText(ExtraTextPlace(y));
   EndColour();
   ReportLineEnd();
   ReportLineEnd();

@@ -49,8 +49,15 @@ void ListBlock(const BlockSide& side);
 // REQUIRES: both sides hold the same number of lines, at least one.
 void ListMarkedPairs(const BlockSide& a, const BlockSide& b);
 
-// The text that names the line range of "side", without a line end.
+// The text that names the line range of "side" ("Lines 3 thru 4",
+// "Line 10 (before eof)"), and a writer that writes it.
+std::string BlockRangeText(const BlockSide& side);
 void WriteBlockRange(const BlockSide& side);
+
+// Where the lines of an extra-text block belong in the file "y" whose
+// side is empty: " between lines 6 and 7 of filea", " Before eof on
+// fileb".
+std::string ExtraTextPlace(const BlockSide& y);
 
 // The extra-text heading for the lines of "x" that "y" lacks, an empty
 // line, and the lines of "x".

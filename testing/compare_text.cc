@@ -14,6 +14,8 @@
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/designed_report.h"
+#include "reports/html_page.h"
 #include "reports/side_by_side.h"
 #include "reports/unified_diff.h"
 #include "testing/designed_blocks.h"
@@ -50,6 +52,9 @@ void CompareInProcess(std::string_view a, std::string_view b,
   } else if (switches.beside > 0) {
     SideBySide::SetRunSwitches();
     form = std::make_unique<SideBySide>(switches.beside, false, labels);
+  } else if (switches.html) {
+    HtmlPage::SetRunSwitches();
+    form = std::make_unique<HtmlPage>("", labels);
   }
   RunComparison(form != nullptr ? form.get() : &designed);
   SetReportWriter(nullptr);

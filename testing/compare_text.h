@@ -33,6 +33,9 @@ struct CompareSwitches : RunState, EngineTuning {
   // are written.
   int unified = -1;
   int beside = 0;
+  // The page of HTML instead, its inputs named "a" and "b", its run's
+  // time left empty.
+  bool html = false;
 };
 
 // What a comparison left: the exit status (0 when it ran to its end), the

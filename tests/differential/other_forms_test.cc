@@ -233,6 +233,179 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   return outcome;
 }
 
+// The rows of a side-by-side view, each as its line numbers and marker
+// ("12 | 12"), and each fold as the lines it leaves out ("(7)"): what the
+// page must show of every pair, whatever its markup.
+using RowSkeleton = std::vector<std::string>;
+
+// The skeleton of the model's side-by-side view at "width" under the C
+// locale, where a byte is a column: each half's number in its first five
+// columns, the marker in the column after the left half and a blank.
+RowSkeleton SkeletonOfBeside(const std::string& view, int width) {
+  RowSkeleton rows;
+  const std::size_t left = static_cast<std::size_t>((width - 3) / 2);
+  std::istringstream lines(view);
+  std::string row;
+  std::getline(lines, row);  // the names
+  auto number = [](const std::string& cell) {
+    const std::size_t digit = cell.find_first_not_of(' ');
+    return digit == std::string::npos ? std::string() : cell.substr(digit);
+  };
+  while (std::getline(lines, row)) {
+    if (row.starts_with("      (")) {
+      rows.push_back("(" + std::to_string(std::stoll(row.substr(7))) + ")");
+    } else if (row.size() > left + 3) {
+      rows.push_back(number(row.substr(0, 5)) + " " + row[left + 1] + " " +
+                     number(row.substr(left + 3, 5)));
+    }
+  }
+  return rows;
+}
+
+// The skeleton of a page: its folds, their rows, and its blocks' rows,
+// read by plain search (a page may hold tables of many thousand rows).
+RowSkeleton SkeletonOfPage(const std::string& page) {
+  RowSkeleton rows;
+  static const std::string kNone = "<p class=\"q\">";
+  static const std::string kFold = "<details open><summary>";
+  static const std::string kBlock = "<h2 class=k ";
+  auto fold = [&rows](long long count) {
+    rows.push_back("(" + std::to_string(count) + ")");
+  };
+  bool blockSeen = false;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t none = page.find(kNone, at);
+    const std::size_t stretch = page.find(kFold, at);
+    const std::size_t block = page.find(kBlock, at);
+    const std::size_t next = std::min({none, stretch, block});
+    if (next == std::string::npos) {
+      break;
+    }
+    if (next == none) {
+      fold(std::stoll(page.substr(none + kNone.size())));
+      at = none + kNone.size();
+      continue;
+    }
+    const bool isFold = next == stretch;
+    long long left = 0;
+    if (isFold) {
+      const std::size_t start = stretch + kFold.size();
+      const std::string summary =
+          page.substr(start, page.find("</summary>", start) - start);
+      const std::size_t shown = summary.find(" (");
+      left = shown == std::string::npos
+                 ? 0
+                 : std::stoll(summary) - std::stoll(summary.substr(shown + 2));
+    }
+    const std::size_t open = page.find("<table>", next) + 7;
+    const std::size_t close = page.find("</table>", open);
+    const std::string table = page.substr(open, close - open);
+    at = close;
+    if (isFold && left > 0 && !blockSeen) {
+      fold(left);
+    }
+    for (std::size_t row = table.find("<tr"); row != std::string::npos;) {
+      const std::size_t end = table.find("<tr", row + 3);
+      const std::string text = table.substr(row, end - row);
+      row = end;
+      if (text.starts_with("<tr class=h>")) {
+        fold(left);
+        continue;
+      }
+      // The cells after the row's own tag, each from its "<td".
+      std::vector<std::string> cells;
+      for (std::size_t cell = text.find("<td"); cell != std::string::npos;) {
+        const std::size_t from = text.find('>', cell) + 1;
+        const std::size_t to = text.find("<td", from);
+        cells.push_back(text.substr(from, to - from));
+        cell = to;
+      }
+      if (isFold && cells.size() == 4) {
+        rows.push_back(cells[0] + "   " + cells[2]);
+      } else if (!isFold && cells.size() == 5) {
+        const std::string marker = cells[2] == "&lt;"   ? "<"
+                                   : cells[2] == "&gt;" ? ">"
+                                                        : cells[2];
+        rows.push_back(cells[0] + " " + marker + " " + cells[3]);
+      } else {
+        rows.push_back("? " + text);
+      }
+    }
+    if (isFold && left > 0 && blockSeen &&
+        table.find("<tr class=h>") == std::string::npos) {
+      fold(left);
+    }
+    blockSeen = blockSeen || !isFold;
+  }
+  return rows;
+}
+
+std::string Joined(const RowSkeleton& rows) {
+  std::string text;
+  for (const std::string& row : rows) {
+    text += row + "\n";
+  }
+  return text;
+}
+
+// The page's rows, markers and folds are those of the model's side by
+// side view, on the generated pairs under each one's switches.
+TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+      "/duotext-page-forms-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+  const std::string base = std::filesystem::canonical(pattern).string();
+  constexpr int kWidth = 300;
+  CaseFailures failures = RunCasesInParallel(500, 5, [&](uint64_t seed) {
+    const std::string dir = base + "/case" + std::to_string(seed);
+    std::filesystem::create_directories(dir + "/sub");
+    DiffCase c = GenerateCase(seed, dir);
+    WriteFile(dir + "/a", c.bytesA, c.mtimeA);
+    WriteFile(dir + "/b", c.bytesB, c.mtimeB);
+    ModelOptions own = c.options;
+    own.xray = false;
+    own.utf8 = false;
+    own.beside = kWidth;
+    const std::vector<std::string> extra = {
+        "/L:" + std::to_string(own.criterion),
+        "/W:" + std::to_string(own.width), own.trailing ? "/T" : "/T:OFF"};
+    std::vector<std::string> beside = extra;
+    beside.push_back("/B:" + std::to_string(kWidth));
+    FormRun view = RunForm(c, dir, beside, own, false);
+    std::vector<std::string> html = extra;
+    html.push_back("/H");
+    FormRun page = RunForm(c, dir, html, own, false);
+    Outcome outcome;
+    const bool binary =
+        view.expected.find("\nBinary files ") != std::string::npos;
+    const std::string expected =
+        binary ? "binary" : Joined(SkeletonOfBeside(view.expected, kWidth));
+    const std::string actual =
+        binary ? (page.run.out.find("<p class=\"bin\">") != std::string::npos
+                      ? "binary"
+                      : "no binary")
+               : Joined(SkeletonOfPage(page.run.out));
+    outcome.passed = expected == actual && page.run.status == 0;
+    if (!outcome.passed) {
+      outcome.details = "seed " + std::to_string(seed) + "\n" + Describe(page) +
+                        "\n" + DescribeMismatch(expected, actual);
+    } else {
+      std::filesystem::remove_all(dir);
+    }
+    return outcome;
+  });
+  for (const std::string& details : failures.shown) {
+    ADD_FAILURE() << details;
+  }
+  EXPECT_EQ(0u, failures.seeds.size()) << "of 500 cases";
+  if (failures.seeds.empty()) {
+    std::filesystem::remove_all(base);
+  }
+}
+
 TEST(OtherFormsTest, UnifiedRoundTripsAndBothFormsMatchTheModel) {
   const char* tmp = getenv("TMPDIR");
   std::string pattern =

@@ -80,6 +80,11 @@ TEST_F(ReadmeTest, EveryRecipeRuns) {
       "printf 'one\\ntwo\\nthree\\n' > old; printf 'one\\nTWO\\nthree\\n' > "
       "new; cp old old.txt; cp new new.txt; mkdir -p src tests build; "
       "cp old src/x.c; cp old tests/expected.txt; cp old build/actual.txt; "
+      // A desktop's opener, here one that only checks the page is there.
+      "mkdir -p '" +
+      dir_ + "/opener'; printf '#!/bin/sh\\ntest -s \"$1\"\\n' > '" + dir_ +
+      "/opener/xdg-open'; chmod +x '" + dir_ +
+      "/opener/xdg-open'; "
       "git add .; git commit -q -m one; cp new src/x.c; git commit -q -a -m "
       "two; cp old src/x.c; printf 'more\\n' >> old.txt";
   ProgramCall prepare;
@@ -87,7 +92,7 @@ TEST_F(ReadmeTest, EveryRecipeRuns) {
   prepare.words = {"-c", setup};
   prepare.cleanEnvironment = true;
   const std::vector<std::string> environment = {
-      "PATH=" + dir_ + "/prefix/bin:/usr/bin:/bin",
+      "PATH=" + dir_ + "/prefix/bin:" + dir_ + "/opener:/usr/bin:/bin",
       "HOME=" + dir_ + "/home",
       "GIT_CONFIG_NOSYSTEM=1",
       "GIT_AUTHOR_NAME=duotext",
