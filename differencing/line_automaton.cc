@@ -14,19 +14,31 @@ std::size_t HomeOfHash(uint32_t hash, std::size_t mask) {
          mask;
 }
 
-void GrowIds(LineIds* ids) {
-  LargeArray<LineIds::Slot> old;
-  old.swap(ids->slots);
-  ids->slots.assign(old.empty() ? 64 : 2 * old.size(), LineIds::Slot{0, kNoId});
+// Gives the line of identity "id" its place: a free slot among the
+// kIdProbes from its home, or the tree when they are all taken.
+void PlaceId(LineIds* ids, uint32_t hash, uint32_t id) {
   std::size_t mask = ids->slots.size() - 1;
-  for (const LineIds::Slot& slot : old) {
-    if (slot.id != kNoId) {
-      std::size_t at = HomeOfHash(slot.hash, mask);
-      while (ids->slots[at].id != kNoId) {
-        at = (at + 1) & mask;
-      }
-      ids->slots[at] = slot;
+  std::size_t at = HomeOfHash(hash, mask);
+  for (std::size_t probe = 0; probe < kIdProbes; ++probe) {
+    if (ids->slots[at].id == kNoId) {
+      ids->slots[at] = LineIds::Slot{hash, id};
+      return;
     }
+    at = (at + 1) & mask;
+  }
+  ids->crowded.emplace(ids->lines[id], id);
+}
+
+// Doubles the table and places every identity anew, in the order they
+// were given, by the rule of PlaceId: a line then lies where a look-up
+// of it will search, table or tree, since no slot is freed until the
+// table is cleared.
+void GrowIds(LineIds* ids) {
+  ids->slots.assign(ids->slots.empty() ? 64 : 2 * ids->slots.size(),
+                    LineIds::Slot{0, kNoId});
+  ids->crowded.clear();
+  for (std::size_t id = 0; id < ids->lines.size(); ++id) {
+    PlaceId(ids, ids->lines[id]->hash, static_cast<uint32_t>(id));
   }
 }
 
@@ -204,23 +216,44 @@ void ClearOrGiveBack(LargeArray<T>* values) {
 
 }  // namespace
 
+bool LineIds::TextOrder::operator()(const LineNode* a,
+                                    const LineNode* b) const {
+  if (a->hash != b->hash) {
+    return a->hash < b->hash;
+  }
+  if (a->length != b->length) {
+    return a->length < b->length;
+  }
+  return std::memcmp(a->text, b->text, a->length) < 0;
+}
+
 uint32_t IdOfLine(LineIds* ids, const LineNode* line) {
   if (2 * (ids->lines.size() + 1) > ids->slots.size()) {
     GrowIds(ids);
   }
+  const uint32_t hash = line->hash;
+  const uint32_t fresh = static_cast<uint32_t>(ids->lines.size());
   std::size_t mask = ids->slots.size() - 1;
-  for (std::size_t at = HomeOfHash(line->hash, mask);; at = (at + 1) & mask) {
+  std::size_t at = HomeOfHash(hash, mask);
+  for (std::size_t probe = 0; probe < kIdProbes; ++probe) {
     LineIds::Slot& slot = ids->slots[at];
     if (slot.id == kNoId) {
-      slot =
-          LineIds::Slot{line->hash, static_cast<uint32_t>(ids->lines.size())};
+      slot = LineIds::Slot{hash, fresh};
       ids->lines.push_back(line);
+      return fresh;
+    }
+    if (slot.hash == hash && SameText(ids->lines[slot.id], line)) {
       return slot.id;
     }
-    if (slot.hash == line->hash && SameText(ids->lines[slot.id], line)) {
-      return slot.id;
-    }
+    at = (at + 1) & mask;
   }
+  // Every slot it may take is taken: the line is in the tree, or goes
+  // there.
+  auto [place, added] = ids->crowded.emplace(line, fresh);
+  if (added) {
+    ids->lines.push_back(line);
+  }
+  return place->second;
 }
 
 void ClearLineIds(LineIds* ids) {
@@ -229,6 +262,7 @@ void ClearLineIds(LineIds* ids) {
   } else {
     std::fill(ids->slots.begin(), ids->slots.end(), LineIds::Slot{0, kNoId});
   }
+  ids->crowded.clear();
   ClearOrGiveBack(&ids->lines);
 }
 

@@ -2,6 +2,7 @@
 #define DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "differencing/line_buffer.h"
@@ -13,6 +14,14 @@ namespace duotext {
 // when their compared texts are equal (length, then bytes), whichever
 // file they come from. The hash only finds the candidates; equality is
 // always decided on the bytes.
+//
+// The table is open-addressed on the line hash at a load of at most one
+// half, and a look-up walks at most kIdProbes slots from its home: a line
+// whose slots are all taken goes to "crowded", a balanced tree ordered by
+// hash, length and bytes. So a look-up costs at most kIdProbes slots and
+// one tree search, O(length * log m) for m identities, even when every
+// line has one hash; with keyed hashes that nobody can aim at one slot,
+// it almost always ends within the first few slots.
 struct LineIds {
   struct Slot {
     uint32_t hash;
@@ -21,7 +30,16 @@ struct LineIds {
   LargeArray<Slot> slots;
   // The first line met with each identity.
   LargeArray<const LineNode*> lines;
+  // Orders lines by hash, then by compared text.
+  struct TextOrder {
+    bool operator()(const LineNode* a, const LineNode* b) const;
+  };
+  // The lines whose probes found no free slot, with their identities.
+  std::map<const LineNode*, uint32_t, TextOrder> crowded;
 };
+
+// The most slots a look-up of LineIds walks before it turns to the tree.
+constexpr std::size_t kIdProbes = 16;
 
 constexpr uint32_t kNoId = ~uint32_t{0};
 

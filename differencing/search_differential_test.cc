@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "differencing/search_index.h"
 #include "tests/harness/compare_text.h"
@@ -96,6 +97,7 @@ std::string Describe(const Pair& pair) {
          std::to_string(s.inputBufferBytes) +
          (s.indexedSearch ? ", indexed" : ", every position") +
          (s.weakWindowHashes ? ", weak hashes" : "") +
+         (s.weakLineHashes ? ", weak line hashes" : "") +
          (s.exactIndex == ExactIndexUse::kAtFirstScan    ? ", exact at once"
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
@@ -300,6 +302,7 @@ Pair RunsPair(std::mt19937* random) {
   pair.switches.matchCriterion = criterion;
   pair.switches.inputBufferBytes = kBuffers[below(4)];
   pair.switches.weakWindowHashes = below(3) == 0;
+  pair.switches.weakLineHashes = below(4) == 0;
   return pair;
 }
 
@@ -450,6 +453,7 @@ Pair HardPair(std::mt19937* random) {
                     : kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
   pair.switches.inputBufferBytes = kBuffers[below(4)];
   pair.switches.weakWindowHashes = below(4) == 0;
+  pair.switches.weakLineHashes = below(4) == 0;
   if (below(2) == 0) {
     pair.switches.exactIndex = EarlyExactIndex(random);
   }
@@ -465,6 +469,55 @@ TEST(SearchDifferentialTest, SameReportsAndReadsOnHardPairs) {
 TEST(SearchDifferentialTest, SameStopOnHardPairs) {
   ExpectSameStops(kHardPairs, 2584, 400, 300,
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The line hashes' key picks nothing a report shows: the same pairs under
+// two keys, and with lines whose hashes all but collide, run as the
+// step-by-step scan runs them.
+TEST(SearchDifferentialTest, SameRunsWhateverTheKey) {
+  const HashKey saved = lineHashKey;
+  std::mt19937 random(6765);
+  for (int i = 0; i < 600; ++i) {
+    Pair pair = i % 2 == 0 ? HardPair(&random) : RunsPair(&random);
+    pair.switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(pair.a, pair.b, pair.switches);
+    pair.switches.indexedSearch = true;
+    for (const HashKey& key : {HashKey{1, 2}, HashKey{~0ull, 12345}}) {
+      FixLineHashKey(key);
+      ASSERT_TRUE(SameRun(every, CompareTexts(pair.a, pair.b, pair.switches)))
+          << Describe(pair);
+    }
+  }
+  FixLineHashKey(saved);
+}
+
+// Distinct lines that all share a hash, and the other file the same lines
+// shuffled: the line identities must stay exact when every look-up meets
+// all the others' hash (the table's tree takes them), on the chains and on
+// the exact index, at small and large criteria.
+TEST(SearchDifferentialTest, DistinctLinesOfOneHash) {
+  std::mt19937 random(10946);
+  std::vector<std::string> a;
+  for (int i = 0; i < 1500; ++i) {
+    a.push_back("line of its own " + std::to_string(i));
+  }
+  std::vector<std::string> b = a;
+  std::shuffle(b.begin(), b.end(), random);
+  // A few runs of the first file's order, so that some matches exist.
+  for (int at = 100; at < 1400; at += 300) {
+    std::copy(a.begin() + at, a.begin() + at + 12, b.begin() + at + 5);
+  }
+  for (int16_t criterion : {int16_t{1}, int16_t{6}, int16_t{0}}) {
+    Pair pair{Render(a, "\n"), Render(b, "\n"), {}};
+    pair.switches.matchCriterion = criterion;
+    pair.switches.weakLineHashes = true;
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    EXPECT_TRUE(SameRun(every, indexed)) << criterion;
+    pair.switches.exactIndex = ExactIndexUse::kAtFirstScan;
+    EXPECT_TRUE(SameRun(every, CompareTexts(pair.a, pair.b, pair.switches)))
+        << criterion;
+  }
 }
 
 // The exact index runs a check only where it has an effect: with window

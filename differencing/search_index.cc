@@ -72,6 +72,9 @@ std::vector<uint32_t> windowPowers{1};
 // A mask applied to every window hash, set from tuning.weakWindowHashes
 // when a search starts: a narrow one makes unequal windows collide often.
 uint32_t windowHashMask = ~uint32_t{0};
+// A mask applied to every line hash, set from tuning.weakLineHashes when
+// a search starts.
+uint32_t lineHashMask = ~uint32_t{0};
 
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
 // ever picks the positions to check, so a collision costs one check.
@@ -177,6 +180,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
     }
+    node->hash = LineHash(node->text, node->length) & lineHashMask;
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
     lines->lastHeld = node;
@@ -871,6 +875,7 @@ void StartIndexedSearch() {
   ClearLineIds(&lineIds);
   searchCost = SearchCost{};
   windowHashMask = tuning.weakWindowHashes ? uint32_t{7} : ~uint32_t{0};
+  lineHashMask = tuning.weakLineHashes ? uint32_t{3} : ~uint32_t{0};
 }
 
 void ResetSearchIndex() {
@@ -878,6 +883,7 @@ void ResetSearchIndex() {
   held[1] = SearchLines();
   windowPowers = std::vector<uint32_t>{1};
   windowHashMask = ~uint32_t{0};
+  lineHashMask = ~uint32_t{0};
   lineIds = LineIds();
   searchCost = SearchCost{};
   figures = SearchFigures{};
