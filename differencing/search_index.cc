@@ -87,6 +87,9 @@ struct SearchCost {
   bool exact = false;
   int64_t waste = 0;
   int64_t scans = 0;
+  // The waste at which the chains stop growing, for the walk that called
+  // for them to turn to the exact index at once.
+  int64_t limit = 0;
 };
 SearchCost searchCost;
 // The identities of the lines both files hold, while the exact index is
@@ -253,11 +256,24 @@ uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
   }
 }
 
+// The probes of a chain slot that cost nothing against the budget: at a
+// load of at most three quarters, keyed tags almost never need more.
+constexpr uint32_t kFreeChainProbes = 32;
+
+// The slot of "tag", or the free slot where it goes. Probes past the
+// first kFreeChainProbes count as waste: tags that crowd one part of the
+// table, which nobody can aim at without the line hashes' key, turn the
+// search to the exact index as walks in vain do.
 int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at = HomeSlot(chains, tag);
+  uint32_t probes = 0;
   while (chains.slots[at].last >= 0 && chains.slots[at].key >> 8 != tag) {
     at = (at + 1) & mask;
+    ++probes;
+  }
+  if (probes > kFreeChainProbes) {
+    searchCost.waste += probes - kFreeChainProbes;
   }
   return static_cast<int32_t>(at);
 }
@@ -283,6 +299,9 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
   int64_t end =
       std::min(lastLine - lines->firstLine + 1, HeldCount(*lines) - length + 1);
   for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
+    if (searchCost.waste > searchCost.limit) {
+      return;
+    }
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
@@ -456,6 +475,8 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   // positions are walked along the shorter of the two chains. The chains
   // of single lines come first: where they are short (mostly unique
   // lines) or one of them is empty, the longer windows are never built.
+  int64_t budget = WasteBudget(*xs, ys);
+  searchCost.limit = budget;
   WindowChoice choice =
       ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
   if (choice.slot >= 0 && choice.count > kFewCandidates) {
@@ -463,6 +484,10 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
     if (k > 0) {
       choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
     }
+  }
+  if (searchCost.waste > budget) {
+    // The chains may not have grown to every position: not walked.
+    return kTurnExact;
   }
   if (choice.slot < 0) {
     return -1;
@@ -475,7 +500,6 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   }
   int64_t shift = choice.shift;
   uint32_t wanted = WindowHash(ys, view.yOffset, view.t0);
-  int64_t budget = WasteBudget(*xs, ys);
   int32_t entry = walk->lastSeen < 0
                       ? first
                       : NextInChain(chains, choice.slot, walk->lastSeen);
