@@ -65,6 +65,12 @@ struct SearchLines {
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
+  // On the exact index, the runs of the other file's held lines from its
+  // cursor on that equal an end of these held lines, as they were when
+  // these held endsHeld lines and the other file endsOther (-1: none).
+  EndRuns ends;
+  int64_t endsHeld = -1;
+  int64_t endsOther = -1;
 };
 
 // kWindowBase to the power i, for the window lengths met so far.
@@ -233,6 +239,10 @@ void ClearSearchLines(SearchLines* lines) {
   ClearAutomaton(&lines->automaton);
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
+  lines->endsHeld = -1;
+  if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
+    lines->ends = EndRuns();
+  }
 }
 
 // The part of a window hash a slot keeps.
@@ -612,50 +622,111 @@ int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
   return -1;
 }
 
+// Where the run of y's held lines ending at the held line "end" that
+// equals an end of x's held lines starts, no earlier than "base", as the
+// window hashes tell it: the longest such run is found by halving, and
+// equal lines always hash alike, so the run found is never shorter than
+// the true one (it may be longer, after a hash that matched by chance).
+int64_t HashedRunStart(const SearchLines& xs, const SearchLines& ys,
+                       int64_t end, int64_t base) {
+  const int64_t held = HeldCount(xs);
+  int64_t low = 0;  // a length whose hashes agree
+  int64_t high = std::min(held, end - base + 1);
+  while (low < high) {
+    const int64_t length = low + (high - low + 1) / 2;
+    if (WindowHash(xs, held - length, length) ==
+        WindowHash(ys, end - length + 1, length)) {
+      low = length;
+    } else {
+      high = length - 1;
+    }
+  }
+  return end - low + 1;
+}
+
+// Brings the runs of y's held lines from its cursor that equal an end of
+// x's held lines up to the lines both hold now: built anew from the
+// identities when x holds more lines than when they were built, or y's
+// cursor stands before them, or they are out of room (which doubles it);
+// y's lines read since are appended with the starts their hashes give.
+void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
+                   bool rebuild) {
+  const int64_t held = HeldCount(*xs);
+  const int64_t other = HeldCount(ys);
+  EndRuns& ends = xs->ends;
+  if (!rebuild && xs->endsHeld == held && yOffset >= ends.base) {
+    for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
+      AppendEnd(&ends, HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+    }
+    if (xs->endsOther == other) {
+      return;
+    }
+  }
+  BuildEndRuns(xs->ids.data(), held, ys.ids.data(), yOffset, other, &ends,
+               &borderRoom);
+  xs->endsHeld = held;
+  xs->endsOther = other;
+}
+
+// The longest L from "shortest" to "longest" for which x's last L held
+// lines equal y's L held lines from "yOffset" on, or 0: exactly, from the
+// runs of UpdateEndRuns, in O(log n) once they are up to date. A length
+// that only appended starts vouch for is confirmed on the identities;
+// after a hash that matched by chance the runs are built anew, and then
+// nothing but identities decides.
+int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
+                        int64_t shortest, int64_t longest) {
+  UpdateEndRuns(xs, ys, yOffset, false);
+  int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  if (length > 0 && yOffset + length - 1 >= xs->ends.base + xs->ends.built &&
+      !SameHeldLines(*xs, HeldCount(*xs) - length, ys, yOffset, length)) {
+    UpdateEndRuns(xs, ys, yOffset, true);
+    length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  }
+  return length;
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
 // both files end together. On the exact index "equalPairs" becomes the
 // number of pairs from there on known to be equal held lines; on the
 // chains a hash only picks the position, and it is 0.
-int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
+int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
                  const ScanView& view, const FileState* x, const FileState* y,
                  int64_t* equalPairs) {
+  const SearchLines& xs = *xsHeld;
   *equalPairs = 0;
   int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
   if (near > view.lastLine) {
     return -1;
   }
-  int64_t nearOffset = near - xs.firstLine;
+  if (searchCost.exact) {
+    int64_t shortest = view.bx - view.lastLine;
+    int64_t longest = view.bx - near;
+    if (!view.xLive) {
+      // Only both files ending together: all of y's ly lines.
+      if (!(x->endOfInput && y->endOfInput && near == view.bx - view.ly)) {
+        return -1;
+      }
+      shortest = longest = view.ly;
+    }
+    const int64_t length =
+        LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+    if (length == 0) {
+      return -1;
+    }
+    *equalPairs = view.xLive ? length : std::min(view.t0, view.ly);
+    return view.bx - length;
+  }
   if (!view.xLive) {
     if (x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
-        SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)) {
-      *equalPairs = searchCost.exact ? std::min(view.t0, view.ly) : 0;
+        SameHeldLines(xs, near - xs.firstLine, ys, view.yOffset, view.ly)) {
       return near;
     }
     return -1;
   }
-  int64_t line = FirstHashedEnd(xs, ys, view, near);
-  if (line < 0 || !searchCost.exact) {
-    return line;
-  }
-  int64_t offset = line - xs.firstLine;
-  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
-    *equalPairs = view.bx - line;
-    return line;
-  }
-  // A hash that matched by chance: the prefix matcher settles the later
-  // positions exactly, in time proportional to their number.
-  ++offset;
-  int64_t length = LongestEndThatStartsPattern(xs.ids.data() + offset,
-                                               ys.ids.data() + view.yOffset,
-                                               view.bx - line - 1, &borderRoom);
-  line = view.bx - length;
-  if (length == 0 || line > view.lastLine) {
-    return -1;
-  }
-  *equalPairs = length;
-  return line;
+  return FirstHashedEnd(xs, ys, view, near);
 }
 
 // Turns the running search to the exact index: every line both files
@@ -676,6 +747,7 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
     }
     lines->match = PrefixMatch{};
     lines->patternOffset = -1;
+    lines->endsHeld = -1;
   }
 }
 
@@ -851,7 +923,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         }
       }
       if (found < 0) {
-        found = NearTail(*xs, *ys, view, x, y, &equalPairs);
+        found = NearTail(xs, *ys, view, x, y, &equalPairs);
       }
       if (found < 0) {
         break;
