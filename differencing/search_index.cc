@@ -591,6 +591,10 @@ bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
   return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
 }
 
+// The lengths a pass near the tail tries on the chains before the rest
+// count as waste.
+constexpr int64_t kFreeNearLengths = 16;
+
 // The first position from "near" to lastLine whose lines up to x's held
 // end hash as y's as many lines from its cursor, or -1. Equal lines hash
 // alike, so no position where they are equal is passed over.
@@ -612,14 +616,22 @@ int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
   const uint32_t* yPrefix = ys.prefix.data() + yOffset;
   const uint32_t* powers = windowPowers.data();
   const uint32_t mask = windowHashMask;
-  for (int64_t length = longest; length >= shortest; --length) {
+  int64_t length = longest;
+  for (; length >= shortest; --length) {
     const uint32_t left = (xPrefix[-length] - yStart) * powers[length];
     const uint32_t right = xEnd - yPrefix[length];
     if (((left ^ right) & mask) == 0) {
-      return view.bx - length;
+      break;
     }
   }
-  return -1;
+  // Lengths tried past the first few count as waste: where the region
+  // stays wide scan after scan, the search turns to the exact index,
+  // which finds the position in O(log n).
+  const int64_t tried = longest - std::max(length, shortest - 1);
+  if (tried > kFreeNearLengths) {
+    searchCost.waste += tried - kFreeNearLengths;
+  }
+  return length >= shortest ? view.bx - length : -1;
 }
 
 // Where the run of y's held lines ending at the held line "end" that
