@@ -471,6 +471,59 @@ TEST(SearchDifferentialTest, SameStopOnHardPairs) {
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
+// Mostly equal files whose few differences lie at random in each: the
+// line "x" with a "y" now and then, or a period of lines with a random
+// line changed now and then, at criteria whose checks span the files
+// (0 and less, 1000, the largest), so that a search holds everything and
+// its cursors read far ahead, and a few small ones. Both files get their
+// changes independently; weak hashes and the exact index early in some.
+Pair RareChangesPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0, 0, 1000, 32767, 3, 6};
+  static const std::size_t kBuffers[] = {1, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  const int lines = 1 + below(400);
+  const int rate = 2 + below(40);
+  const int period = 1 + below(7);
+  const bool periodic = below(2) == 0;
+  std::vector<std::string> files[2];
+  for (std::vector<std::string>& file : files) {
+    const int length = std::max(1, lines + below(5) - 2);
+    for (int i = 0; i < length; ++i) {
+      if (below(rate) == 0) {
+        file.push_back(periodic ? "changed " + std::to_string(below(3)) : "y");
+      } else {
+        file.push_back(periodic ? "p" + std::to_string(i % period) : "x");
+      }
+    }
+  }
+  Pair pair;
+  pair.a = Render(files[0], "\n");
+  pair.b = Render(files[1], "\n");
+  pair.switches.matchCriterion =
+      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
+  pair.switches.inputBufferBytes = kBuffers[below(3)];
+  pair.switches.weakWindowHashes = below(4) == 0;
+  pair.switches.weakLineHashes = below(6) == 0;
+  if (below(2) == 0) {
+    pair.switches.exactIndex = EarlyExactIndex(random);
+  }
+  return pair;
+}
+
+const Family kRareChangesPairs = {RareChangesPair,
+                                  &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnRareChanges) {
+  ExpectSameRuns(kRareChangesPairs, 3001, 2500);
+}
+
+TEST(SearchDifferentialTest, SameStopOnRareChanges) {
+  ExpectSameStops(kRareChangesPairs, 3002, 300, 400,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
 // The line hashes' key picks nothing a report shows: the same pairs under
 // two keys, and with lines whose hashes all but collide, run as the
 // step-by-step scan runs them.
