@@ -958,6 +958,15 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         // t0 pairs and changed nothing.
         ++figures.idleChecks;
         searchCost.waste += view.t0;
+      } else if (!searchCost.exact) {
+        // On the chains a check with an effect compares its held pairs
+        // anew, where the exact index passes them: past the first few
+        // they count as waste, so that a large criterion turns the search
+        // to the exact index rather than costing its pairs at each check.
+        const int64_t heldPairs = std::min(view.t0, view.bx - found);
+        if (heldPairs > kFreeNearLengths) {
+          searchCost.waste += heldPairs - kFreeNearLengths;
+        }
       }
       view.from = found + 1;
     }
