@@ -48,6 +48,16 @@
 //                     both files
 //   period6           a period of six lines, a random line changed at
 //                     random 1 in 500, both files
+//   staircase         runs of "x" growing by one line, each closed by a
+//                     line of its own, against the same runs closed by
+//                     other lines
+//   bursts            "x" with a "y" every 1000th line, against the same
+//                     with the "y" lines 500 later: checks that read far
+//                     ahead in one file while the other grows line by
+//                     line, against the near-tail index of the search
+//   drift             "x" with a "y" every 1000th line, against the same
+//                     with each gap one line longer than the last: the
+//                     read-ahead of both files drifts apart
 //
 // SIZE may end in K, M or G.
 #include <cstdint>
@@ -388,6 +398,34 @@ int main(int argc, char** argv) {
     }
     for (const std::string& line : lines) {
       b.Line(line);
+    }
+  } else if (kind == "staircase") {
+    for (uint64_t run = 1, i = 0; i < size; ++run) {
+      for (uint64_t k = 0; k < run && i < size; ++k, ++i) {
+        a.Line("x");
+        b.Line("x");
+      }
+      a.Line("a" + std::to_string(run));
+      b.Line("b" + std::to_string(run));
+      ++i;
+    }
+  } else if (kind == "bursts") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 1000 == 999 ? "y" : "x");
+      b.Line(i % 1000 == 499 ? "y" : "x");
+    }
+  } else if (kind == "drift") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 1000 == 999 ? "y" : "x");
+    }
+    for (uint64_t i = 0, gap = 1000; i < size; gap += 1) {
+      for (uint64_t k = 1; k < gap && i < size; ++k, ++i) {
+        b.Line("x");
+      }
+      if (i < size) {
+        b.Line("y");
+        ++i;
+      }
     }
   } else if (kind == "rarey") {
     for (uint64_t i = 0; i < size; ++i) {

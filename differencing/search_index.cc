@@ -71,6 +71,8 @@ struct SearchLines {
   EndRuns ends;
   int64_t endsHeld = -1;
   int64_t endsOther = -1;
+  // The lines these held at the last pass near the tail on the exact index.
+  int64_t heldAtLastPass = -1;
 };
 
 // kWindowBase to the power i, for the window lengths met so far.
@@ -240,6 +242,7 @@ void ClearSearchLines(SearchLines* lines) {
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
   lines->endsHeld = -1;
+  lines->heldAtLastPass = -1;
   if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
     lines->ends = EndRuns();
   }
@@ -698,6 +701,40 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   return length;
 }
 
+// Whether the end runs of "xs" are those of its held lines, from y's
+// offset "yOffset" or before.
+bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
+  return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
+}
+
+// Building the end runs costs about this many times a length tried by
+// LongestEndByLengths, for each of y's lines from its cursor. They are
+// built only when x held as many lines at the pass before, so that a
+// file growing a line every pass costs what trying the lengths costs.
+constexpr int64_t kRebuildCost = 4;
+
+// The longest end as LongestExactEnd finds it, for a near region much
+// narrower than y's lines from its cursor, where the runs would have to
+// be built anew: each length from the longest down by its prefix hashes,
+// the first that agrees confirmed on the identities, and after a hash
+// that matched by chance the shorter ones by a prefix matcher over
+// identities. O(longest) for the pass.
+int64_t LongestEndByLengths(const SearchLines& xs, const SearchLines& ys,
+                            const ScanView& view, int64_t near) {
+  const int64_t line = FirstHashedEnd(xs, ys, view, near);
+  if (line < 0) {
+    return 0;
+  }
+  const int64_t offset = line - xs.firstLine;
+  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
+    return view.bx - line;
+  }
+  const int64_t length = LongestEndThatStartsPattern(
+      xs.ids.data() + offset + 1, ys.ids.data() + view.yOffset,
+      view.bx - line - 1, &borderRoom);
+  return view.bx - length > view.lastLine ? 0 : length;
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
@@ -723,8 +760,17 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
       }
       shortest = longest = view.ly;
     }
-    const int64_t length =
-        LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+    int64_t length = 0;
+    // x held as many lines at its last pass near the tail: the runs,
+    // built now, are likely to serve passes to come.
+    const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
+    xsHeld->heldAtLastPass = HeldCount(xs);
+    if (view.xLive && !EndRunsHold(*xsHeld, view.yOffset) &&
+        (!steady || kRebuildCost * (longest - shortest + 1) < view.ly)) {
+      length = LongestEndByLengths(xs, ys, view, near);
+    } else {
+      length = LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+    }
     if (length == 0) {
       return -1;
     }
@@ -760,6 +806,7 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
     lines->match = PrefixMatch{};
     lines->patternOffset = -1;
     lines->endsHeld = -1;
+    lines->heldAtLastPass = -1;
   }
 }
 
