@@ -442,7 +442,9 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
   runs->count = count;
   runs->built = count;
   runs->leaves = 1;
-  while (runs->leaves < static_cast<std::size_t>(2 * count + 1)) {
+  // Room for a quarter more ends: appending them costs O(log n) each, and
+  // the build that follows a full tree O(n) once.
+  while (runs->leaves < static_cast<std::size_t>(count + count / 4 + 16)) {
     runs->leaves *= 2;
   }
   runs->tree.assign(2 * runs->leaves, INT32_MAX);

@@ -168,7 +168,8 @@ struct EndRuns {
 };
 
 // Makes "runs" those of y[base, yCount) against x[0, xCount), with room
-// for as many ends again to be appended. "scratch" is working room.
+// for a quarter more ends to be appended: 8 to 16 bytes an end. "scratch" is
+// working room.
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
                   int64_t base, int64_t yCount, EndRuns* runs,
                   std::vector<int32_t>* scratch);
