@@ -27,6 +27,20 @@ namespace {
 // on, in file order, for the positions whose 2^k lines are all buffered
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
+//
+// What the index costs a held line, besides its record (32 bytes, and its
+// text in the file's ring): the prefix hash 4 bytes and the marks half a
+// byte, always; on the chains 4 bytes for each window length asked and 8
+// bytes for each chain slot at a load of up to three quarters (one slot
+// for each distinct window); on the exact index its identity 4 bytes,
+// the automaton's states, 24 bytes each and at most two a line (one a line
+// for files of few repeated lines), its further transitions, 16 bytes each
+// at a load of up to one half (at most three a line, most states holding
+// their first one themselves), the identity table's slot, 8 bytes for
+// each distinct line at a load of up to one half, and the end runs, 8 to
+// 10 bytes for each of the other file's lines from its cursor. So about 9
+// bytes a line on the chains, and from about 40 to about 100 on the exact
+// index, which the pairs that defeat the chains need.
 struct WindowChains {
   // A chain by its last position. "key" holds the high 24 bits of the
   // window hash its positions share (TagOf; windows whose tags agree share
@@ -883,15 +897,26 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   ends at or after the old end, so the match drops its first line
 //   through a suffix link and extends at its end, as matching statistics
 //   are computed. Near the tail, the longest end of x's held lines that
-//   starts y's lines from yc is the longest whose prefix hashes agree and
-//   whose identities then do, or, after a hash that agreed by chance,
-//   comes from a prefix matcher over identities. No hash decides
-//   anything there: every check it runs has an effect.
+//   starts y's lines from yc comes from the end runs (EndRuns, in
+//   line_automaton.h): for each of y's held lines from a cursor on, where
+//   the run ending there that equals an end of x starts, in a tree of
+//   minima, so that the longest L in the region's range of lengths is
+//   found in O(log n). They are built from identities in linear time
+//   (a Z-array) and extended by one hashed halving for each line y reads;
+//   a length only hashes vouch for is confirmed on identities, and a
+//   chance match has them built again from identities. Where x has grown
+//   since the pass before, or the region is much narrower than y's lines
+//   from yc, the lengths are tried one by one instead (prefix hashes,
+//   then identities, then a prefix matcher over identities). No hash
+//   decides anything there: every check it runs has an effect.
 // A search starts on the chains and counts as waste every chain entry
-// walked that is not checked and t0 for every check that changes nothing.
-// Once the waste passes kWastePerUnit for each line held and each scan
-// (plus kWasteSlack), the search builds both automata over the lines held
-// so far and finishes on them; the chains are given back.
+// walked that is not checked, t0 for every check that changes nothing,
+// the held pairs past the first 16 of every check that has an effect
+// (the exact index passes over them), the lengths past the first 16 of
+// every pass near the tail, and the probes of a chain slot past the
+// first 32. Once the waste passes kWastePerUnit for each line held and
+// each scan (plus kWasteSlack), the search builds both automata over the
+// lines held so far and finishes on them; the chains are given back.
 //
 // The bound, with n the lines read and P the check's pairs (the criterion
 // K, or 65536 + K for K < 1). Every search but the last ends on P equal
@@ -903,38 +928,46 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 // steps alternate the other file was extended at most once more, so the
 // scans S of a run stay within about 2n (the steps stop alternating only
 // with an end within P lines, and then only the joint end or the other
-// file's newest line can end the search). With m the lines a search holds:
+// file's newest line can end the search). With m the lines a search holds
+// and H the cost of a line-identity look-up:
 // - Checks with an effect: each succeeds (once a search), reads a line
 //   (n in all) or sets endReached (once a scan, since it stays set until
-//   the next scan's RewindCursor): at most n + 2S checks of at most P
-//   pairs each. On the exact index a check starts after the pairs the
-//   index has shown equal (CheckPastEqualPairs): t0 of them in the window
-//   region, x's lines to its tail near it; each pair after those reads a
-//   line of y (window) or of x (near) or ends the check, so its pairs
-//   cost O(n + S) in all, whatever P.
+//   the next scan's RewindCursor): at most n + 2S checks. On the exact
+//   index a check starts after the pairs the index has shown equal
+//   (CheckPastEqualPairs); each pair after those reads a line or ends the
+//   check, so their pairs cost O(n + S) in all, whatever P. On the
+//   chains the held pairs past 16 of each are waste.
 // - Checks without an effect: none on the exact index; on the chains,
 //   fewer than t0 <= P pairs each, counted as waste.
 // - The chains: each held line is chained once for each window length
-//   asked (at most 17), a scan looks up two chains, and every entry walked
-//   is either checked or waste; waste stops at 16 (m + S) + 256 for each
-//   search, and turning to the automata costs O(m).
-// - The exact index: each held line costs one identity (a hash look-up
-//   and one comparison of its bytes) and one amortised constant step of
-//   the automaton (a line whose text its file never held before needs no
-//   look-up at all); a scan drops one line of its match and moves up at
-//   most one suffix link for each state split since its last scan; the
-//   extensions never outnumber the drops plus P for each search and
-//   direction; each look-up that finds nothing costs one transition.
-// - Near the tail (FirstHashedEnd): fewer than t0 comparisons of two
-//   prefix hashes, from x's longest end down; on the chains about t0 a
-//   scan (the region only moves on), on the exact index one comparison
-//   of identities more for each pass of the loop, and after a hash that
-//   matched by chance the prefix matcher, O(t0); a pass is a scan's first
-//   or follows a check with an effect.
-// So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
-// hash-table look-up as constant time: O(n) for a fixed criterion, at the
-// default of 6 as at 50. A pair of new shape needs no change here: no
-// step counts on what the lines look like.
+//   asked (at most 17), a pass looks up two chains, in at most 32 probes
+//   each that are not waste, and every entry walked is either checked or
+//   waste; a pass near the tail tries 16 lengths that are not waste.
+//   Waste stops at 16 (m + S) + 256 for each search, and turning to the
+//   automata costs O(m H). So the chains cost O(m + S) a search.
+// - The exact index: each held line costs one identity, H: at most 16
+//   slots of a table whose probes nobody can aim without the key, then a
+//   tree, so O(1) expected and O(length * log m) at worst, even where all
+//   lines share a hash; and one amortised constant step of the automaton
+//   (its transitions in a table keyed on state and identity); a scan
+//   drops one line of its match and moves up at most one suffix link for
+//   each state split since its last scan; the extensions never outnumber
+//   the drops plus min(P, m) for each search and direction.
+// - Near the tail on the exact index: a pass queries the end runs in
+//   O(log n) after appending y's lines read since (O(log n) each, once a
+//   build); a build, O(ly) with ly <= min(P, m), follows only a pass at
+//   which x held as many lines as at the pass before, after x has grown;
+//   a pass at which x has grown tries at most the region's width, also
+//   at most min(P, m), lengths. Both happen only after a read of x, at
+//   most R times (R <= n, the reads of x followed by a pass near the
+//   tail), and a length that hashes alone vouch for costs its L <= min(P,
+//   m) identities once, at the check with an effect that follows.
+// So a run costs O((n + S) (H + log n) + R * min(P, m)): for the pairs
+// where x's reads come in long stretches (mostly equal files at any
+// criterion) R is small and the run O(n log n); where x grows a line at
+// a time while y holds a long read-ahead, each such pass still costs the
+// read-ahead, and so O(n * min(P, m)) remains the worst case, as before,
+// in that term alone. No step counts on what the lines look like.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
