@@ -85,7 +85,9 @@ struct SearchLines {
   EndRuns ends;
   int64_t endsHeld = -1;
   int64_t endsOther = -1;
-  // The lines these held at the last pass near the tail on the exact index.
+  // The lengths tried one by one near the tail since the end runs were
+  // last built, and the lines these held at the last pass near the tail.
+  int64_t triedSinceBuild = 0;
   int64_t heldAtLastPass = -1;
 };
 
@@ -256,6 +258,7 @@ void ClearSearchLines(SearchLines* lines) {
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
   lines->endsHeld = -1;
+  lines->triedSinceBuild = 0;
   lines->heldAtLastPass = -1;
   if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
     lines->ends = EndRuns();
@@ -693,6 +696,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   }
   BuildEndRuns(xs->ids.data(), held, ys.ids.data(), yOffset, other, &ends,
                &borderRoom);
+  xs->triedSinceBuild = 0;
   xs->endsHeld = held;
   xs->endsOther = other;
 }
@@ -722,9 +726,7 @@ bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
 }
 
 // Building the end runs costs about this many times a length tried by
-// LongestEndByLengths, for each of y's lines from its cursor. They are
-// built only when x held as many lines at the pass before, so that a
-// file growing a line every pass costs what trying the lengths costs.
+// LongestEndByLengths, for each of y's lines from its cursor.
 constexpr int64_t kRebuildCost = 4;
 
 // The longest end as LongestExactEnd finds it, for a near region much
@@ -775,12 +777,21 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
       shortest = longest = view.ly;
     }
     int64_t length = 0;
-    // x held as many lines at its last pass near the tail: the runs,
-    // built now, are likely to serve passes to come.
+    // Where the runs no longer hold, the lengths are tried one by one
+    // until what that has cost since the runs were built passes what
+    // building them costs, and x held as many lines at the pass before
+    // (or it has cost four times that): then they are built. So a file
+    // that grows a line at every pass costs at most a quarter more than
+    // trying the lengths, and one that stands still a building now and
+    // then.
+    const int64_t width = longest - shortest + 1;
     const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
     xsHeld->heldAtLastPass = HeldCount(xs);
+    const int64_t spent = xsHeld->triedSinceBuild + width;
+    const int64_t buildCost = kRebuildCost * view.ly;
     if (view.xLive && !EndRunsHold(*xsHeld, view.yOffset) &&
-        (!steady || kRebuildCost * (longest - shortest + 1) < view.ly)) {
+        (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
+      xsHeld->triedSinceBuild += width;
       length = LongestEndByLengths(xs, ys, view, near);
     } else {
       length = LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
@@ -820,6 +831,7 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
     lines->match = PrefixMatch{};
     lines->patternOffset = -1;
     lines->endsHeld = -1;
+    lines->triedSinceBuild = 0;
     lines->heldAtLastPass = -1;
   }
 }
