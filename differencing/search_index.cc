@@ -37,8 +37,8 @@ namespace {
 // for files of few repeated lines), its further transitions, 16 bytes each
 // at a load of up to one half (at most three a line, most states holding
 // their first one themselves), the identity table's slot, 8 bytes for
-// each distinct line at a load of up to one half, and the end runs, 8 to
-// 10 bytes for each of the other file's lines from its cursor. So about 9
+// each distinct line at a load of up to one half, and the end runs, 10 to
+// 20 bytes for each of the other file's lines from its cursor. So about 9
 // bytes a line on the chains, and from about 40 to about 100 on the exact
 // index, which the pairs that defeat the chains need.
 struct WindowChains {
@@ -917,10 +917,12 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   (a Z-array) and extended by one hashed halving for each line y reads;
 //   a length only hashes vouch for is confirmed on identities, and a
 //   chance match has them built again from identities. Where x has grown
-//   since the pass before, or the region is much narrower than y's lines
-//   from yc, the lengths are tried one by one instead (prefix hashes,
-//   then identities, then a prefix matcher over identities). No hash
-//   decides anything there: every check it runs has an effect.
+//   since they were built, the lengths are tried one by one instead
+//   (prefix hashes, then identities, then a prefix matcher over
+//   identities) until that has cost what building them costs (four times
+//   that while x keeps growing), as one rents skis until their price is
+//   spent. No hash decides anything there: every check it runs has an
+//   effect.
 // A search starts on the chains and counts as waste every chain entry
 // walked that is not checked, t0 for every check that changes nothing,
 // the held pairs past the first 16 of every check that has an effect
@@ -967,13 +969,15 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   the drops plus min(P, m) for each search and direction.
 // - Near the tail on the exact index: a pass queries the end runs in
 //   O(log n) after appending y's lines read since (O(log n) each, once a
-//   build); a build, O(ly) with ly <= min(P, m), follows only a pass at
-//   which x held as many lines as at the pass before, after x has grown;
-//   a pass at which x has grown tries at most the region's width, also
-//   at most min(P, m), lengths. Both happen only after a read of x, at
-//   most R times (R <= n, the reads of x followed by a pass near the
-//   tail), and a length that hashes alone vouch for costs its L <= min(P,
-//   m) identities once, at the check with an effect that follows.
+//   build); after x has grown, passes try at most the region's width,
+//   at most min(P, m), lengths each until they have spent a building,
+//   O(ly) with ly <= min(P, m) (four while x keeps growing), and then
+//   the runs are built: at most five times the cost of trying lengths at
+//   every such pass, or of building at each. Both happen only after a
+//   read of x, at most R times (R <= n, the reads of x followed by a pass
+//   near the tail), and a length that hashes alone vouch for costs its
+//   L <= min(P, m) identities once, at the check with an effect that
+//   follows.
 // So a run costs O((n + S) (H + log n) + R * min(P, m)): for the pairs
 // where x's reads come in long stretches (mostly equal files at any
 // criterion) R is small and the run O(n log n); where x grows a line at
