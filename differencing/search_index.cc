@@ -725,6 +725,11 @@ bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
   return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
 }
 
+// Up to this many lines from the near region's start to x's tail, a pass
+// near the tail tries the lengths one by one rather than keep the end
+// runs: a constant, whatever the criterion.
+constexpr int64_t kShortNearEnd = 128;
+
 // Building the end runs costs about this many times a length tried by
 // LongestEndByLengths, for each of y's lines from its cursor.
 constexpr int64_t kRebuildCost = 4;
@@ -777,6 +782,22 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
       shortest = longest = view.ly;
     }
     int64_t length = 0;
+    if (longest <= kShortNearEnd) {
+      // A short end (the criteria of daily use): the lengths, or y's few
+      // lines, are tried at once, which costs less than keeping the runs
+      // (a halving and a path of the tree for each line y reads).
+      if (view.xLive) {
+        length = LongestEndByLengths(xs, ys, view, near);
+      } else if (SameHeldLines(xs, near - xs.firstLine, ys, view.yOffset,
+                               view.ly)) {
+        length = view.ly;
+      }
+      if (length == 0) {
+        return -1;
+      }
+      *equalPairs = view.xLive ? length : std::min(view.t0, view.ly);
+      return view.bx - length;
+    }
     // Where the runs no longer hold, the lengths are tried one by one
     // until what that has cost since the runs were built passes what
     // building them costs, and x held as many lines at the pass before
