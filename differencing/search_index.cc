@@ -756,6 +756,44 @@ int64_t LongestEndByLengths(const SearchLines& xs, const SearchLines& ys,
   return view.bx - length > view.lastLine ? 0 : length;
 }
 
+// The longest L from "shortest" to "longest" for which x's last L held
+// lines equal y's L held lines from its cursor, or 0, on the exact index:
+// by trying the lengths near a short end, from the end runs near a long
+// one.
+int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
+                       const ScanView& view, int64_t near, int64_t shortest,
+                       int64_t longest) {
+  const SearchLines& xs = *xsHeld;
+  if (longest <= kShortNearEnd) {
+    // A short end (the criteria of daily use): the lengths, or y's few
+    // lines, are tried at once, which costs less than keeping the runs
+    // (a halving and a path of the tree for each line y reads).
+    if (view.xLive) {
+      return LongestEndByLengths(xs, ys, view, near);
+    }
+    return SameHeldLines(xs, near - xs.firstLine, ys, view.yOffset, view.ly)
+               ? view.ly
+               : 0;
+  }
+  // Where the runs no longer hold, the lengths are tried one by one until
+  // what that has cost since the runs were built passes what building
+  // them costs, and x held as many lines at the pass before (or it has
+  // cost four times that): then they are built. So a file that grows a
+  // line at every pass costs at most a quarter more than trying the
+  // lengths, and one that stands still a building now and then.
+  const int64_t width = longest - shortest + 1;
+  const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
+  xsHeld->heldAtLastPass = HeldCount(xs);
+  const int64_t spent = xsHeld->triedSinceBuild + width;
+  const int64_t buildCost = kRebuildCost * view.ly;
+  if (view.xLive && !EndRunsHold(xs, view.yOffset) &&
+      (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
+    xsHeld->triedSinceBuild += width;
+    return LongestEndByLengths(xs, ys, view, near);
+  }
+  return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
@@ -781,42 +819,8 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
       }
       shortest = longest = view.ly;
     }
-    int64_t length = 0;
-    if (longest <= kShortNearEnd) {
-      // A short end (the criteria of daily use): the lengths, or y's few
-      // lines, are tried at once, which costs less than keeping the runs
-      // (a halving and a path of the tree for each line y reads).
-      if (view.xLive) {
-        length = LongestEndByLengths(xs, ys, view, near);
-      } else if (SameHeldLines(xs, near - xs.firstLine, ys, view.yOffset,
-                               view.ly)) {
-        length = view.ly;
-      }
-      if (length == 0) {
-        return -1;
-      }
-      *equalPairs = view.xLive ? length : std::min(view.t0, view.ly);
-      return view.bx - length;
-    }
-    // Where the runs no longer hold, the lengths are tried one by one
-    // until what that has cost since the runs were built passes what
-    // building them costs, and x held as many lines at the pass before
-    // (or it has cost four times that): then they are built. So a file
-    // that grows a line at every pass costs at most a quarter more than
-    // trying the lengths, and one that stands still a building now and
-    // then.
-    const int64_t width = longest - shortest + 1;
-    const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
-    xsHeld->heldAtLastPass = HeldCount(xs);
-    const int64_t spent = xsHeld->triedSinceBuild + width;
-    const int64_t buildCost = kRebuildCost * view.ly;
-    if (view.xLive && !EndRunsHold(*xsHeld, view.yOffset) &&
-        (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
-      xsHeld->triedSinceBuild += width;
-      length = LongestEndByLengths(xs, ys, view, near);
-    } else {
-      length = LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
-    }
+    const int64_t length =
+        ExactEndLength(xsHeld, ys, view, near, shortest, longest);
     if (length == 0) {
       return -1;
     }
