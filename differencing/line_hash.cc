@@ -53,7 +53,9 @@ bool RandomWords(uint64_t* words, std::size_t count) {
   char* at = reinterpret_cast<char*>(words);
   std::size_t left = count * sizeof(uint64_t);
   while (left > 0) {
-    ssize_t got = getrandom(at, left, 0);
+    // Never waits for the source to be ready (early in a boot): the key
+    // made from the clock serves then.
+    ssize_t got = getrandom(at, left, GRND_NONBLOCK);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
