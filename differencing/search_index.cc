@@ -941,8 +941,9 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   found in O(log n). They are built from identities in linear time
 //   (a Z-array) and extended by one hashed halving for each line y reads;
 //   a length only hashes vouch for is confirmed on identities, and a
-//   chance match has them built again from identities. Where x has grown
-//   since they were built, the lengths are tried one by one instead
+//   chance match has them built again from identities. Near a short end
+//   (up to kShortNearEnd lines), and where x has grown since they were
+//   built, the lengths are tried one by one instead
 //   (prefix hashes, then identities, then a prefix matcher over
 //   identities) until that has cost what building them costs (four times
 //   that while x keeps growing), as one rents skis until their price is
@@ -992,7 +993,8 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   drops one line of its match and moves up at most one suffix link for
 //   each state split since its last scan; the extensions never outnumber
 //   the drops plus min(P, m) for each search and direction.
-// - Near the tail on the exact index: a pass queries the end runs in
+// - Near the tail on the exact index: a pass near a short end costs at
+//   most kShortNearEnd; any other queries the end runs in
 //   O(log n) after appending y's lines read since (O(log n) each, once a
 //   build); after x has grown, passes try at most the region's width,
 //   at most min(P, m), lengths each until they have spent a building,
