@@ -39,6 +39,25 @@
 //   blanks            empty lines, against the same with every 3rd a "0"
 //   random16          lines drawn at random from 16 values, both files
 //   randombits        "0" or "1" at random, both files
+//   collide           distinct lines of 16 printable characters that
+//                     all share one value of the unkeyed line hash of
+//                     earlier versions, against the same lines shuffled:
+//                     a table that probes on that hash alone walks every
+//                     earlier line for each new one
+//   rarey             the line "x" throughout, a "y" at random 1 in 3000,
+//                     both files
+//   period6           a period of six lines, a random line changed at
+//                     random 1 in 500, both files
+//   staircase         runs of "x" growing by one line, each closed by a
+//                     line of its own, against the same runs closed by
+//                     other lines
+//   bursts            "x" with a "y" every 1000th line, against the same
+//                     with the "y" lines 500 later: checks that read far
+//                     ahead in one file while the other grows line by
+//                     line, against the near-tail index of the search
+//   drift             "x" with a "y" every 1000th line, against the same
+//                     with each gap one line longer than the last: the
+//                     read-ahead of both files drifts apart
 //
 // SIZE may end in K, M or G.
 #include <cstdint>
@@ -46,6 +65,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +117,75 @@ std::string RepeatedLine(Random* random) {
       return "    break;";
     default:
       return RandomLine(random);
+  }
+}
+
+// The unkeyed line hash of earlier versions, for a line of 16 bytes in
+// two little-endian words: each word mixed in by a multiply and a shift,
+// then an empty last word.
+constexpr uint64_t kOldMultiplier = 0x9E3779B97F4A7C15ull;
+
+// The inverse of the odd multiplier modulo 2^64, by Newton's iteration.
+uint64_t InverseOf(uint64_t odd) {
+  uint64_t inverse = odd;
+  for (int i = 0; i < 6; ++i) {
+    inverse *= 2 - odd * inverse;
+  }
+  return inverse;
+}
+
+// Undoes x ^= x >> 29.
+uint64_t UndoShift29(uint64_t y) { return y ^ (y >> 29) ^ (y >> 58); }
+
+// The state of the old hash after the first word of a 16-byte line.
+uint64_t OldStateAfterFirstWord(uint64_t first) {
+  uint64_t hash = (16 * kOldMultiplier ^ first) * kOldMultiplier;
+  return hash ^ (hash >> 29);
+}
+
+uint32_t OldLineHash16(uint64_t first, uint64_t second) {
+  uint64_t hash = (OldStateAfterFirstWord(first) ^ second) * kOldMultiplier;
+  hash ^= hash >> 29;
+  hash *= kOldMultiplier;
+  hash ^= hash >> 32;
+  return static_cast<uint32_t>(hash);
+}
+
+bool Printable(uint64_t word) {
+  for (int i = 0; i < 8; ++i) {
+    uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
+    if (byte < 0x21 || byte > 0x7e) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The "index"-th line of 16 printable characters whose old hash is
+// "target": a first word made of the index, and a second word worked
+// back from the hash's last steps, each invertible, for random upper
+// halves of the final state until all its bytes are printable.
+std::string CollidingLine(uint64_t index, uint32_t target, Random* random) {
+  uint64_t first = 0;
+  for (int i = 0; i < 8; ++i) {
+    first |= uint64_t{static_cast<uint8_t>('0' + index % 64)} << (8 * i);
+    index /= 64;
+  }
+  const uint64_t inverse = InverseOf(kOldMultiplier);
+  const uint64_t state = OldStateAfterFirstWord(first);
+  for (;;) {
+    uint64_t end = (random->Next() & 0xFFFFFFFF00000000ull) | target;
+    uint64_t before = (end ^ (end >> 32)) * inverse;
+    uint64_t second = (UndoShift29(before) * inverse) ^ state;
+    if (Printable(second)) {
+      std::string line(16, ' ');
+      memcpy(&line[0], &first, 8);
+      memcpy(&line[8], &second, 8);
+      if (OldLineHash16(first, second) != target) {
+        abort();
+      }
+      return line;
+    }
   }
 }
 
@@ -296,6 +386,60 @@ int main(int argc, char** argv) {
     for (uint64_t i = 0; i < size; ++i) {
       a.Line(std::to_string(random.Below(values)));
       b.Line(std::to_string(random.Below(values)));
+    }
+  } else if (kind == "collide") {
+    std::vector<std::string> lines;
+    for (uint64_t i = 0; i < size; ++i) {
+      lines.push_back(CollidingLine(i, 0x5EED0001u, &random));
+      a.Line(lines.back());
+    }
+    for (uint64_t i = lines.size(); i > 1; --i) {
+      std::swap(lines[i - 1], lines[random.Below(i)]);
+    }
+    for (const std::string& line : lines) {
+      b.Line(line);
+    }
+  } else if (kind == "staircase") {
+    for (uint64_t run = 1, i = 0; i < size; ++run) {
+      for (uint64_t k = 0; k < run && i < size; ++k, ++i) {
+        a.Line("x");
+        b.Line("x");
+      }
+      a.Line("a" + std::to_string(run));
+      b.Line("b" + std::to_string(run));
+      ++i;
+    }
+  } else if (kind == "bursts") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 1000 == 999 ? "y" : "x");
+      b.Line(i % 1000 == 499 ? "y" : "x");
+    }
+  } else if (kind == "drift") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 1000 == 999 ? "y" : "x");
+    }
+    for (uint64_t i = 0, gap = 1000; i < size; gap += 1) {
+      for (uint64_t k = 1; k < gap && i < size; ++k, ++i) {
+        b.Line("x");
+      }
+      if (i < size) {
+        b.Line("y");
+        ++i;
+      }
+    }
+  } else if (kind == "rarey") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(random.Below(3000) == 0 ? "y" : "x");
+      b.Line(random.Below(3000) == 0 ? "y" : "x");
+    }
+  } else if (kind == "period6") {
+    static const char* const kPeriod[] = {"p0", "p1", "p2", "p3", "p4", "p5"};
+    for (uint64_t i = 0; i < size; ++i) {
+      for (Output* file : {&a, &b}) {
+        file->Line(random.Below(500) == 0
+                       ? "changed " + std::to_string(random.Below(1000000))
+                       : kPeriod[i % 6]);
+      }
     }
   } else {
     fprintf(stderr, "unknown kind: %s\n", kind.c_str());

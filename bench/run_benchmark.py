@@ -14,7 +14,8 @@ repeated lines follow in a table of their own, each at 40k and 160k lines,
 with the growth of each tool's time from one size to the next
 (--skip-families leaves them out). Then the pairs built to make a search
 walk equal positions in vain, at 160k and 640k lines (--only worst runs
-just those; --large adds 2.56M lines, which takes minutes). Last, the start-up: 10,000 runs on one
+just those, and the pairs of colliding line hashes at 20k, 80k and 320k
+lines; --large adds 2.56M lines, which takes minutes). Last, the start-up: 10,000 runs on one
 pair of 2 KB files, one process each (--only startup runs just that),
 and git log -p over 300 commits of this repository (or --repo) with
 duotext-git as git's external diff, against a script that runs diff -u
@@ -84,8 +85,32 @@ WORST_FAMILIES = [
     ("runs5, /L:32767", "runs5", ["/L:32767"]),
     ("every6, /L:1000", "every6", ["/L:1000"]),
     ("every6, /L:32767", "every6", ["/L:32767"]),
+    ("staircase of runs growing by one, /L:20", "staircase", ["/L:20"]),
+    ("staircase of runs growing by one, /L:50", "staircase", ["/L:50"]),
+] + [
+    # Mostly equal files at criteria whose checks span the files: the
+    # search holds everything and its cursors read far ahead.
+    ("%s, /L:%s" % (name, criterion), kind, ["/L:%s" % criterion])
+    for name, kind in [("x with a rare y", "rarey"),
+                       ("a period of six, rare changes", "period6")]
+    for criterion in ["0", "-1", "1000", "32767"]
+] + [
+    # Built against the search's own index of ends near the tail: one
+    # file reads far ahead while the other grows line by line (bursts),
+    # or the read-ahead of both drifts apart (drift).
+    ("x with a y every 1000th, against 500 later, /L:0", "bursts", ["/L:0"]),
+    ("x with a y every 1000th, against gaps growing by one, /L:0", "drift",
+     ["/L:0"]),
 ]
 WORST_SIZES = [160000, 640000]
+
+# Distinct lines built to share one value of the unkeyed line hash of
+# earlier versions, against the same lines shuffled: a table that finds
+# lines by that hash alone walks every earlier line for each new one.
+COLLIDING_FAMILIES = [
+    ("16-byte lines of one old hash, against them shuffled", "collide", []),
+]
+COLLIDING_SIZES = [20000, 80000, 320000]
 LARGE_SIZE = 2560000
 
 PEER_COMMANDS = {
@@ -193,6 +218,10 @@ def run_worst(args, duotext, generator, scratch):
     sizes = WORST_SIZES + ([LARGE_SIZE] if args.large else [])
     growth_table("built against the search", families, sizes, args, duotext,
                  generator, scratch)
+    colliding = (COLLIDING_FAMILIES if args.only == "worst"
+                 else selected(COLLIDING_FAMILIES, args))
+    growth_table("colliding line hashes", colliding, COLLIDING_SIZES, args,
+                 duotext, generator, scratch)
 
 
 def quiet_rows(args, duotext, generator, scratch):

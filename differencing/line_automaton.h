@@ -2,6 +2,7 @@
 #define DUOTEXT_DIFFERENCING_LINE_AUTOMATON_H_
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "differencing/line_buffer.h"
@@ -13,6 +14,14 @@ namespace duotext {
 // when their compared texts are equal (length, then bytes), whichever
 // file they come from. The hash only finds the candidates; equality is
 // always decided on the bytes.
+//
+// The table is open-addressed on the line hash at a load of at most one
+// half, and a look-up walks at most kIdProbes slots from its home: a line
+// whose slots are all taken goes to "crowded", a balanced tree ordered by
+// hash, length and bytes. So a look-up costs at most kIdProbes slots and
+// one tree search, O(length * log m) for m identities, even when every
+// line has one hash; with keyed hashes that nobody can aim at one slot,
+// it almost always ends within the first few slots.
 struct LineIds {
   struct Slot {
     uint32_t hash;
@@ -21,7 +30,16 @@ struct LineIds {
   LargeArray<Slot> slots;
   // The first line met with each identity.
   LargeArray<const LineNode*> lines;
+  // Orders lines by hash, then by compared text.
+  struct TextOrder {
+    bool operator()(const LineNode* a, const LineNode* b) const;
+  };
+  // The lines whose probes found no free slot, with their identities.
+  std::map<const LineNode*, uint32_t, TextOrder> crowded;
 };
+
+// The most slots a look-up of LineIds walks before it turns to the tree.
+constexpr std::size_t kIdProbes = 16;
 
 constexpr uint32_t kNoId = ~uint32_t{0};
 
@@ -130,6 +148,51 @@ int64_t FirstStart(const LineAutomaton& automaton, const PrefixMatch& match);
 int64_t LongestEndThatStartsPattern(const uint32_t* text,
                                     const uint32_t* pattern, int64_t count,
                                     std::vector<int32_t>* scratch);
+
+// Where the runs of a sequence y that equal an end of a sequence x start:
+// for each end t of y from "base" on, the first position of the longest
+// run y[s, t] (s >= base) that equals the last t - s + 1 symbols of x,
+// kept in a tree of minima so that the longest L in a range of lengths
+// for which x's last L symbols equal y[start, start + L) is found in
+// O(log n). Building it costs time linear in the symbols of y from base
+// (and as many of x's last ones), whatever they are; ends of y read later
+// are appended one at a time with their starts, in O(log n) each.
+struct EndRuns {
+  int64_t base = 0;
+  int64_t count = 0;  // the ends of y from base on
+  // The ends built from the symbols themselves; the later ones were
+  // appended with the starts the caller gave.
+  int64_t built = 0;
+  std::size_t leaves = 0;
+  LargeArray<int32_t> tree;
+};
+
+// Makes "runs" those of y[base, yCount) against x[0, xCount), with room
+// for a quarter more ends to be appended: 8 to 16 bytes an end. "scratch" is
+// working room.
+void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
+                  int64_t base, int64_t yCount, EndRuns* runs,
+                  std::vector<int32_t>* scratch);
+
+// Whether "runs" has room for another end.
+inline bool RoomForEnd(const EndRuns& runs) {
+  return static_cast<std::size_t>(runs.count) < runs.leaves;
+}
+
+// Appends y's next end, whose run starts at "start".
+// REQUIRES: RoomForEnd.
+void AppendEnd(EndRuns* runs, int64_t start);
+
+// The longest L from "shortest" to "longest" such that the run ending at
+// start + L - 1 begins at "start" or before, or 0 when there is none:
+// with ends that were built, the longest L for which x's last L symbols
+// equal y[start, start + L).
+// REQUIRES: base <= start, 1 <= shortest, start + longest <= base + count.
+// The longest L from "shortest" to "longest" such that the last L symbols
+// of x equal y[start, start + L), or 0 when there is none.
+// REQUIRES: base <= start, 1 <= shortest, start + longest <= yCount.
+int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
+                     int64_t longest);
 
 }  // namespace duotext
 

@@ -205,7 +205,6 @@ void ReadLine(FileState* file) {
     }
     node->length = static_cast<uint32_t>(length);
   }
-  node->hash = LineHash(node->text, node->length);
   node->next = nullptr;
   if (file->tail == nullptr) {
     file->head = node;
@@ -280,6 +279,7 @@ void OpenBothFiles() {
   runState.noDifferences = true;
   freeNodes = nullptr;
   runState.heapAtStart = static_cast<int32_t>(LargestFreeBlock());
+  SeedLineHashes();
 }
 
 void AdvanceCursorFromTail(FileState* file) {
@@ -443,43 +443,6 @@ int64_t SkipEqualStretch() {
   PassLines(&fileA, skipped.count);
   PassLines(&fileB, skipped.count);
   return skipped.count;
-}
-
-uint32_t LineHash(const char* text, std::size_t length) {
-  // Eight bytes at a time, each word mixed in by a multiply: cheap on
-  // lines of any length, and short lines that differ in one byte spread.
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  uint64_t hash = static_cast<uint64_t>(length) * kMultiplier;
-  std::size_t at = 0;
-  for (; at + 8 <= length; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + at, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  // The last bytes, fewer than eight, as one little-endian word: from
-  // loads that may overlap, never past the text's ends.
-  const std::size_t left = length - at;
-  uint64_t rest = 0;
-  if (at > 0 && left > 0) {
-    uint64_t word;
-    std::memcpy(&word, text + length - 8, 8);
-    rest = word >> (8 * (8 - left));
-  } else if (left >= 4) {
-    uint32_t low;
-    uint32_t high;
-    std::memcpy(&low, text, 4);
-    std::memcpy(&high, text + length - 4, 4);
-    rest = uint64_t{low} | uint64_t{high} << (8 * (left - 4));
-  } else if (left > 0) {
-    auto byte = [text](std::size_t i) {
-      return static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * i);
-    };
-    rest = byte(0) | byte(left / 2) | byte(left - 1);
-  }
-  hash = (hash ^ rest) * kMultiplier;
-  hash ^= hash >> 32;
-  return static_cast<uint32_t>(hash);
 }
 
 void HeapExhaustedStop() {

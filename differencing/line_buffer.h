@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "differencing/line_hash.h"
 #include "platform/text_input.h"
 #include "platform/text_ring.h"
 
@@ -24,14 +25,15 @@ constexpr int64_t kRecordOverhead = 6;
 // A record at the default width: 146 bytes.
 constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 
-// One buffered line. "hash" is LineHash of the text, computed once when
-// the line is read. The text lies in the text ring of its file, so that a
-// record takes the room of its line rather than of the widest line.
-// "room" is what the record counts for its text: the width, or with whole
-// lines the longest text it has held. "stored" bytes of the line lie at
-// "text", as runState.keptText keeps it (for the compared text of a line
-// cut at the width, with its trailing blanks); the first "length" of them
-// are the compared text.
+// One buffered line. "hash" is LineHash of the compared text, set when a
+// search first holds the line (differencing/search_index.cc) and not
+// before: the walk in step compares texts and needs no hash. The text lies in
+// the text ring of its file, so that a record takes the room of its line rather
+// than of the widest line. "room" is what the record counts for its text: the
+// width, or with whole lines the longest text it has held. "stored" bytes of
+// the line lie at "text", as runState.keptText keeps it (for the compared text
+// of a line cut at the width, with its trailing blanks); the first "length" of
+// them are the compared text.
 struct LineNode {
   LineNode* next;
   char* text;
@@ -165,9 +167,6 @@ int64_t SkipEqualStretch();
 // for 0), without trailing blanks when they are stripped. "longLine" says
 // whether it had comparedWidth characters or more.
 std::size_t ComparedLength(std::string_view content, bool* longLine);
-
-// Returns the hash of a line's compared text.
-uint32_t LineHash(const char* text, std::size_t length);
 
 // Ends the program when the record heap is exhausted: the message on the
 // report stream, the report flushed, exit status 2.

@@ -184,30 +184,11 @@ TEST(HeapTest, WholeLinesGrowReleasedRecords) {
       "^ Run out of Heap storage. DUOTEXT aborted. \n$");
 }
 
-// The hash of a line, its last bytes taken one at a time: the plain form
-// of LineHash, which reads them in overlapping words.
-uint32_t PlainLineHash(const std::string& text) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  uint64_t hash = static_cast<uint64_t>(text.size()) * kMultiplier;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  uint64_t rest = 0;
-  for (int shift = 0; at < text.size(); ++at, shift += 8) {
-    rest |= static_cast<uint64_t>(static_cast<uint8_t>(text[at])) << shift;
-  }
-  hash = (hash ^ rest) * kMultiplier;
-  hash ^= hash >> 32;
-  return static_cast<uint32_t>(hash);
-}
-
-// Lines of every length up to five words, of bytes of every value: the
-// same hash as the plain form, read from a buffer that ends with the line.
-TEST(LineHashTest, SameAsTakingTheLastBytesOneByOne) {
+// Lines of every length up to five words, of bytes of every value: read
+// from a buffer that ends with the line, the hash is the one of the same
+// bytes with other bytes after them, so no byte past a line counts (and
+// none is read, as the sanitizer build sees).
+TEST(LineHashTest, OnlyTheLinesBytesCount) {
   uint32_t seed = 12345;
   for (std::size_t length = 0; length <= 40; ++length) {
     for (int round = 0; round < 20; ++round) {
@@ -217,7 +198,9 @@ TEST(LineHashTest, SameAsTakingTheLastBytesOneByOne) {
         c = static_cast<char>(seed >> 23);
       }
       std::vector<char> exact(text.begin(), text.end());
-      EXPECT_EQ(PlainLineHash(text), LineHash(exact.data(), exact.size()))
+      const std::string padded = text + "padding!";
+      EXPECT_EQ(LineHash(padded.data(), length),
+                LineHash(exact.data(), exact.size()))
           << "length " << length;
     }
   }

@@ -110,6 +110,10 @@ struct EngineTuning {
   // Keep only three bits of every window hash, so that unequal stretches
   // of lines collide all the time: a collision must then cost time only.
   bool weakWindowHashes = false;
+  // Keep only two bits of every line hash, so that unequal lines collide
+  // all the time: the tables that find lines by their hashes must then
+  // stay exact and cost time only.
+  bool weakLineHashes = false;
   // When the indexed search turns to its exact index.
   ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
   // The block scan FindEqualLines passes equal bytes with.

@@ -27,6 +27,20 @@ namespace {
 // on, in file order, for the positions whose 2^k lines are all buffered
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
+//
+// What the index costs a held line, besides its record (32 bytes, and its
+// text in the file's ring): the prefix hash 4 bytes and the marks half a
+// byte, always; on the chains 4 bytes for each window length asked and 8
+// bytes for each chain slot at a load of up to three quarters (one slot
+// for each distinct window); on the exact index its identity 4 bytes,
+// the automaton's states, 24 bytes each and at most two a line (one a line
+// for files of few repeated lines), its further transitions, 16 bytes each
+// at a load of up to one half (at most three a line, most states holding
+// their first one themselves), the identity table's slot, 8 bytes for
+// each distinct line at a load of up to one half, and the end runs, 10 to
+// 20 bytes for each of the other file's lines from its cursor. So about 9
+// bytes a line on the chains, and from about 40 to about 100 on the exact
+// index, which the pairs that defeat the chains need.
 struct WindowChains {
   // A chain by its last position. "key" holds the high 24 bits of the
   // window hash its positions share (TagOf; windows whose tags agree share
@@ -65,6 +79,16 @@ struct SearchLines {
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
+  // On the exact index, the runs of the other file's held lines from its
+  // cursor on that equal an end of these held lines, as they were when
+  // these held endsHeld lines and the other file endsOther (-1: none).
+  EndRuns ends;
+  int64_t endsHeld = -1;
+  int64_t endsOther = -1;
+  // The lengths tried one by one near the tail since the end runs were
+  // last built, and the lines these held at the last pass near the tail.
+  int64_t triedSinceBuild = 0;
+  int64_t heldAtLastPass = -1;
 };
 
 // kWindowBase to the power i, for the window lengths met so far.
@@ -72,6 +96,9 @@ std::vector<uint32_t> windowPowers{1};
 // A mask applied to every window hash, set from tuning.weakWindowHashes
 // when a search starts: a narrow one makes unequal windows collide often.
 uint32_t windowHashMask = ~uint32_t{0};
+// A mask applied to every line hash, set from tuning.weakLineHashes when
+// a search starts.
+uint32_t lineHashMask = ~uint32_t{0};
 
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
 // ever picks the positions to check, so a collision costs one check.
@@ -84,6 +111,9 @@ struct SearchCost {
   bool exact = false;
   int64_t waste = 0;
   int64_t scans = 0;
+  // The waste at which the chains stop growing, for the walk that called
+  // for them to turn to the exact index at once.
+  int64_t limit = 0;
 };
 SearchCost searchCost;
 // The identities of the lines both files hold, while the exact index is
@@ -177,6 +207,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
     }
+    node->hash = LineHash(node->text, node->length) & lineHashMask;
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
     lines->lastHeld = node;
@@ -226,6 +257,12 @@ void ClearSearchLines(SearchLines* lines) {
   ClearAutomaton(&lines->automaton);
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
+  lines->endsHeld = -1;
+  lines->triedSinceBuild = 0;
+  lines->heldAtLastPass = -1;
+  if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
+    lines->ends = EndRuns();
+  }
 }
 
 // The part of a window hash a slot keeps.
@@ -249,11 +286,24 @@ uint32_t HomeSlot(const WindowChains& chains, uint32_t tag) {
   }
 }
 
+// The probes of a chain slot that cost nothing against the budget: at a
+// load of at most three quarters, keyed tags almost never need more.
+constexpr uint32_t kFreeChainProbes = 32;
+
+// The slot of "tag", or the free slot where it goes. Probes past the
+// first kFreeChainProbes count as waste: tags that crowd one part of the
+// table, which nobody can aim at without the line hashes' key, turn the
+// search to the exact index as walks in vain do.
 int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at = HomeSlot(chains, tag);
+  uint32_t probes = 0;
   while (chains.slots[at].last >= 0 && chains.slots[at].key >> 8 != tag) {
     at = (at + 1) & mask;
+    ++probes;
+  }
+  if (probes > kFreeChainProbes) {
+    searchCost.waste += probes - kFreeChainProbes;
   }
   return static_cast<int32_t>(at);
 }
@@ -279,6 +329,9 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
   int64_t end =
       std::min(lastLine - lines->firstLine + 1, HeldCount(*lines) - length + 1);
   for (int64_t at = static_cast<int64_t>(chains.next.size()); at < end; ++at) {
+    if (searchCost.waste > searchCost.limit) {
+      return;
+    }
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
     }
@@ -452,6 +505,8 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   // positions are walked along the shorter of the two chains. The chains
   // of single lines come first: where they are short (mostly unique
   // lines) or one of them is empty, the longer windows are never built.
+  int64_t budget = WasteBudget(*xs, ys);
+  searchCost.limit = budget;
   WindowChoice choice =
       ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
   if (choice.slot >= 0 && choice.count > kFewCandidates) {
@@ -459,6 +514,10 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
     if (k > 0) {
       choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
     }
+  }
+  if (searchCost.waste > budget) {
+    // The chains may not have grown to every position: not walked.
+    return kTurnExact;
   }
   if (choice.slot < 0) {
     return -1;
@@ -471,7 +530,6 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   }
   int64_t shift = choice.shift;
   uint32_t wanted = WindowHash(ys, view.yOffset, view.t0);
-  int64_t budget = WasteBudget(*xs, ys);
   int32_t entry = walk->lastSeen < 0
                       ? first
                       : NextInChain(chains, choice.slot, walk->lastSeen);
@@ -553,6 +611,10 @@ bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
   return WindowHash(xs, xOffset, length) == WindowHash(ys, yOffset, length);
 }
 
+// The lengths a pass near the tail tries on the chains before the rest
+// count as waste.
+constexpr int64_t kFreeNearLengths = 16;
+
 // The first position from "near" to lastLine whose lines up to x's held
 // end hash as y's as many lines from its cursor, or -1. Equal lines hash
 // alike, so no position where they are equal is passed over.
@@ -574,14 +636,162 @@ int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
   const uint32_t* yPrefix = ys.prefix.data() + yOffset;
   const uint32_t* powers = windowPowers.data();
   const uint32_t mask = windowHashMask;
-  for (int64_t length = longest; length >= shortest; --length) {
+  int64_t length = longest;
+  for (; length >= shortest; --length) {
     const uint32_t left = (xPrefix[-length] - yStart) * powers[length];
     const uint32_t right = xEnd - yPrefix[length];
     if (((left ^ right) & mask) == 0) {
-      return view.bx - length;
+      break;
     }
   }
-  return -1;
+  // Lengths tried past the first few count as waste: where the region
+  // stays wide scan after scan, the search turns to the exact index,
+  // which finds the position in O(log n).
+  const int64_t tried = longest - std::max(length, shortest - 1);
+  if (tried > kFreeNearLengths) {
+    searchCost.waste += tried - kFreeNearLengths;
+  }
+  return length >= shortest ? view.bx - length : -1;
+}
+
+// Where the run of y's held lines ending at the held line "end" that
+// equals an end of x's held lines starts, no earlier than "base", as the
+// window hashes tell it: the longest such run is found by halving, and
+// equal lines always hash alike, so the run found is never shorter than
+// the true one (it may be longer, after a hash that matched by chance).
+int64_t HashedRunStart(const SearchLines& xs, const SearchLines& ys,
+                       int64_t end, int64_t base) {
+  const int64_t xHeld = HeldCount(xs);
+  int64_t low = 0;  // a length whose hashes agree
+  int64_t high = std::min(xHeld, end - base + 1);
+  while (low < high) {
+    const int64_t length = low + (high - low + 1) / 2;
+    if (WindowHash(xs, xHeld - length, length) ==
+        WindowHash(ys, end - length + 1, length)) {
+      low = length;
+    } else {
+      high = length - 1;
+    }
+  }
+  return end - low + 1;
+}
+
+// Brings the runs of y's held lines from its cursor that equal an end of
+// x's held lines up to the lines both hold now: built anew from the
+// identities when x holds more lines than when they were built, or y's
+// cursor stands before them, or they are out of room (which doubles it);
+// y's lines read since are appended with the starts their hashes give.
+void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
+                   bool rebuild) {
+  const int64_t xHeld = HeldCount(*xs);
+  const int64_t other = HeldCount(ys);
+  EndRuns& ends = xs->ends;
+  if (!rebuild && xs->endsHeld == xHeld && yOffset >= ends.base) {
+    for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
+      AppendEnd(&ends, HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+    }
+    if (xs->endsOther == other) {
+      return;
+    }
+  }
+  BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
+               &borderRoom);
+  xs->triedSinceBuild = 0;
+  xs->endsHeld = xHeld;
+  xs->endsOther = other;
+}
+
+// The longest L from "shortest" to "longest" for which x's last L held
+// lines equal y's L held lines from "yOffset" on, or 0: exactly, from the
+// runs of UpdateEndRuns, in O(log n) once they are up to date. A length
+// that only appended starts vouch for is confirmed on the identities;
+// after a hash that matched by chance the runs are built anew, and then
+// nothing but identities decides.
+int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
+                        int64_t shortest, int64_t longest) {
+  UpdateEndRuns(xs, ys, yOffset, false);
+  int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  if (length > 0 && yOffset + length - 1 >= xs->ends.base + xs->ends.built &&
+      !SameHeldLines(*xs, HeldCount(*xs) - length, ys, yOffset, length)) {
+    UpdateEndRuns(xs, ys, yOffset, true);
+    length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  }
+  return length;
+}
+
+// Whether the end runs of "xs" are those of its held lines, from y's
+// offset "yOffset" or before.
+bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
+  return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
+}
+
+// Up to this many lines from the near region's start to x's tail, a pass
+// near the tail tries the lengths one by one rather than keep the end
+// runs: a constant, whatever the criterion.
+constexpr int64_t kShortNearEnd = 128;
+
+// Building the end runs costs about this many times a length tried by
+// LongestEndByLengths, for each of y's lines from its cursor.
+constexpr int64_t kRebuildCost = 4;
+
+// The longest end as LongestExactEnd finds it, for a near region much
+// narrower than y's lines from its cursor, where the runs would have to
+// be built anew: each length from the longest down by its prefix hashes,
+// the first that agrees confirmed on the identities, and after a hash
+// that matched by chance the shorter ones by a prefix matcher over
+// identities. O(longest) for the pass.
+int64_t LongestEndByLengths(const SearchLines& xs, const SearchLines& ys,
+                            const ScanView& view, int64_t near) {
+  const int64_t line = FirstHashedEnd(xs, ys, view, near);
+  if (line < 0) {
+    return 0;
+  }
+  const int64_t offset = line - xs.firstLine;
+  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
+    return view.bx - line;
+  }
+  const int64_t length = LongestEndThatStartsPattern(
+      xs.ids.data() + offset + 1, ys.ids.data() + view.yOffset,
+      view.bx - line - 1, &borderRoom);
+  return view.bx - length > view.lastLine ? 0 : length;
+}
+
+// The longest L from "shortest" to "longest" for which x's last L held
+// lines equal y's L held lines from its cursor, or 0, on the exact index:
+// by trying the lengths near a short end, from the end runs near a long
+// one.
+int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
+                       const ScanView& view, int64_t near, int64_t shortest,
+                       int64_t longest) {
+  const SearchLines& xs = *xsHeld;
+  if (longest <= kShortNearEnd) {
+    // A short end (the criteria of daily use): the lengths, or y's few
+    // lines, are tried at once, which costs less than keeping the runs
+    // (a halving and a path of the tree for each line y reads).
+    if (view.xLive) {
+      return LongestEndByLengths(xs, ys, view, near);
+    }
+    return SameHeldLines(xs, near - xs.firstLine, ys, view.yOffset, view.ly)
+               ? view.ly
+               : 0;
+  }
+  // Where the runs no longer hold, the lengths are tried one by one until
+  // what that has cost since the runs were built passes what building
+  // them costs, and x held as many lines at the pass before (or it has
+  // cost four times that): then they are built. So a file that grows a
+  // line at every pass costs at most a quarter more than trying the
+  // lengths, and one that stands still a building now and then.
+  const int64_t width = longest - shortest + 1;
+  const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
+  xsHeld->heldAtLastPass = HeldCount(xs);
+  const int64_t spent = xsHeld->triedSinceBuild + width;
+  const int64_t buildCost = kRebuildCost * view.ly;
+  if (view.xLive && !EndRunsHold(xs, view.yOffset) &&
+      (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
+    xsHeld->triedSinceBuild += width;
+    return LongestEndByLengths(xs, ys, view, near);
+  }
+  return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
 }
 
 // The first position of the near region where a check has an effect, or
@@ -590,44 +800,41 @@ int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
 // both files end together. On the exact index "equalPairs" becomes the
 // number of pairs from there on known to be equal held lines; on the
 // chains a hash only picks the position, and it is 0.
-int64_t NearTail(const SearchLines& xs, const SearchLines& ys,
+int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
                  const ScanView& view, const FileState* x, const FileState* y,
                  int64_t* equalPairs) {
+  const SearchLines& xs = *xsHeld;
   *equalPairs = 0;
   int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
   if (near > view.lastLine) {
     return -1;
   }
-  int64_t nearOffset = near - xs.firstLine;
+  if (searchCost.exact) {
+    int64_t shortest = view.bx - view.lastLine;
+    int64_t longest = view.bx - near;
+    if (!view.xLive) {
+      // Only both files ending together: all of y's ly lines.
+      if (!(x->endOfInput && y->endOfInput && near == view.bx - view.ly)) {
+        return -1;
+      }
+      shortest = longest = view.ly;
+    }
+    const int64_t length =
+        ExactEndLength(xsHeld, ys, view, near, shortest, longest);
+    if (length == 0) {
+      return -1;
+    }
+    *equalPairs = view.xLive ? length : std::min(view.t0, view.ly);
+    return view.bx - length;
+  }
   if (!view.xLive) {
     if (x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
-        SameHeldLines(xs, nearOffset, ys, view.yOffset, view.ly)) {
-      *equalPairs = searchCost.exact ? std::min(view.t0, view.ly) : 0;
+        SameHeldLines(xs, near - xs.firstLine, ys, view.yOffset, view.ly)) {
       return near;
     }
     return -1;
   }
-  int64_t line = FirstHashedEnd(xs, ys, view, near);
-  if (line < 0 || !searchCost.exact) {
-    return line;
-  }
-  int64_t offset = line - xs.firstLine;
-  if (SameHeldLines(xs, offset, ys, view.yOffset, view.bx - line)) {
-    *equalPairs = view.bx - line;
-    return line;
-  }
-  // A hash that matched by chance: the prefix matcher settles the later
-  // positions exactly, in time proportional to their number.
-  ++offset;
-  int64_t length = LongestEndThatStartsPattern(xs.ids.data() + offset,
-                                               ys.ids.data() + view.yOffset,
-                                               view.bx - line - 1, &borderRoom);
-  line = view.bx - length;
-  if (length == 0 || line > view.lastLine) {
-    return -1;
-  }
-  *equalPairs = length;
-  return line;
+  return FirstHashedEnd(xs, ys, view, near);
 }
 
 // Turns the running search to the exact index: every line both files
@@ -648,6 +855,9 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
     }
     lines->match = PrefixMatch{};
     lines->patternOffset = -1;
+    lines->endsHeld = -1;
+    lines->triedSinceBuild = 0;
+    lines->heldAtLastPass = -1;
   }
 }
 
@@ -724,15 +934,29 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   ends at or after the old end, so the match drops its first line
 //   through a suffix link and extends at its end, as matching statistics
 //   are computed. Near the tail, the longest end of x's held lines that
-//   starts y's lines from yc is the longest whose prefix hashes agree and
-//   whose identities then do, or, after a hash that agreed by chance,
-//   comes from a prefix matcher over identities. No hash decides
-//   anything there: every check it runs has an effect.
+//   starts y's lines from yc comes from the end runs (EndRuns, in
+//   line_automaton.h): for each of y's held lines from a cursor on, where
+//   the run ending there that equals an end of x starts, in a tree of
+//   minima, so that the longest L in the region's range of lengths is
+//   found in O(log n). They are built from identities in linear time
+//   (a Z-array) and extended by one hashed halving for each line y reads;
+//   a length only hashes vouch for is confirmed on identities, and a
+//   chance match has them built again from identities. Near a short end
+//   (up to kShortNearEnd lines), and where x has grown since they were
+//   built, the lengths are tried one by one instead
+//   (prefix hashes, then identities, then a prefix matcher over
+//   identities) until that has cost what building them costs (four times
+//   that while x keeps growing), as one rents skis until their price is
+//   spent. No hash decides anything there: every check it runs has an
+//   effect.
 // A search starts on the chains and counts as waste every chain entry
-// walked that is not checked and t0 for every check that changes nothing.
-// Once the waste passes kWastePerUnit for each line held and each scan
-// (plus kWasteSlack), the search builds both automata over the lines held
-// so far and finishes on them; the chains are given back.
+// walked that is not checked, t0 for every check that changes nothing,
+// the held pairs past the first 16 of every check that has an effect
+// (the exact index passes over them), the lengths past the first 16 of
+// every pass near the tail, and the probes of a chain slot past the
+// first 32. Once the waste passes kWastePerUnit for each line held and
+// each scan (plus kWasteSlack), the search builds both automata over the
+// lines held so far and finishes on them; the chains are given back.
 //
 // The bound, with n the lines read and P the check's pairs (the criterion
 // K, or 65536 + K for K < 1). Every search but the last ends on P equal
@@ -744,38 +968,49 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 // steps alternate the other file was extended at most once more, so the
 // scans S of a run stay within about 2n (the steps stop alternating only
 // with an end within P lines, and then only the joint end or the other
-// file's newest line can end the search). With m the lines a search holds:
+// file's newest line can end the search). With m the lines a search holds
+// and H the cost of a line-identity look-up:
 // - Checks with an effect: each succeeds (once a search), reads a line
 //   (n in all) or sets endReached (once a scan, since it stays set until
-//   the next scan's RewindCursor): at most n + 2S checks of at most P
-//   pairs each. On the exact index a check starts after the pairs the
-//   index has shown equal (CheckPastEqualPairs): t0 of them in the window
-//   region, x's lines to its tail near it; each pair after those reads a
-//   line of y (window) or of x (near) or ends the check, so its pairs
-//   cost O(n + S) in all, whatever P.
+//   the next scan's RewindCursor): at most n + 2S checks. On the exact
+//   index a check starts after the pairs the index has shown equal
+//   (CheckPastEqualPairs); each pair after those reads a line or ends the
+//   check, so their pairs cost O(n + S) in all, whatever P. On the
+//   chains the held pairs past 16 of each are waste.
 // - Checks without an effect: none on the exact index; on the chains,
 //   fewer than t0 <= P pairs each, counted as waste.
 // - The chains: each held line is chained once for each window length
-//   asked (at most 17), a scan looks up two chains, and every entry walked
-//   is either checked or waste; waste stops at 16 (m + S) + 256 for each
-//   search, and turning to the automata costs O(m).
-// - The exact index: each held line costs one identity (a hash look-up
-//   and one comparison of its bytes) and one amortised constant step of
-//   the automaton (a line whose text its file never held before needs no
-//   look-up at all); a scan drops one line of its match and moves up at
-//   most one suffix link for each state split since its last scan; the
-//   extensions never outnumber the drops plus P for each search and
-//   direction; each look-up that finds nothing costs one transition.
-// - Near the tail (FirstHashedEnd): fewer than t0 comparisons of two
-//   prefix hashes, from x's longest end down; on the chains about t0 a
-//   scan (the region only moves on), on the exact index one comparison
-//   of identities more for each pass of the loop, and after a hash that
-//   matched by chance the prefix matcher, O(t0); a pass is a scan's first
-//   or follows a check with an effect.
-// So a run costs O((n + S) * P) = O(n * K) whatever the input, taking a
-// hash-table look-up as constant time: O(n) for a fixed criterion, at the
-// default of 6 as at 50. A pair of new shape needs no change here: no
-// step counts on what the lines look like.
+//   asked (at most 17), a pass looks up two chains, in at most 32 probes
+//   each that are not waste, and every entry walked is either checked or
+//   waste; a pass near the tail tries 16 lengths that are not waste.
+//   Waste stops at 16 (m + S) + 256 for each search, and turning to the
+//   automata costs O(m H). So the chains cost O(m + S) a search.
+// - The exact index: each held line costs one identity, H: at most 16
+//   slots of a table whose probes nobody can aim without the key, then a
+//   tree, so O(1) expected and O(length * log m) at worst, even where all
+//   lines share a hash; and one amortised constant step of the automaton
+//   (its transitions in a table keyed on state and identity); a scan
+//   drops one line of its match and moves up at most one suffix link for
+//   each state split since its last scan; the extensions never outnumber
+//   the drops plus min(P, m) for each search and direction.
+// - Near the tail on the exact index: a pass near a short end costs at
+//   most kShortNearEnd; any other queries the end runs in
+//   O(log n) after appending y's lines read since (O(log n) each, once a
+//   build); after x has grown, passes try at most the region's width,
+//   at most min(P, m), lengths each until they have spent a building,
+//   O(ly) with ly <= min(P, m) (four while x keeps growing), and then
+//   the runs are built: at most five times the cost of trying lengths at
+//   every such pass, or of building at each. Both happen only after a
+//   read of x, at most R times (R <= n, the reads of x followed by a pass
+//   near the tail), and a length that hashes alone vouch for costs its
+//   L <= min(P, m) identities once, at the check with an effect that
+//   follows.
+// So a run costs O((n + S) (H + log n) + R * min(P, m)): for the pairs
+// where x's reads come in long stretches (mostly equal files at any
+// criterion) R is small and the run O(n log n); where x grows a line at
+// a time while y holds a long read-ahead, each such pass still costs the
+// read-ahead, and so O(n * min(P, m)) remains the worst case, as before,
+// in that term alone. No step counts on what the lines look like.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
@@ -823,7 +1058,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         }
       }
       if (found < 0) {
-        found = NearTail(*xs, *ys, view, x, y, &equalPairs);
+        found = NearTail(xs, *ys, view, x, y, &equalPairs);
       }
       if (found < 0) {
         break;
@@ -846,6 +1081,15 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
         // t0 pairs and changed nothing.
         ++figures.idleChecks;
         searchCost.waste += view.t0;
+      } else if (!searchCost.exact) {
+        // On the chains a check with an effect compares its held pairs
+        // anew, where the exact index passes them: past the first few
+        // they count as waste, so that a large criterion turns the search
+        // to the exact index rather than costing its pairs at each check.
+        const int64_t heldPairs = std::min(view.t0, view.bx - found);
+        if (heldPairs > kFreeNearLengths) {
+          searchCost.waste += heldPairs - kFreeNearLengths;
+        }
       }
       view.from = found + 1;
     }
@@ -871,6 +1115,7 @@ void StartIndexedSearch() {
   ClearLineIds(&lineIds);
   searchCost = SearchCost{};
   windowHashMask = tuning.weakWindowHashes ? uint32_t{7} : ~uint32_t{0};
+  lineHashMask = tuning.weakLineHashes ? uint32_t{3} : ~uint32_t{0};
 }
 
 void ResetSearchIndex() {
@@ -878,6 +1123,7 @@ void ResetSearchIndex() {
   held[1] = SearchLines();
   windowPowers = std::vector<uint32_t>{1};
   windowHashMask = ~uint32_t{0};
+  lineHashMask = ~uint32_t{0};
   lineIds = LineIds();
   searchCost = SearchCost{};
   figures = SearchFigures{};

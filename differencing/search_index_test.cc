@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "testing/compare_text.h"
 #include "testing/paired_runs.h"
@@ -186,6 +187,7 @@ Pair RunsPair(std::mt19937* random) {
   pair.switches.matchCriterion = criterion;
   pair.switches.inputBufferBytes = kBuffers[below(4)];
   pair.switches.weakWindowHashes = below(3) == 0;
+  pair.switches.weakLineHashes = below(4) == 0;
   return pair;
 }
 
@@ -336,6 +338,7 @@ Pair HardPair(std::mt19937* random) {
                     : kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
   pair.switches.inputBufferBytes = kBuffers[below(4)];
   pair.switches.weakWindowHashes = below(4) == 0;
+  pair.switches.weakLineHashes = below(4) == 0;
   if (below(2) == 0) {
     pair.switches.exactIndex = EarlyExactIndex(random);
   }
@@ -351,6 +354,108 @@ TEST(SearchDifferentialTest, SameReportsAndReadsOnHardPairs) {
 TEST(SearchDifferentialTest, SameStopOnHardPairs) {
   ExpectSameStops(kHardPairs, 2584, 400, 300,
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// Mostly equal files whose few differences lie at random in each: the
+// line "x" with a "y" now and then, or a period of lines with a random
+// line changed now and then, at criteria whose checks span the files
+// (0 and less, 1000, the largest), so that a search holds everything and
+// its cursors read far ahead, and a few small ones. Both files get their
+// changes independently; weak hashes and the exact index early in some.
+Pair RareChangesPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0, 0, 1000, 32767, 3, 6};
+  static const std::size_t kBuffers[] = {1, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  const int lines = 1 + below(400);
+  const int rate = 2 + below(40);
+  const int period = 1 + below(7);
+  const bool periodic = below(2) == 0;
+  std::vector<std::string> files[2];
+  for (std::vector<std::string>& file : files) {
+    const int length = std::max(1, lines + below(5) - 2);
+    for (int i = 0; i < length; ++i) {
+      if (below(rate) == 0) {
+        file.push_back(periodic ? "changed " + std::to_string(below(3)) : "y");
+      } else {
+        file.push_back(periodic ? "p" + std::to_string(i % period) : "x");
+      }
+    }
+  }
+  Pair pair;
+  pair.a = Render(files[0], "\n");
+  pair.b = Render(files[1], "\n");
+  pair.switches.matchCriterion =
+      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
+  pair.switches.inputBufferBytes = kBuffers[below(3)];
+  pair.switches.weakWindowHashes = below(4) == 0;
+  pair.switches.weakLineHashes = below(6) == 0;
+  if (below(2) == 0) {
+    pair.switches.exactIndex = EarlyExactIndex(random);
+  }
+  return pair;
+}
+
+const Family kRareChangesPairs = {RareChangesPair,
+                                  &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnRareChanges) {
+  ExpectSameRuns(kRareChangesPairs, 3001, 2500);
+}
+
+TEST(SearchDifferentialTest, SameStopOnRareChanges) {
+  ExpectSameStops(kRareChangesPairs, 3002, 300, 400,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The line hashes' key picks nothing a report shows: the same pairs under
+// two keys, and with lines whose hashes all but collide, run as the
+// step-by-step scan runs them.
+TEST(SearchDifferentialTest, SameRunsWhateverTheKey) {
+  const HashKey saved = lineHashKey;
+  std::mt19937 random(6765);
+  for (int i = 0; i < 600; ++i) {
+    Pair pair = i % 2 == 0 ? HardPair(&random) : RunsPair(&random);
+    pair.switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(pair.a, pair.b, pair.switches);
+    pair.switches.indexedSearch = true;
+    for (const HashKey& key : {HashKey{1, 2}, HashKey{~0ull, 12345}}) {
+      FixLineHashKey(key);
+      ASSERT_TRUE(SameRun(every, CompareTexts(pair.a, pair.b, pair.switches)))
+          << Describe(pair);
+    }
+  }
+  FixLineHashKey(saved);
+}
+
+// Distinct lines that all share a hash, and the other file the same lines
+// shuffled: the line identities must stay exact when every look-up meets
+// all the others' hash (the table's tree takes them), on the chains and on
+// the exact index, at small and large criteria.
+TEST(SearchDifferentialTest, DistinctLinesOfOneHash) {
+  std::mt19937 random(10946);
+  std::vector<std::string> a;
+  for (int i = 0; i < 1500; ++i) {
+    a.push_back("line of its own " + std::to_string(i));
+  }
+  std::vector<std::string> b = a;
+  std::shuffle(b.begin(), b.end(), random);
+  // A few runs of the first file's order, so that some matches exist.
+  for (int at = 100; at < 1400; at += 300) {
+    std::copy(a.begin() + at, a.begin() + at + 12, b.begin() + at + 5);
+  }
+  for (int16_t criterion : {int16_t{1}, int16_t{6}, int16_t{0}}) {
+    Pair pair{Render(a, "\n"), Render(b, "\n"), {}};
+    pair.switches.matchCriterion = criterion;
+    pair.switches.weakLineHashes = true;
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    EXPECT_TRUE(SameRun(every, indexed)) << criterion;
+    pair.switches.exactIndex = ExactIndexUse::kAtFirstScan;
+    EXPECT_TRUE(SameRun(every, CompareTexts(pair.a, pair.b, pair.switches)))
+        << criterion;
+  }
 }
 
 // The exact index runs a check only where it has an effect: with window

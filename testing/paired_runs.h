@@ -44,6 +44,7 @@ inline std::string Describe(const Pair& pair) {
          std::to_string(s.inputBufferBytes) +
          (s.indexedSearch ? ", indexed" : ", every position") +
          (s.weakWindowHashes ? ", weak hashes" : "") +
+         (s.weakLineHashes ? ", weak line hashes" : "") +
          (s.exactIndex == ExactIndexUse::kAtFirstScan    ? ", exact at once"
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
