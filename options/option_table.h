@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace duotext {
 
@@ -18,6 +19,10 @@ enum class OptionKind : uint8_t {
   // A whole number as Numeric, or no value at all: then "text" is empty
   // and "number" 0, and the caller takes its own default.
   OptionalNumeric = 5,
+  // Free text as typed, running to the end of its word ("/E:src/*.o"
+  // holds a "/"), kept in "texts" every time the option is given: all
+  // count, in order.
+  WordText = 6,
 };
 
 // The longest option name. Texts and values are kept whole, however
@@ -39,6 +44,8 @@ struct OptionEntry {
   // entry the extension (with its dot, or empty) given to a name that has
   // no ".".
   std::string text;
+  // Every value of a WordText entry, in the order given.
+  std::vector<std::string> texts = {};
 };
 
 // Fills "parameters" (positional words, in order) and "options" (slash
@@ -54,14 +61,15 @@ struct OptionEntry {
 // or the piece after its first "/" is no option name's prefix. Any other
 // word gives its part from the first "/" on to the options. Returns only
 // when every word was accepted; on the first error it calls
-// ParameterError ("Is a directory" for a directory, "File not known" for
-// any other name that is no file).
+// ParameterError ("File not known" for a name that is neither a file nor
+// a folder).
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
                       OptionEntry* options, int16_t optionCount);
 
 // Stores each "/name:value" piece of "optionString" into the entry of
 // "options" that the name selects; a later piece overwrites what an
-// earlier one stored. A value runs to the next "/".
+// earlier one stored. A value runs to the next "/", or to the end of its
+// word (a NUL byte in "optionString") for a WordText entry.
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount);
 

@@ -26,6 +26,12 @@ enum OptionIndex : int16_t {
   kOptionWidth = 7,
   kOptionUnified = 8,
   kOptionBeside = 9,
+  kOptionExclude = 10,
+  kOptionJobs = 11,
+  kOptionNewFile = 12,
+  kOptionFollow = 13,
+  kOptionGitIgnore = 14,
+  kOptionReportEqual = 15,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -37,8 +43,14 @@ struct ProgramTables {
   };
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes. UNIFIED and BESIDE choose the report's
-  // form when given, with a number or without one.
-  OptionEntry optionTable[10] = {
+  // form when given, with a number or without one. The last six apply
+  // where folders are compared as trees: EXCLUDE (every one given counts)
+  // leaves entries out, JOBS is how many pairs are compared at once (0:
+  // one a processor), NEWFILE compares an entry only on one side against
+  // an empty file, FOLLOW follows symbolic links, GITIGN honours the
+  // trees' .gitignore files, REPORTEQ names equal pairs too (it does for
+  // one pair as well).
+  OptionEntry optionTable[16] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -49,13 +61,19 @@ struct ProgramTables {
       {OptionKind::Numeric, false, "WIDTH", 140, ""},
       {OptionKind::OptionalNumeric, false, "UNIFIED", 0, ""},
       {OptionKind::OptionalNumeric, false, "BESIDE", 0, ""},
+      {OptionKind::WordText, false, "EXCLUDE", 0, ""},
+      {OptionKind::Numeric, false, "JOBS", 0, ""},
+      {OptionKind::OnOff, false, "NEWFILE", 0, "OFF"},
+      {OptionKind::OnOff, false, "FOLLOW", 0, "OFF"},
+      {OptionKind::OnOff, false, "GITIGN", 0, "OFF"},
+      {OptionKind::OnOff, false, "REPORTEQ", 0, "OFF"},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionBeside + 1);
+              kOptionReportEqual + 1);
 
 // Parses the command words (options/command_line.h) into "tables", as
 // ParseCommandLine does: returns only when every word was accepted.

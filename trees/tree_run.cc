@@ -1,0 +1,702 @@
+#include "trees/tree_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "differencing/comparison.h"
+#include "differencing/line_buffer.h"
+#include "differencing/run_state.h"
+#include "platform/io_stop.h"
+#include "platform/record_heap.h"
+#include "platform/report_output.h"
+#include "reports/designed_report.h"
+#include "support/shown_name.h"
+#include "trees/patch_path.h"
+#include "trees/worker_pool.h"
+
+namespace duotext {
+namespace {
+
+// The most bytes of reports that wait for their turn, and the most steps
+// of the walk held ahead of the one written next; past either, the walk
+// and the workers wait.
+constexpr std::size_t kWaitingCap = 8 << 20;
+constexpr std::size_t kMostSlots = 1 << 14;
+// The end of a pair's output kept to tell why it failed: its last line.
+constexpr std::size_t kKeptTail = 16 << 10;
+
+// The bytes a worker's result holds.
+constexpr std::size_t kResultBytes = 2;
+
+// What every pair starts from: the switches as the command line set them.
+struct EngineStart {
+  RunState runState;
+  EngineTuning tuning;
+  int64_t heapCapacity = kDefaultHeapCapacity;
+};
+
+// The path of "path" (from the tops) under the top "top".
+std::string UnderTop(const std::string& top, std::string_view path) {
+  if (path.empty()) {
+    return top;
+  }
+  std::string joined = top;
+  if (joined.empty() || joined.back() != '/') {
+    joined += '/';
+  }
+  joined += path;
+  return joined;
+}
+
+// A patch's mode of a file of "mode": a link, an executable or a plain
+// file.
+std::string_view PatchMode(uint32_t mode) {
+  if (S_ISLNK(mode)) {
+    return "120000";
+  }
+  return (mode & 0111) != 0 ? "100755" : "100644";
+}
+
+// The heading of a pair in the designed and side-by-side reports.
+std::string Heading(std::string_view path) {
+  return " ==== " + ShownName(path) + "\n";
+}
+
+// One pair as a task for a worker.
+struct PairTask {
+  uint32_t modeA = 0;
+  uint32_t modeB = 0;
+  bool hasA = false;
+  bool hasB = false;
+  std::string path;
+};
+
+std::string EncodeTask(const PairTask& task) {
+  std::string bytes(10, '\0');
+  std::memcpy(bytes.data(), &task.modeA, 4);
+  std::memcpy(bytes.data() + 4, &task.modeB, 4);
+  bytes[8] = task.hasA ? 1 : 0;
+  bytes[9] = task.hasB ? 1 : 0;
+  return bytes + task.path;
+}
+
+PairTask DecodeTask(std::string_view bytes) {
+  PairTask task;
+  std::memcpy(&task.modeA, bytes.data(), 4);
+  std::memcpy(&task.modeB, bytes.data() + 4, 4);
+  task.hasA = bytes[8] != 0;
+  task.hasB = bytes[9] != 0;
+  task.path = std::string(bytes.substr(10));
+  return task;
+}
+
+// Why an entry was not compared, as the summary counts it.
+enum class Reason {
+  kFifo,
+  kSocket,
+  kDevice,
+  kKinds,
+  kSeenBefore,
+  kIoError,
+  kHeap,
+  kEnded,
+};
+
+constexpr std::string_view kReasonWords[] = {
+    "FIFO",        "socket",    "device",      "of different kinds",
+    "seen before", "I/O error", "out of heap", "worker ended",
+};
+
+Reason ReasonOfKinds(EntryKind a, EntryKind b) {
+  for (EntryKind kind : {a, b}) {
+    if (kind == EntryKind::kFifo) {
+      return Reason::kFifo;
+    }
+    if (kind == EntryKind::kSocket) {
+      return Reason::kSocket;
+    }
+    if (kind == EntryKind::kCharDevice || kind == EntryKind::kBlockDevice ||
+        kind == EntryKind::kOther) {
+      return Reason::kDevice;
+    }
+  }
+  return Reason::kKinds;
+}
+
+// One step of the walk on its way to the report, in the trees' order.
+struct Slot {
+  enum class Outcome { kNone, kEqual, kDiffer, kOnlyA, kOnlyB, kNotCompared };
+  std::string text;  // written as soon as the slot is the first
+  std::string tail;  // a pair's last output, for the line of its failure
+  bool done = false;
+  bool pair = false;
+  bool failed = false;
+  bool longLine = false;
+  bool trouble = false;
+  bool noted = false;  // "text" goes to standard error, not the report
+  Outcome outcome = Outcome::kNone;
+  Reason reason = Reason::kKinds;
+};
+
+class TreeRunner : public PoolEvents {
+ public:
+  TreeRunner(const TreeRun& run, const EngineStart& start)
+      : run_(run), start_(start) {}
+
+  int Run();
+
+  // PoolEvents.
+  void Output(int worker, std::string_view bytes) override;
+  void Done(int worker, std::string_view result) override;
+  void Failed(int worker, int status) override;
+
+  // The work of a worker: one pair.
+  std::string ComparePair(std::string_view task, const std::vector<int>& fds,
+                          int outFd);
+
+ private:
+  Slot& SlotOf(int worker) { return slots_[slotOf_[worker] - firstSlot_]; }
+  void Take(TreeItem& item);
+  void Note(Slot* slot, std::string text);
+  void Emit(std::string_view bytes, bool noted);
+  void WriteReady();
+  void Account(const Slot& slot);
+  void WriteHeader();
+  void WriteSummary();
+  std::string Shown(char side, std::string_view path) const {
+    return ShownName(UnderTop(side == 'a' ? run_.topA : run_.topB, path));
+  }
+
+  const TreeRun& run_;
+  const EngineStart& start_;
+  WorkerPool* pool_ = nullptr;
+  std::deque<Slot> slots_;
+  uint64_t firstSlot_ = 0;
+  std::vector<uint64_t> slotOf_;
+  std::size_t waiting_ = 0;
+  bool stopped_ = false;
+  // The counts of the summary, taken in the trees' order.
+  int64_t compared_ = 0;
+  int64_t differ_ = 0;
+  int64_t onlyA_ = 0;
+  int64_t onlyB_ = 0;
+  std::map<Reason, int64_t> notCompared_;
+  bool trouble_ = false;
+  bool longLine_ = false;
+  bool copyErrors_ = false;
+};
+
+void TreeRunner::Emit(std::string_view bytes, bool noted) {
+  if (bytes.empty()) {
+    return;
+  }
+  if (noted) {
+    FlushReport();
+    WriteAll(STDERR_FILENO, bytes);
+    return;
+  }
+  ReportText(bytes);
+}
+
+void TreeRunner::Note(Slot* slot, std::string text) {
+  slot->text = std::move(text);
+  // A patch holds nothing but patches, and /QUIET writes no report: their
+  // notes go where the messages go.
+  slot->noted = run_.quiet || run_.form == TreeForm::kUnified;
+}
+
+void TreeRunner::Take(TreeItem& item) {
+  Slot slot;
+  slot.done = true;
+  switch (item.type) {
+    case TreeItem::Type::kPair: {
+      PairTask task;
+      task.modeA = item.modeA;
+      task.modeB = item.modeB;
+      task.hasA = item.fdA >= 0;
+      task.hasB = item.fdB >= 0;
+      task.path = item.path;
+      std::vector<int> fds;
+      for (int fd : {item.fdA, item.fdB}) {
+        if (fd >= 0) {
+          fds.push_back(fd);
+        }
+      }
+      const int worker = pool_->Idle();
+      slot.done = false;
+      slot.pair = true;
+      slotOf_[worker] = firstSlot_ + slots_.size();
+      slots_.push_back(std::move(slot));
+      pool_->Give(worker, EncodeTask(task), fds);
+      for (int fd : fds) {
+        close(fd);
+      }
+      return;
+    }
+    case TreeItem::Type::kOnlyIn:
+      slot.outcome =
+          item.side == 'a' ? Slot::Outcome::kOnlyA : Slot::Outcome::kOnlyB;
+      if (!run_.quiet) {
+        Note(&slot, "Only in " + Shown(item.side, item.path) + ": " +
+                        ShownName(item.name) + "\n");
+      }
+      break;
+    case TreeItem::Type::kNotCompared:
+      slot.outcome = Slot::Outcome::kNotCompared;
+      slot.reason = ReasonOfKinds(item.kindA, item.kindB);
+      if (!run_.quiet) {
+        Note(&slot, "Not compared: " + Shown('a', item.path) + " is " +
+                        std::string(KindWords(item.kindA)) + ", " +
+                        Shown('b', item.path) + " is " +
+                        std::string(KindWords(item.kindB)) + "\n");
+      }
+      break;
+    case TreeItem::Type::kSeenBefore:
+      slot.reason = Reason::kSeenBefore;
+      if (!run_.quiet) {
+        Note(&slot, "Not compared: " + Shown(item.side, item.path) +
+                        " is a folder seen before\n");
+      }
+      notCompared_[Reason::kSeenBefore] += 0;
+      slot.outcome = Slot::Outcome::kNone;
+      slot.trouble = false;
+      break;
+    case TreeItem::Type::kLinks:
+      slot.outcome =
+          item.equal ? Slot::Outcome::kEqual : Slot::Outcome::kDiffer;
+      if (!run_.quiet && (!item.equal || run_.reportEqual)) {
+        std::string text = Heading(item.path);
+        if (item.equal) {
+          text += " No Differences.\n";
+        } else {
+          text += " Symbolic link targets differ:\n   a  " +
+                  ShownName(item.targetA) + "\n   b  " +
+                  ShownName(item.targetB) + "\n";
+        }
+        Note(&slot, std::move(text));
+      }
+      break;
+    case TreeItem::Type::kError:
+      slot.outcome = Slot::Outcome::kNotCompared;
+      slot.reason = Reason::kIoError;
+      slot.trouble = true;
+      {
+        std::string line = " I/O error " + std::to_string(item.error) + ": " +
+                           std::strerror(item.error) + ": " +
+                           Shown(item.side, item.path) + "\n";
+        Note(&slot, line);
+        if (!slot.noted && copyErrors_) {
+          slot.tail = line;
+        }
+      }
+      break;
+  }
+  slots_.push_back(std::move(slot));
+}
+
+void TreeRunner::Output(int worker, std::string_view bytes) {
+  Slot& slot = SlotOf(worker);
+  if (slot.failed) {
+    return;
+  }
+  slot.tail += bytes;
+  if (slot.tail.size() > 2 * kKeptTail) {
+    slot.tail.erase(0, slot.tail.size() - kKeptTail);
+  }
+  if (&slot == &slots_.front()) {
+    Emit(bytes, run_.quiet);
+  } else {
+    slot.text += bytes;
+    waiting_ += bytes.size();
+  }
+}
+
+void TreeRunner::Done(int worker, std::string_view result) {
+  Slot& slot = SlotOf(worker);
+  slot.done = true;
+  const bool differs = result.size() >= kResultBytes && result[0] != 0;
+  slot.longLine = result.size() >= kResultBytes && result[1] != 0;
+  slot.outcome = differs ? Slot::Outcome::kDiffer : Slot::Outcome::kEqual;
+  slot.tail.clear();
+}
+
+void TreeRunner::Failed(int worker, int) {
+  Slot& slot = SlotOf(worker);
+  slot.done = true;
+  slot.failed = true;
+  slot.trouble = true;
+  slot.outcome = Slot::Outcome::kNotCompared;
+  // The last line of its output says why it stopped.
+  std::string_view tail = slot.tail;
+  if (!tail.empty() && tail.back() == '\n') {
+    tail.remove_suffix(1);
+  }
+  std::size_t start = tail.rfind('\n');
+  std::string_view last =
+      start == std::string_view::npos ? tail : tail.substr(start + 1);
+  if (last.starts_with(" I/O error")) {
+    slot.reason = Reason::kIoError;
+  } else if (last.starts_with(" Run out of Heap")) {
+    slot.reason = Reason::kHeap;
+  } else {
+    slot.reason = Reason::kEnded;
+  }
+  slot.tail = copyErrors_ && !last.empty() ? std::string(last) + "\n" : "";
+}
+
+void TreeRunner::Account(const Slot& slot) {
+  trouble_ = trouble_ || slot.trouble;
+  longLine_ = longLine_ || slot.longLine;
+  switch (slot.outcome) {
+    case Slot::Outcome::kNone:
+      if (slot.reason == Reason::kSeenBefore) {
+        ++notCompared_[Reason::kSeenBefore];
+      }
+      return;
+    case Slot::Outcome::kEqual:
+      ++compared_;
+      return;
+    case Slot::Outcome::kDiffer:
+      ++compared_;
+      ++differ_;
+      break;
+    case Slot::Outcome::kOnlyA:
+      ++onlyA_;
+      break;
+    case Slot::Outcome::kOnlyB:
+      ++onlyB_;
+      break;
+    case Slot::Outcome::kNotCompared:
+      ++notCompared_[slot.reason];
+      if (slot.trouble) {
+        return;
+      }
+      break;
+  }
+  if (run_.quiet) {
+    // The answer is known: the trees differ.
+    stopped_ = true;
+  }
+}
+
+void TreeRunner::WriteReady() {
+  while (!slots_.empty() && !stopped_) {
+    Slot& front = slots_.front();
+    if (!front.text.empty()) {
+      if (front.pair) {
+        waiting_ -= front.text.size();
+      }
+      Emit(front.text, front.noted || (front.pair && run_.quiet));
+      front.text.clear();
+      front.text.shrink_to_fit();
+    }
+    if (!front.done) {
+      return;
+    }
+    if (!front.tail.empty() && (front.failed || front.trouble)) {
+      // A report sent to a file still shows on the screen why a pair was
+      // not compared.
+      FlushReport();
+      WriteAll(STDERR_FILENO, front.tail);
+    }
+    Account(front);
+    slots_.pop_front();
+    ++firstSlot_;
+  }
+}
+
+void TreeRunner::WriteHeader() {
+  if (run_.quiet || run_.form != TreeForm::kDesigned) {
+    return;
+  }
+  // The designed header, naming the two tops.
+  for (auto [input, top] : {std::pair{&fileA.input, &run_.topA},
+                            std::pair{&fileB.input, &run_.topB}}) {
+    int fd = open(top->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      IoErrorStop(errno, *top);
+    }
+    BindInputFd(input, fd, *top);
+  }
+  DesignedReport(run_.runStampText, InputLabels{}).StartReport();
+  CloseInput(&fileA.input);
+  CloseInput(&fileB.input);
+}
+
+void TreeRunner::WriteSummary() {
+  if (run_.quiet || run_.form == TreeForm::kUnified) {
+    return;
+  }
+  ReportLineEnd();
+  ReportText(" Pairs compared: ");
+  ReportNumber(compared_);
+  ReportText(", differ: ");
+  ReportNumber(differ_);
+  ReportLine(".");
+  ReportText(" Only in filea: ");
+  ReportNumber(onlyA_);
+  ReportText(", only in fileb: ");
+  ReportNumber(onlyB_);
+  ReportLine(".");
+  int64_t notCompared = 0;
+  std::string reasons;
+  for (const auto& [reason, count] : notCompared_) {
+    if (count == 0) {
+      continue;
+    }
+    notCompared += count;
+    reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " +
+               std::string(kReasonWords[static_cast<int>(reason)]);
+  }
+  ReportText(" Not compared: ");
+  ReportNumber(notCompared);
+  if (!reasons.empty()) {
+    ReportText(" (" + reasons + ")");
+  }
+  ReportLine(".");
+  if (differ_ == 0 && onlyA_ == 0 && onlyB_ == 0 && notCompared == 0) {
+    ReportLine(" No Differences.");
+  }
+  if (longLine_) {
+    ReportLineEnd();
+    runState.comparedWidth = start_.runState.comparedWidth;
+    WriteLongLineWarning();
+  }
+}
+
+std::string TreeRunner::ComparePair(std::string_view bytes,
+                                    const std::vector<int>& fds, int outFd) {
+  const PairTask task = DecodeTask(bytes);
+  ResetEngine();
+  runState = start_.runState;
+  tuning = start_.tuning;
+  SetHeapCapacity(start_.heapCapacity);
+  SetReportFd(outFd);
+  std::size_t given = 0;
+  const bool patch = run_.form == TreeForm::kUnified;
+  for (auto [file, has, top] : {std::tuple{&fileA, task.hasA, &run_.topA},
+                                std::tuple{&fileB, task.hasB, &run_.topB}}) {
+    if (has && given < fds.size()) {
+      BindInputFd(&file->input, fds[given++], UnderTop(*top, task.path));
+    } else {
+      BindInput(&file->input, "/dev/null");
+    }
+  }
+  const std::string pathA = TreePatchPath("a/" + task.path);
+  const std::string pathB = TreePatchPath("b/" + task.path);
+  std::unique_ptr<ReportWriter> inner;
+  std::string heading;
+  bool forced = false;
+  if (patch) {
+    heading = "diff --git " + pathA + " " + pathB + "\n";
+    if (!task.hasA) {
+      heading += "new file mode " + std::string(PatchMode(task.modeB)) + "\n";
+    } else if (!task.hasB) {
+      heading +=
+          "deleted file mode " + std::string(PatchMode(task.modeA)) + "\n";
+    } else if (PatchMode(task.modeA) != PatchMode(task.modeB)) {
+      heading += "old mode " + std::string(PatchMode(task.modeA)) +
+                 "\nnew mode " + std::string(PatchMode(task.modeB)) + "\n";
+    }
+    forced = !task.hasA || !task.hasB ||
+             PatchMode(task.modeA) != PatchMode(task.modeB);
+    inner = run_.makeWriter(
+        InputLabels{task.hasA ? pathA : std::string("/dev/null"),
+                    task.hasB ? pathB : std::string("/dev/null")});
+  } else {
+    heading = Heading(task.path);
+    if (run_.form == TreeForm::kBeside) {
+      inner = run_.makeWriter(InputLabels{
+          task.hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
+          task.hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
+    } else {
+      inner = std::make_unique<DesignedBlocks>(false);
+    }
+  }
+  const bool onlyOneSide = !task.hasA || !task.hasB;
+  bool differs = false;
+  if (run_.quiet) {
+    differs = FilesDiffer();
+  } else {
+    TreePairWriter writer(inner.get(), heading, forced, !patch && !onlyOneSide,
+                          run_.reportEqual && !patch);
+    RunComparison(&writer, onlyOneSide);
+    writer.Finish();
+    FlushReport();
+    differs = !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
+  }
+  differs = differs || forced || onlyOneSide;
+  const bool longLine = runState.longLineSeen;
+  CloseInput(&fileA.input);
+  CloseInput(&fileB.input);
+  std::string result(kResultBytes, '\0');
+  result[0] = differs ? 1 : 0;
+  result[1] = longLine ? 1 : 0;
+  return result;
+}
+
+int TreeRunner::Run() {
+  int tops[2];
+  for (int side = 0; side < 2; ++side) {
+    const std::string& top = side == 0 ? run_.topA : run_.topB;
+    tops[side] = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tops[side] < 0) {
+      IoErrorStop(errno, top);
+    }
+  }
+  copyErrors_ = !run_.quiet && run_.form != TreeForm::kUnified &&
+                isatty(STDOUT_FILENO) == 0;
+  if (copyErrors_) {
+    struct stat output;
+    struct stat error;
+    copyErrors_ =
+        !(fstat(STDOUT_FILENO, &output) == 0 &&
+          fstat(STDERR_FILENO, &error) == 0 && output.st_dev == error.st_dev &&
+          output.st_ino == error.st_ino);
+  }
+  WriteHeader();
+  FlushReport();
+  const int workers = WorkerCount(run_.jobs);
+  slotOf_.assign(static_cast<std::size_t>(workers), 0);
+  {
+    WorkerPool pool(workers, [this](std::string_view task,
+                                    const std::vector<int>& fds, int outFd) {
+      // The worker's messages go into its output, which is written in
+      // its turn; a patch's go to standard error alone.
+      SetDiagnosticCopy(false);
+      return ComparePair(task, fds, outFd);
+    });
+    pool_ = &pool;
+    TreeWalk walk(tops[0], tops[1], run_.walk);
+    std::optional<TreeItem> held;
+    bool walked = false;
+    while (!stopped_) {
+      while (!walked && slots_.size() < kMostSlots && waiting_ < kWaitingCap) {
+        if (!held) {
+          TreeItem item;
+          if (!walk.Next(&item)) {
+            walked = true;
+            break;
+          }
+          held = std::move(item);
+        }
+        if (held->type == TreeItem::Type::kPair && pool.Idle() < 0) {
+          break;
+        }
+        Take(*held);
+        held.reset();
+      }
+      WriteReady();
+      if (stopped_ || (walked && slots_.empty())) {
+        break;
+      }
+      bool anyBusy = false;
+      for (int i = 0; i < pool.Size(); ++i) {
+        anyBusy = anyBusy || pool.Busy(i);
+      }
+      if (!anyBusy) {
+        continue;
+      }
+      pool.Wait(this, [this](int worker) {
+        // The first pair's output is always taken; the others' while the
+        // waiting reports are under their cap.
+        return slotOf_[worker] == firstSlot_ || waiting_ < kWaitingCap;
+      });
+    }
+    if (stopped_) {
+      pool.Kill();
+    }
+    if (held) {
+      for (int fd : {held->fdA, held->fdB}) {
+        if (fd >= 0) {
+          close(fd);
+        }
+      }
+    }
+    pool_ = nullptr;
+  }
+  WriteSummary();
+  FlushReport();
+  if (trouble_) {
+    return 2;
+  }
+  const bool differ =
+      differ_ > 0 || onlyA_ > 0 || onlyB_ > 0 || stopped_ || [this] {
+        for (const auto& [reason, count] : notCompared_) {
+          if (reason != Reason::kSeenBefore && count > 0) {
+            return true;
+          }
+        }
+        return false;
+      }();
+  return (run_.statusTellsOutcome || run_.quiet) && differ ? 1 : 0;
+}
+
+}  // namespace
+
+TreePairWriter::TreePairWriter(ReportWriter* inner, std::string heading,
+                               bool forced, bool emptyLines, bool reportEqual)
+    : inner_(inner),
+      heading_(std::move(heading)),
+      forced_(forced),
+      emptyLines_(emptyLines),
+      reportEqual_(reportEqual) {}
+
+void TreePairWriter::Begin() {
+  if (!begun_) {
+    begun_ = true;
+    ReportText(heading_);
+    inner_->StartReport();
+  }
+}
+
+void TreePairWriter::StartReport() {
+  if (forced_) {
+    Begin();
+  }
+  if (emptyLines_ && runState.keptText == KeptText::Compared &&
+      fileA.endOfInput != fileB.endOfInput) {
+    Begin();
+    ReportEmptyFiles();
+  }
+}
+
+void TreePairWriter::WriteBinaryDifference(uint64_t at) {
+  Begin();
+  inner_->WriteBinaryDifference(at);
+}
+
+void TreePairWriter::WriteBlock(const Block& block) {
+  Begin();
+  inner_->WriteBlock(block);
+}
+
+void TreePairWriter::EndReport(const EqualStretch& after) {
+  if (begun_) {
+    inner_->EndReport(after);
+  }
+}
+
+void TreePairWriter::Finish() {
+  if (!begun_ && reportEqual_) {
+    ReportText(heading_);
+    ReportLine(" No Differences.");
+  }
+}
+
+int RunTrees(const TreeRun& run) {
+  EngineStart start{runState, tuning, recordHeap.capacity};
+  TreeRunner runner(run, start);
+  return runner.Run();
+}
+
+}  // namespace duotext
