@@ -173,6 +173,9 @@ bool IgnoredByRules(const std::vector<IgnoreLevel>& levels,
       slash == std::string_view::npos ? path : path.substr(slash + 1);
   bool ignored = false;
   for (const IgnoreLevel& level : levels) {
+    if (!path.starts_with(level.folder)) {
+      continue;
+    }
     std::string_view below = path.substr(level.folder.size());
     for (const IgnoreRule& rule : level.rules) {
       if (rule.foldersOnly && !folder) {

@@ -40,7 +40,8 @@ struct IgnoreLevel {
 };
 
 // True when the rules of "levels" leave out the entry "path" (from the
-// top, its name last), a folder when "folder".
+// top, its name last), a folder when "folder". A level counts only for
+// the paths inside its folder.
 bool IgnoredByRules(const std::vector<IgnoreLevel>& levels,
                     std::string_view path, bool folder);
 
