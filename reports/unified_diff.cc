@@ -136,6 +136,9 @@ void UnifiedDiff::CloseHunk() {
       std::string line = mark + name.shown;
       if (!name.stamp.empty()) {
         line += "\t" + name.stamp;
+      } else if (name.shown.find(' ') != std::string::npos) {
+        // Without a stamp, patch would end the name at its first blank.
+        line += '\t';
       }
       std::string header;
       AppendColoured(&header, colour_ ? kBold : "", line);

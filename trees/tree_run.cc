@@ -77,6 +77,7 @@ struct PairTask {
   uint32_t modeB = 0;
   bool hasA = false;
   bool hasB = false;
+  bool emptyA = false;
   std::string path;
 };
 
@@ -85,7 +86,7 @@ std::string EncodeTask(const PairTask& task) {
   std::memcpy(bytes.data(), &task.modeA, 4);
   std::memcpy(bytes.data() + 4, &task.modeB, 4);
   bytes[8] = task.hasA ? 1 : 0;
-  bytes[9] = task.hasB ? 1 : 0;
+  bytes[9] = static_cast<char>((task.hasB ? 1 : 0) | (task.emptyA ? 2 : 0));
   return bytes + task.path;
 }
 
@@ -94,7 +95,8 @@ PairTask DecodeTask(std::string_view bytes) {
   std::memcpy(&task.modeA, bytes.data(), 4);
   std::memcpy(&task.modeB, bytes.data() + 4, 4);
   task.hasA = bytes[8] != 0;
-  task.hasB = bytes[9] != 0;
+  task.hasB = (bytes[9] & 1) != 0;
+  task.emptyA = (bytes[9] & 2) != 0;
   task.path = std::string(bytes.substr(10));
   return task;
 }
@@ -224,6 +226,7 @@ void TreeRunner::Take(TreeItem& item) {
       task.modeB = item.modeB;
       task.hasA = item.fdA >= 0;
       task.hasB = item.fdB >= 0;
+      task.emptyA = item.emptyA;
       task.path = item.path;
       std::vector<int> fds;
       for (int fd : {item.fdA, item.fdB}) {
@@ -503,6 +506,11 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
     } else if (!task.hasB) {
       heading +=
           "deleted file mode " + std::string(PatchMode(task.modeA)) + "\n";
+      if (task.emptyA) {
+        // Without a hunk, patch takes the deletion of an empty file for
+        // an addition, unless the index line names the empty blob.
+        heading += "index e69de29..0000000\n";
+      }
     } else if (PatchMode(task.modeA) != PatchMode(task.modeB)) {
       heading += "old mode " + std::string(PatchMode(task.modeA)) +
                  "\nnew mode " + std::string(PatchMode(task.modeB)) + "\n";

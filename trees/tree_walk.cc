@@ -291,7 +291,7 @@ int TreeWalk::OpenFolder(Frame* frame, int side, const std::string& name) {
 }
 
 int TreeWalk::OpenEntry(Frame* frame, int side, const std::string& name,
-                        EntryKind kind, uint32_t* mode) {
+                        EntryKind kind, uint32_t* mode, bool* empty) {
   const char letter = side == 0 ? 'a' : 'b';
   const std::string path = frame->path + name;
   if (kind == EntryKind::kLink) {
@@ -309,6 +309,7 @@ int TreeWalk::OpenEntry(Frame* frame, int side, const std::string& name,
       return -1;
     }
     *mode = S_IFLNK | 0777;
+    *empty = target.empty();
     return fd;
   }
   // Never left waiting on a FIFO that took the file's place.
@@ -334,6 +335,7 @@ int TreeWalk::OpenEntry(Frame* frame, int side, const std::string& name,
     return -1;
   }
   *mode = info.st_mode;
+  *empty = info.st_size == 0;
   return fd;
 }
 
@@ -345,13 +347,13 @@ void TreeWalk::AddPair(Frame* frame, const std::string& name, EntryKind kindA,
   item.kindA = kindA;
   item.kindB = kindB;
   if (kindA != EntryKind::kMissing) {
-    item.fdA = OpenEntry(frame, 0, name, kindA, &item.modeA);
+    item.fdA = OpenEntry(frame, 0, name, kindA, &item.modeA, &item.emptyA);
     if (item.fdA < 0) {
       return;
     }
   }
   if (kindB != EntryKind::kMissing) {
-    item.fdB = OpenEntry(frame, 1, name, kindB, &item.modeB);
+    item.fdB = OpenEntry(frame, 1, name, kindB, &item.modeB, &item.emptyB);
     if (item.fdB < 0) {
       if (item.fdA >= 0) {
         close(item.fdA);
@@ -419,10 +421,6 @@ void TreeWalk::Visit(Frame* frame, const std::string& name, EntryKind kindA,
     return;
   }
   if (kindA == EntryKind::kLink && kindB == EntryKind::kLink) {
-    if (options_.linksAsFiles) {
-      AddPair(frame, name, kindA, kindB);
-      return;
-    }
     TreeItem item;
     item.type = TreeItem::Type::kLinks;
     item.path = frame->path + name;
@@ -437,6 +435,12 @@ void TreeWalk::Visit(Frame* frame, const std::string& name, EntryKind kindA,
       return;
     }
     item.equal = item.targetA == item.targetB;
+    if (!item.equal && options_.linksAsFiles) {
+      // As a patch changes a link: the old one deleted, the new one
+      // added, which patch and git apply both take.
+      VisitOneSide(frame, name, 'a', kindA, Entry{name, kindB}, 'b');
+      return;
+    }
     ready_.push_back(std::move(item));
     return;
   }

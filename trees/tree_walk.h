@@ -82,6 +82,9 @@ struct TreeItem {
   // The modes of the two files, for a patch's header (0 where none).
   uint32_t modeA = 0;
   uint32_t modeB = 0;
+  // The files hold no byte.
+  bool emptyA = false;
+  bool emptyB = false;
   std::string targetA;
   std::string targetB;
   bool equal = false;
@@ -134,7 +137,7 @@ class TreeWalk {
   // Opens the entry "name" of "frame" on "side" for a comparison as a
   // file; -1 after an error item.
   int OpenEntry(Frame* frame, int side, const std::string& name, EntryKind kind,
-                uint32_t* mode);
+                uint32_t* mode, bool* empty);
   bool Excluded(const std::string& path, const std::string& name) const;
 
   WalkOptions options_;
