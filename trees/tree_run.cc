@@ -1,6 +1,7 @@
 #include "trees/tree_run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,10 @@ constexpr std::size_t kMostSlots = 1 << 14;
 // The end of a pair's output kept to tell why it failed: its last line.
 constexpr std::size_t kKeptTail = 16 << 10;
 
-// The bytes a worker's result holds.
-constexpr std::size_t kResultBytes = 2;
+// Blocks a worker takes from its heap rather than as mappings of their
+// own, and how much of its heap it keeps when it is free.
+constexpr int kWorkerHeapBlock = 4 << 20;
+constexpr int kWorkerHeapKept = 64 << 20;
 
 // What every pair starts from: the switches as the command line set them.
 struct EngineStart {
@@ -71,34 +74,73 @@ std::string Heading(std::string_view path) {
   return " ==== " + ShownName(path) + "\n";
 }
 
-// One pair as a task for a worker.
+// One pair as a task for a worker: which sides it has, and of those
+// which come as a descriptor with the task (a link's target, with its
+// mode); the others the worker opens by the path from its top.
 struct PairTask {
-  uint32_t modeA = 0;
-  uint32_t modeB = 0;
-  bool hasA = false;
-  bool hasB = false;
-  bool emptyA = false;
+  bool has[2] = {false, false};
+  bool given[2] = {false, false};
+  uint32_t mode[2] = {0, 0};
   std::string path;
 };
 
 std::string EncodeTask(const PairTask& task) {
   std::string bytes(10, '\0');
-  std::memcpy(bytes.data(), &task.modeA, 4);
-  std::memcpy(bytes.data() + 4, &task.modeB, 4);
-  bytes[8] = task.hasA ? 1 : 0;
-  bytes[9] = static_cast<char>((task.hasB ? 1 : 0) | (task.emptyA ? 2 : 0));
+  std::memcpy(bytes.data(), &task.mode[0], 4);
+  std::memcpy(bytes.data() + 4, &task.mode[1], 4);
+  for (int side = 0; side < 2; ++side) {
+    bytes[8 + side] = static_cast<char>((task.has[side] ? 1 : 0) |
+                                        (task.given[side] ? 2 : 0));
+  }
   return bytes + task.path;
 }
 
 PairTask DecodeTask(std::string_view bytes) {
   PairTask task;
-  std::memcpy(&task.modeA, bytes.data(), 4);
-  std::memcpy(&task.modeB, bytes.data() + 4, 4);
-  task.hasA = bytes[8] != 0;
-  task.hasB = (bytes[9] & 1) != 0;
-  task.emptyA = (bytes[9] & 2) != 0;
+  std::memcpy(&task.mode[0], bytes.data(), 4);
+  std::memcpy(&task.mode[1], bytes.data() + 4, 4);
+  for (int side = 0; side < 2; ++side) {
+    task.has[side] = (bytes[8 + side] & 1) != 0;
+    task.given[side] = (bytes[8 + side] & 2) != 0;
+  }
   task.path = std::string(bytes.substr(10));
   return task;
+}
+
+// A worker's result: how the pair came out, whether a line was longer than
+// the width, and for a pair that could not be opened the side, its kind
+// or the error number.
+enum class PairOutcome : char { kEqual, kDiffer, kOpenFailed, kNotAFile };
+
+struct PairResult {
+  PairOutcome outcome = PairOutcome::kEqual;
+  bool longLine = false;
+  char side = 'a';
+  EntryKind kind = EntryKind::kFile;
+  int error = 0;
+};
+
+std::string EncodeResult(const PairResult& result) {
+  std::string bytes(8, '\0');
+  bytes[0] = static_cast<char>(result.outcome);
+  bytes[1] = result.longLine ? 1 : 0;
+  bytes[2] = result.side;
+  bytes[3] = static_cast<char>(result.kind);
+  std::memcpy(bytes.data() + 4, &result.error, 4);
+  return bytes;
+}
+
+PairResult DecodeResult(std::string_view bytes) {
+  PairResult result;
+  if (bytes.size() < 8) {
+    return result;
+  }
+  result.outcome = static_cast<PairOutcome>(bytes[0]);
+  result.longLine = bytes[1] != 0;
+  result.side = bytes[2];
+  result.kind = static_cast<EntryKind>(bytes[3]);
+  std::memcpy(&result.error, bytes.data() + 4, 4);
+  return result;
 }
 
 // Why an entry was not compared, as the summary counts it.
@@ -147,6 +189,7 @@ struct Slot {
   bool noted = false;  // "text" goes to standard error, not the report
   Outcome outcome = Outcome::kNone;
   Reason reason = Reason::kKinds;
+  std::string path;  // a pair's
 };
 
 class TreeRunner : public PoolEvents {
@@ -174,6 +217,9 @@ class TreeRunner : public PoolEvents {
   void Account(const Slot& slot);
   void WriteHeader();
   void WriteSummary();
+  void NoteError(Slot* slot, char side, const std::string& path, int error);
+  void NoteNotCompared(Slot* slot, const std::string& path, EntryKind kindA,
+                       EntryKind kindB);
   std::string Shown(char side, std::string_view path) const {
     return ShownName(UnderTop(side == 'a' ? run_.topA : run_.topB, path));
   }
@@ -195,6 +241,8 @@ class TreeRunner : public PoolEvents {
   bool trouble_ = false;
   bool longLine_ = false;
   bool copyErrors_ = false;
+  // The tops, for the workers to open their files from.
+  int tops_[2] = {-1, -1};
 };
 
 void TreeRunner::Emit(std::string_view bytes, bool noted) {
@@ -216,20 +264,44 @@ void TreeRunner::Note(Slot* slot, std::string text) {
   slot->noted = run_.quiet || run_.form == TreeForm::kUnified;
 }
 
+void TreeRunner::NoteError(Slot* slot, char side, const std::string& path,
+                           int error) {
+  slot->outcome = Slot::Outcome::kNotCompared;
+  slot->reason = Reason::kIoError;
+  slot->trouble = true;
+  std::string line = " I/O error " + std::to_string(error) + ": " +
+                     std::strerror(error) + ": " + Shown(side, path) + "\n";
+  Note(slot, line);
+  if (!slot->noted && copyErrors_) {
+    slot->tail = line;
+  }
+}
+
+void TreeRunner::NoteNotCompared(Slot* slot, const std::string& path,
+                                 EntryKind kindA, EntryKind kindB) {
+  slot->outcome = Slot::Outcome::kNotCompared;
+  slot->reason = ReasonOfKinds(kindA, kindB);
+  if (!run_.quiet) {
+    Note(slot, "Not compared: " + Shown('a', path) + " is " +
+                   std::string(KindWords(kindA)) + ", " + Shown('b', path) +
+                   " is " + std::string(KindWords(kindB)) + "\n");
+  }
+}
+
 void TreeRunner::Take(TreeItem& item) {
   Slot slot;
   slot.done = true;
   switch (item.type) {
     case TreeItem::Type::kPair: {
       PairTask task;
-      task.modeA = item.modeA;
-      task.modeB = item.modeB;
-      task.hasA = item.fdA >= 0;
-      task.hasB = item.fdB >= 0;
-      task.emptyA = item.emptyA;
       task.path = item.path;
       std::vector<int> fds;
-      for (int fd : {item.fdA, item.fdB}) {
+      for (int side = 0; side < 2; ++side) {
+        const EntryKind kind = side == 0 ? item.kindA : item.kindB;
+        const int fd = side == 0 ? item.fdA : item.fdB;
+        task.has[side] = kind != EntryKind::kMissing;
+        task.given[side] = fd >= 0;
+        task.mode[side] = side == 0 ? item.modeA : item.modeB;
         if (fd >= 0) {
           fds.push_back(fd);
         }
@@ -237,6 +309,7 @@ void TreeRunner::Take(TreeItem& item) {
       const int worker = pool_->Idle();
       slot.done = false;
       slot.pair = true;
+      slot.path = item.path;
       slotOf_[worker] = firstSlot_ + slots_.size();
       slots_.push_back(std::move(slot));
       pool_->Give(worker, EncodeTask(task), fds);
@@ -254,14 +327,7 @@ void TreeRunner::Take(TreeItem& item) {
       }
       break;
     case TreeItem::Type::kNotCompared:
-      slot.outcome = Slot::Outcome::kNotCompared;
-      slot.reason = ReasonOfKinds(item.kindA, item.kindB);
-      if (!run_.quiet) {
-        Note(&slot, "Not compared: " + Shown('a', item.path) + " is " +
-                        std::string(KindWords(item.kindA)) + ", " +
-                        Shown('b', item.path) + " is " +
-                        std::string(KindWords(item.kindB)) + "\n");
-      }
+      NoteNotCompared(&slot, item.path, item.kindA, item.kindB);
       break;
     case TreeItem::Type::kSeenBefore:
       slot.reason = Reason::kSeenBefore;
@@ -289,18 +355,7 @@ void TreeRunner::Take(TreeItem& item) {
       }
       break;
     case TreeItem::Type::kError:
-      slot.outcome = Slot::Outcome::kNotCompared;
-      slot.reason = Reason::kIoError;
-      slot.trouble = true;
-      {
-        std::string line = " I/O error " + std::to_string(item.error) + ": " +
-                           std::strerror(item.error) + ": " +
-                           Shown(item.side, item.path) + "\n";
-        Note(&slot, line);
-        if (!slot.noted && copyErrors_) {
-          slot.tail = line;
-        }
-      }
+      NoteError(&slot, item.side, item.path, item.error);
       break;
   }
   slots_.push_back(std::move(slot));
@@ -323,13 +378,30 @@ void TreeRunner::Output(int worker, std::string_view bytes) {
   }
 }
 
-void TreeRunner::Done(int worker, std::string_view result) {
+void TreeRunner::Done(int worker, std::string_view bytes) {
   Slot& slot = SlotOf(worker);
   slot.done = true;
-  const bool differs = result.size() >= kResultBytes && result[0] != 0;
-  slot.longLine = result.size() >= kResultBytes && result[1] != 0;
-  slot.outcome = differs ? Slot::Outcome::kDiffer : Slot::Outcome::kEqual;
   slot.tail.clear();
+  const PairResult result = DecodeResult(bytes);
+  slot.longLine = result.longLine;
+  switch (result.outcome) {
+    case PairOutcome::kEqual:
+      slot.outcome = Slot::Outcome::kEqual;
+      return;
+    case PairOutcome::kDiffer:
+      slot.outcome = Slot::Outcome::kDiffer;
+      return;
+    case PairOutcome::kOpenFailed:
+      NoteError(&slot, result.side, slot.path, result.error);
+      break;
+    case PairOutcome::kNotAFile:
+      NoteNotCompared(&slot, slot.path,
+                      result.side == 'a' ? result.kind : EntryKind::kFile,
+                      result.side == 'b' ? result.kind : EntryKind::kFile);
+      break;
+  }
+  // Counted as a pair's output that waits.
+  waiting_ += slot.text.size();
 }
 
 void TreeRunner::Failed(int worker, int) {
@@ -479,21 +551,74 @@ void TreeRunner::WriteSummary() {
 std::string TreeRunner::ComparePair(std::string_view bytes,
                                     const std::vector<int>& fds, int outFd) {
   const PairTask task = DecodeTask(bytes);
+  // The engine as at the program's start, but for the text rings, which
+  // the next pair takes over as they are: a pair's lines go at the start
+  // of an empty ring, and a ring mapped and faulted in again for every
+  // pair cost more than many a pair's comparison.
+  const TextRing rings[2] = {fileA.ring, fileB.ring};
+  fileA.ring = fileB.ring = TextRing{};
   ResetEngine();
+  fileA.ring = rings[0];
+  fileB.ring = rings[1];
   runState = start_.runState;
   tuning = start_.tuning;
   SetHeapCapacity(start_.heapCapacity);
   SetReportFd(outFd);
+  // Both files are opened before anything is written: one that cannot be
+  // is the parent's to report, in its turn.
+  PairResult result;
   std::size_t given = 0;
-  const bool patch = run_.form == TreeForm::kUnified;
-  for (auto [file, has, top] : {std::tuple{&fileA, task.hasA, &run_.topA},
-                                std::tuple{&fileB, task.hasB, &run_.topB}}) {
-    if (has && given < fds.size()) {
-      BindInputFd(&file->input, fds[given++], UnderTop(*top, task.path));
+  uint32_t mode[2] = {task.mode[0], task.mode[1]};
+  bool empty[2] = {false, false};
+  const int openFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
+                        (run_.walk.follow ? 0 : O_NOFOLLOW);
+  int opened[2] = {-1, -1};
+  for (int side = 0; side < 2; ++side) {
+    if (!task.has[side]) {
+      continue;
+    }
+    if (task.given[side]) {
+      opened[side] = given < fds.size() ? fds[given++] : -1;
+    } else {
+      // Never left waiting on a FIFO that took the file's place.
+      opened[side] = openat(tops_[side], task.path.c_str(), openFlags);
+      struct stat info;
+      if (opened[side] < 0 || fstat(opened[side], &info) != 0) {
+        result.outcome = PairOutcome::kOpenFailed;
+        result.error = errno;
+      } else if (!S_ISREG(info.st_mode)) {
+        result.outcome = PairOutcome::kNotAFile;
+        result.kind = KindOfMode(info.st_mode);
+      } else {
+        mode[side] = info.st_mode;
+        empty[side] = info.st_size == 0;
+      }
+    }
+    if (result.outcome != PairOutcome::kEqual || opened[side] < 0) {
+      result.side = side == 0 ? 'a' : 'b';
+      for (int fd : opened) {
+        if (fd >= 0) {
+          close(fd);
+        }
+      }
+      for (std::size_t i = given; i < fds.size(); ++i) {
+        close(fds[i]);
+      }
+      return EncodeResult(result);
+    }
+  }
+  for (int side = 0; side < 2; ++side) {
+    FileState* file = side == 0 ? &fileA : &fileB;
+    if (task.has[side]) {
+      BindInputFd(&file->input, opened[side],
+                  UnderTop(side == 0 ? run_.topA : run_.topB, task.path));
     } else {
       BindInput(&file->input, "/dev/null");
     }
   }
+  const bool patch = run_.form == TreeForm::kUnified;
+  const bool hasA = task.has[0];
+  const bool hasB = task.has[1];
   const std::string pathA = TreePatchPath("a/" + task.path);
   const std::string pathB = TreePatchPath("b/" + task.path);
   std::unique_ptr<ReportWriter> inner;
@@ -501,36 +626,34 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   bool forced = false;
   if (patch) {
     heading = "diff --git " + pathA + " " + pathB + "\n";
-    if (!task.hasA) {
-      heading += "new file mode " + std::string(PatchMode(task.modeB)) + "\n";
-    } else if (!task.hasB) {
-      heading +=
-          "deleted file mode " + std::string(PatchMode(task.modeA)) + "\n";
-      if (task.emptyA) {
+    if (!hasA) {
+      heading += "new file mode " + std::string(PatchMode(mode[1])) + "\n";
+    } else if (!hasB) {
+      heading += "deleted file mode " + std::string(PatchMode(mode[0])) + "\n";
+      if (empty[0]) {
         // Without a hunk, patch takes the deletion of an empty file for
         // an addition, unless the index line names the empty blob.
         heading += "index e69de29..0000000\n";
       }
-    } else if (PatchMode(task.modeA) != PatchMode(task.modeB)) {
-      heading += "old mode " + std::string(PatchMode(task.modeA)) +
-                 "\nnew mode " + std::string(PatchMode(task.modeB)) + "\n";
+    } else if (PatchMode(mode[0]) != PatchMode(mode[1])) {
+      heading += "old mode " + std::string(PatchMode(mode[0])) + "\nnew mode " +
+                 std::string(PatchMode(mode[1])) + "\n";
     }
-    forced = !task.hasA || !task.hasB ||
-             PatchMode(task.modeA) != PatchMode(task.modeB);
-    inner = run_.makeWriter(
-        InputLabels{task.hasA ? pathA : std::string("/dev/null"),
-                    task.hasB ? pathB : std::string("/dev/null")});
+    forced = !hasA || !hasB || PatchMode(mode[0]) != PatchMode(mode[1]);
+    inner =
+        run_.makeWriter(InputLabels{hasA ? pathA : std::string("/dev/null"),
+                                    hasB ? pathB : std::string("/dev/null")});
   } else {
     heading = Heading(task.path);
     if (run_.form == TreeForm::kBeside) {
-      inner = run_.makeWriter(InputLabels{
-          task.hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
-          task.hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
+      inner = run_.makeWriter(
+          InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
+                      hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
     } else {
       inner = std::make_unique<DesignedBlocks>(false);
     }
   }
-  const bool onlyOneSide = !task.hasA || !task.hasB;
+  const bool onlyOneSide = !hasA || !hasB;
   bool differs = false;
   if (run_.quiet) {
     differs = FilesDiffer();
@@ -546,10 +669,9 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   const bool longLine = runState.longLineSeen;
   CloseInput(&fileA.input);
   CloseInput(&fileB.input);
-  std::string result(kResultBytes, '\0');
-  result[0] = differs ? 1 : 0;
-  result[1] = longLine ? 1 : 0;
-  return result;
+  result.outcome = differs ? PairOutcome::kDiffer : PairOutcome::kEqual;
+  result.longLine = longLine;
+  return EncodeResult(result);
 }
 
 int TreeRunner::Run() {
@@ -573,6 +695,8 @@ int TreeRunner::Run() {
   }
   WriteHeader();
   FlushReport();
+  tops_[0] = dup(tops[0]);
+  tops_[1] = dup(tops[1]);
   const int workers = WorkerCount(run_.jobs);
   slotOf_.assign(static_cast<std::size_t>(workers), 0);
   {
@@ -581,6 +705,11 @@ int TreeRunner::Run() {
       // The worker's messages go into its output, which is written in
       // its turn; a patch's go to standard error alone.
       SetDiagnosticCopy(false);
+      // Each pair takes its read buffers and records afresh: from the
+      // worker's heap, kept from one pair to the next, they are not
+      // mapped and faulted in again for every pair.
+      mallopt(M_MMAP_THRESHOLD, kWorkerHeapBlock);
+      mallopt(M_TRIM_THRESHOLD, kWorkerHeapKept);
       return ComparePair(task, fds, outFd);
     });
     pool_ = &pool;
@@ -632,6 +761,8 @@ int TreeRunner::Run() {
     }
     pool_ = nullptr;
   }
+  close(tops_[0]);
+  close(tops_[1]);
   WriteSummary();
   FlushReport();
   if (trouble_) {

@@ -17,6 +17,8 @@ namespace {
 // The most of a .gitignore file that is read.
 constexpr std::size_t kLargestIgnoreFile = 1 << 20;
 
+}  // namespace
+
 EntryKind KindOfMode(mode_t mode) {
   switch (mode & S_IFMT) {
     case S_IFREG:
@@ -36,6 +38,8 @@ EntryKind KindOfMode(mode_t mode) {
   }
   return EntryKind::kOther;
 }
+
+namespace {
 
 EntryKind KindOfType(unsigned char type) {
   switch (type) {
@@ -290,52 +294,22 @@ int TreeWalk::OpenFolder(Frame* frame, int side, const std::string& name) {
   return fd;
 }
 
-int TreeWalk::OpenEntry(Frame* frame, int side, const std::string& name,
-                        EntryKind kind, uint32_t* mode, bool* empty) {
+int TreeWalk::OpenLink(Frame* frame, int side, const std::string& name) {
   const char letter = side == 0 ? 'a' : 'b';
   const std::string path = frame->path + name;
-  if (kind == EntryKind::kLink) {
-    std::string target;
-    if (!ReadLink(frame->fd[side], name, &target)) {
-      AddError(letter, path, errno);
-      return -1;
-    }
-    int fd = memfd_create("link", MFD_CLOEXEC);
-    if (fd < 0 || WriteAll(fd, target) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
-      AddError(letter, path, errno);
-      if (fd >= 0) {
-        close(fd);
-      }
-      return -1;
-    }
-    *mode = S_IFLNK | 0777;
-    *empty = target.empty();
-    return fd;
+  std::string target;
+  if (!ReadLink(frame->fd[side], name, &target)) {
+    AddError(letter, path, errno);
+    return -1;
   }
-  // Never left waiting on a FIFO that took the file's place.
-  int fd = openat(frame->fd[side], name.c_str(),
-                  O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
-                      (options_.follow ? 0 : O_NOFOLLOW));
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
+  int fd = memfd_create("link", MFD_CLOEXEC);
+  if (fd < 0 || WriteAll(fd, target) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
     AddError(letter, path, errno);
     if (fd >= 0) {
       close(fd);
     }
     return -1;
   }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    TreeItem item;
-    item.type = TreeItem::Type::kNotCompared;
-    item.path = path;
-    item.kindA = side == 0 ? KindOfMode(info.st_mode) : EntryKind::kFile;
-    item.kindB = side == 1 ? KindOfMode(info.st_mode) : EntryKind::kFile;
-    ready_.push_back(std::move(item));
-    return -1;
-  }
-  *mode = info.st_mode;
-  *empty = info.st_size == 0;
   return fd;
 }
 
@@ -346,14 +320,16 @@ void TreeWalk::AddPair(Frame* frame, const std::string& name, EntryKind kindA,
   item.path = frame->path + name;
   item.kindA = kindA;
   item.kindB = kindB;
-  if (kindA != EntryKind::kMissing) {
-    item.fdA = OpenEntry(frame, 0, name, kindA, &item.modeA, &item.emptyA);
+  if (kindA == EntryKind::kLink) {
+    item.fdA = OpenLink(frame, 0, name);
+    item.modeA = S_IFLNK | 0777;
     if (item.fdA < 0) {
       return;
     }
   }
-  if (kindB != EntryKind::kMissing) {
-    item.fdB = OpenEntry(frame, 1, name, kindB, &item.modeB, &item.emptyB);
+  if (kindB == EntryKind::kLink) {
+    item.fdB = OpenLink(frame, 1, name);
+    item.modeB = S_IFLNK | 0777;
     if (item.fdB < 0) {
       if (item.fdA >= 0) {
         close(item.fdA);

@@ -28,6 +28,9 @@ enum class EntryKind : uint8_t {
   kOther,
 };
 
+// The kind of an entry of "mode".
+EntryKind KindOfMode(mode_t mode);
+
 // "a file", "a folder", "a FIFO", ...: how a line names a kind.
 std::string_view KindWords(EntryKind kind);
 
@@ -52,9 +55,10 @@ struct WalkOptions {
 // One step of the walk, in the trees' order.
 struct TreeItem {
   enum class Type : uint8_t {
-    // Two files to compare, "fdA" and "fdB" open on them (-1 for a side
-    // that has none, to be compared as empty). A link compared as a file
-    // is its target's bytes without a line end.
+    // Two files to compare ("kindA" kMissing: none on that side, to be
+    // compared as empty), which the caller opens by their path. A link
+    // compared as a file is its target's bytes without a line end, in a
+    // file open on "fdA" or "fdB" that is the caller's to close.
     kPair,
     // An entry only in one tree ("side" 'a' or 'b'), named in "folder".
     kOnlyIn,
@@ -79,12 +83,9 @@ struct TreeItem {
   EntryKind kindB = EntryKind::kMissing;
   int fdA = -1;
   int fdB = -1;
-  // The modes of the two files, for a patch's header (0 where none).
+  // The modes of two links compared as files, for a patch's header.
   uint32_t modeA = 0;
   uint32_t modeB = 0;
-  // The files hold no byte.
-  bool emptyA = false;
-  bool emptyB = false;
   std::string targetA;
   std::string targetB;
   bool equal = false;
@@ -134,10 +135,9 @@ class TreeWalk {
   void AddPair(Frame* frame, const std::string& name, EntryKind kindA,
                EntryKind kindB);
   void AddError(char side, const std::string& path, int error);
-  // Opens the entry "name" of "frame" on "side" for a comparison as a
-  // file; -1 after an error item.
-  int OpenEntry(Frame* frame, int side, const std::string& name, EntryKind kind,
-                uint32_t* mode, bool* empty);
+  // A file that holds the target of the link "name" of "frame" on
+  // "side"; -1 after an error item.
+  int OpenLink(Frame* frame, int side, const std::string& name);
   bool Excluded(const std::string& path, const std::string& name) const;
 
   WalkOptions options_;
