@@ -200,16 +200,16 @@ class TreeRunner : public PoolEvents {
   int Run();
 
   // PoolEvents.
-  void Output(int worker, std::string_view bytes) override;
-  void Done(int worker, std::string_view result) override;
-  void Failed(int worker, int status) override;
+  void Output(uint64_t task, std::string_view bytes) override;
+  void Done(uint64_t task, std::string_view result) override;
+  void Failed(uint64_t task, int status) override;
 
   // The work of a worker: one pair.
   std::string ComparePair(std::string_view task, const std::vector<int>& fds,
                           int outFd);
 
  private:
-  Slot& SlotOf(int worker) { return slots_[slotOf_[worker] - firstSlot_]; }
+  Slot& SlotOf(uint64_t task) { return slots_[task - firstSlot_]; }
   void Take(TreeItem& item);
   void Note(Slot* slot, std::string text);
   void Emit(std::string_view bytes, bool noted);
@@ -229,7 +229,6 @@ class TreeRunner : public PoolEvents {
   WorkerPool* pool_ = nullptr;
   std::deque<Slot> slots_;
   uint64_t firstSlot_ = 0;
-  std::vector<uint64_t> slotOf_;
   std::size_t waiting_ = 0;
   bool stopped_ = false;
   // The counts of the summary, taken in the trees' order.
@@ -306,13 +305,12 @@ void TreeRunner::Take(TreeItem& item) {
           fds.push_back(fd);
         }
       }
-      const int worker = pool_->Idle();
+      const uint64_t id = firstSlot_ + slots_.size();
       slot.done = false;
       slot.pair = true;
       slot.path = item.path;
-      slotOf_[worker] = firstSlot_ + slots_.size();
       slots_.push_back(std::move(slot));
-      pool_->Give(worker, EncodeTask(task), fds);
+      pool_->Give(pool_->Free(), id, EncodeTask(task), fds);
       for (int fd : fds) {
         close(fd);
       }
@@ -361,8 +359,8 @@ void TreeRunner::Take(TreeItem& item) {
   slots_.push_back(std::move(slot));
 }
 
-void TreeRunner::Output(int worker, std::string_view bytes) {
-  Slot& slot = SlotOf(worker);
+void TreeRunner::Output(uint64_t task, std::string_view bytes) {
+  Slot& slot = SlotOf(task);
   if (slot.failed) {
     return;
   }
@@ -378,8 +376,8 @@ void TreeRunner::Output(int worker, std::string_view bytes) {
   }
 }
 
-void TreeRunner::Done(int worker, std::string_view bytes) {
-  Slot& slot = SlotOf(worker);
+void TreeRunner::Done(uint64_t task, std::string_view bytes) {
+  Slot& slot = SlotOf(task);
   slot.done = true;
   slot.tail.clear();
   const PairResult result = DecodeResult(bytes);
@@ -404,8 +402,8 @@ void TreeRunner::Done(int worker, std::string_view bytes) {
   waiting_ += slot.text.size();
 }
 
-void TreeRunner::Failed(int worker, int) {
-  Slot& slot = SlotOf(worker);
+void TreeRunner::Failed(uint64_t task, int) {
+  Slot& slot = SlotOf(task);
   slot.done = true;
   slot.failed = true;
   slot.trouble = true;
@@ -698,7 +696,6 @@ int TreeRunner::Run() {
   tops_[0] = dup(tops[0]);
   tops_[1] = dup(tops[1]);
   const int workers = WorkerCount(run_.jobs);
-  slotOf_.assign(static_cast<std::size_t>(workers), 0);
   {
     WorkerPool pool(workers, [this](std::string_view task,
                                     const std::vector<int>& fds, int outFd) {
@@ -726,7 +723,7 @@ int TreeRunner::Run() {
           }
           held = std::move(item);
         }
-        if (held->type == TreeItem::Type::kPair && pool.Idle() < 0) {
+        if (held->type == TreeItem::Type::kPair && pool.Free() < 0) {
           break;
         }
         Take(*held);
@@ -736,17 +733,13 @@ int TreeRunner::Run() {
       if (stopped_ || (walked && slots_.empty())) {
         break;
       }
-      bool anyBusy = false;
-      for (int i = 0; i < pool.Size(); ++i) {
-        anyBusy = anyBusy || pool.Busy(i);
-      }
-      if (!anyBusy) {
+      if (!pool.Busy()) {
         continue;
       }
-      pool.Wait(this, [this](int worker) {
+      pool.Wait(this, [this](uint64_t task) {
         // The first pair's output is always taken; the others' while the
         // waiting reports are under their cap.
-        return slotOf_[worker] == firstSlot_ || waiting_ < kWaitingCap;
+        return task == firstSlot_ || waiting_ < kWaitingCap;
       });
     }
     if (stopped_) {

@@ -116,11 +116,15 @@ WorkerPool::WorkerPool(int count, PoolWork work) : work_(std::move(work)) {
 
 WorkerPool::~WorkerPool() {
   for (Worker& worker : workers_) {
-    if (worker.control >= 0) {
-      close(worker.control);
+    for (int fd : {worker.control, worker.output[0], worker.output[1]}) {
+      if (fd >= 0) {
+        close(fd);
+      }
     }
-    if (worker.output >= 0) {
-      close(worker.output);
+    for (Held& held : worker.held) {
+      for (int fd : held.fds) {
+        close(fd);
+      }
     }
   }
   for (Worker& worker : workers_) {
@@ -141,13 +145,18 @@ void WorkerPool::Kill() {
 }
 
 void WorkerPool::Start(int index) {
+  Worker& worker = workers_[static_cast<std::size_t>(index)];
   int control[2];
-  int output[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
     IoErrorStop(errno, "(socket)");
   }
-  if (pipe2(output, O_CLOEXEC) != 0) {
-    IoErrorStop(errno, "(pipe)");
+  for (int pipe = 0; pipe < 2; ++pipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      IoErrorStop(errno, "(pipe)");
+    }
+    worker.output[pipe] = ends[0];
+    worker.writeEnds[pipe] = ends[1];
   }
   int size = static_cast<int>(kLargestMessage);
   setsockopt(control[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
@@ -160,32 +169,39 @@ void WorkerPool::Start(int index) {
     // Only its own ends: a worker that held another's pipe would keep its
     // end from being seen.
     for (const Worker& other : workers_) {
-      if (other.control >= 0) {
-        close(other.control);
+      for (int fd : {other.control, other.output[0], other.output[1]}) {
+        if (fd >= 0) {
+          close(fd);
+        }
       }
-      if (other.output >= 0) {
-        close(other.output);
+      for (const Held& held : other.held) {
+        for (int fd : held.fds) {
+          close(fd);
+        }
       }
     }
     close(control[0]);
-    close(output[0]);
-    RunWorker(control[1], output[1]);
+    RunWorker(index, control[1]);
   }
   close(control[1]);
-  close(output[1]);
-  fcntl(output[0], F_SETFL, O_NONBLOCK);
-  Worker& worker = workers_[static_cast<std::size_t>(index)];
+  for (int pipe = 0; pipe < 2; ++pipe) {
+    close(worker.writeEnds[pipe]);
+    worker.writeEnds[pipe] = -1;
+    fcntl(worker.output[pipe], F_SETFL, O_NONBLOCK);
+  }
   worker.pid = pid;
   worker.control = control[0];
-  worker.output = output[0];
-  worker.busy = false;
 }
 
-void WorkerPool::RunWorker(int control, int output) {
+void WorkerPool::RunWorker(int index, int control) {
+  const Worker& self = workers_[static_cast<std::size_t>(index)];
+  const int writeEnds[2] = {self.writeEnds[0], self.writeEnds[1]};
   std::string task;
   std::vector<int> fds;
   while (ReceiveMessage(control, &task, &fds)) {
-    std::string result = work_(task, fds, output);
+    // The first byte says which pipe the task's output goes to.
+    std::string result = work_(std::string_view(task).substr(1), fds,
+                               writeEnds[task[0] == 0 ? 0 : 1]);
     if (!SendMessage(control, result, {})) {
       break;
     }
@@ -193,30 +209,64 @@ void WorkerPool::RunWorker(int control, int output) {
   _exit(0);
 }
 
-int WorkerPool::Idle() const {
+int WorkerPool::Free() const {
+  int best = -1;
   for (std::size_t i = 0; i < workers_.size(); ++i) {
-    if (!workers_[i].busy) {
-      return static_cast<int>(i);
+    const std::size_t load = workers_[i].held.size();
+    if (load < 2 && (best < 0 || load < workers_[best].held.size())) {
+      best = static_cast<int>(i);
     }
   }
-  return -1;
+  return best;
 }
 
-void WorkerPool::Give(int index, std::string_view task,
+bool WorkerPool::Busy() const {
+  for (const Worker& worker : workers_) {
+    if (!worker.held.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void WorkerPool::Send(int index, const Held& held) {
+  Worker& worker = workers_[static_cast<std::size_t>(index)];
+  std::string message(1, static_cast<char>(held.pipe));
+  message += held.task;
+  // A worker that is gone shows at the next Wait, as its end.
+  SendMessage(worker.control, message, held.fds);
+}
+
+void WorkerPool::Give(int index, uint64_t id, std::string_view task,
                       const std::vector<int>& fds) {
   Worker& worker = workers_[static_cast<std::size_t>(index)];
-  worker.busy = true;
-  // A worker that is gone shows at the next Wait, as its end.
-  SendMessage(worker.control, task, fds);
+  Held held{id, std::string(task), {}, 0};
+  for (int fd : fds) {
+    held.fds.push_back(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  }
+  // The pipe the other task it holds does not write to.
+  held.pipe = worker.held.empty() ? 0 : 1 - worker.held.front().pipe;
+  Send(index, held);
+  worker.held.push_back(std::move(held));
 }
 
-void WorkerPool::Drain(int index, PoolEvents* events) {
+void WorkerPool::Drain(int index, int pipe, PoolEvents* events) {
   Worker& worker = workers_[static_cast<std::size_t>(index)];
+  uint64_t id = 0;
+  bool found = false;
+  for (const Held& held : worker.held) {
+    if (held.pipe == pipe) {
+      id = held.id;
+      found = true;
+    }
+  }
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(worker.output, buffer, sizeof buffer);
+    ssize_t n = read(worker.output[pipe], buffer, sizeof buffer);
     if (n > 0) {
-      events->Output(index, std::string_view(buffer, static_cast<size_t>(n)));
+      if (found) {
+        events->Output(id, std::string_view(buffer, static_cast<size_t>(n)));
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) {
@@ -226,66 +276,91 @@ void WorkerPool::Drain(int index, PoolEvents* events) {
   }
 }
 
+void WorkerPool::Finish(int index) {
+  Worker& worker = workers_[static_cast<std::size_t>(index)];
+  for (int fd : worker.held.front().fds) {
+    close(fd);
+  }
+  worker.held.pop_front();
+}
+
 void WorkerPool::Reap(int index, PoolEvents* events) {
   Worker& worker = workers_[static_cast<std::size_t>(index)];
-  // Its end closed the pipe: what is left in it is the last of its
-  // output.
-  fcntl(worker.output, F_SETFL, 0);
-  Drain(index, events);
+  // Its end closed its pipes: what is left in them is the last of its
+  // output, all of it its first task's, which it did not finish.
+  const int pipe = worker.held.front().pipe;
+  fcntl(worker.output[pipe], F_SETFL, 0);
+  Drain(index, pipe, events);
   int status = 0;
   while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  close(worker.control);
-  close(worker.output);
-  worker.control = worker.output = -1;
-  worker.pid = -1;
-  const bool busy = worker.busy;
-  Start(index);
-  if (busy) {
-    events->Failed(index, WIFEXITED(status) ? WEXITSTATUS(status)
-                                            : 128 + WTERMSIG(status));
+  for (int fd : {worker.control, worker.output[0], worker.output[1]}) {
+    close(fd);
   }
+  worker.control = worker.output[0] = worker.output[1] = -1;
+  worker.pid = -1;
+  const uint64_t failed = worker.held.front().id;
+  Finish(index);
+  Start(index);
+  // The task it held next, not begun, goes to the worker in its place.
+  for (const Held& held : worker.held) {
+    Send(index, held);
+  }
+  events->Failed(
+      failed, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
 void WorkerPool::Wait(PoolEvents* events,
-                      const std::function<bool(int)>& reading) {
+                      const std::function<bool(uint64_t)>& reading) {
+  struct Watch {
+    int worker;
+    int pipe;  // -1: the control socket
+  };
   std::vector<struct pollfd> polled;
-  std::vector<int> owner;
+  std::vector<Watch> watched;
   for (std::size_t i = 0; i < workers_.size(); ++i) {
-    if (!workers_[i].busy || !reading(static_cast<int>(i))) {
-      continue;
+    const Worker& worker = workers_[i];
+    for (const Held& held : worker.held) {
+      if (reading(held.id)) {
+        polled.push_back({worker.output[held.pipe], POLLIN, 0});
+        watched.push_back({static_cast<int>(i), held.pipe});
+      }
     }
-    polled.push_back({workers_[i].output, POLLIN, 0});
-    owner.push_back(static_cast<int>(i));
-    polled.push_back({workers_[i].control, POLLIN, 0});
-    owner.push_back(static_cast<int>(i));
+    if (!worker.held.empty() && reading(worker.held.front().id)) {
+      polled.push_back({worker.control, POLLIN, 0});
+      watched.push_back({static_cast<int>(i), -1});
+    }
   }
   while (poll(polled.data(), polled.size(), -1) < 0) {
     if (errno != EINTR) {
       IoErrorStop(errno, "(poll)");
     }
   }
+  std::vector<bool> restarted(workers_.size(), false);
   for (std::size_t k = 0; k < polled.size(); ++k) {
-    const int index = owner[k];
+    const int index = watched[k].worker;
     Worker& worker = workers_[static_cast<std::size_t>(index)];
-    if (polled[k].revents == 0 || !worker.busy) {
+    if (polled[k].revents == 0 || restarted[index] || worker.held.empty()) {
       continue;
     }
-    if (polled[k].fd == worker.output) {
-      Drain(index, events);
+    if (watched[k].pipe >= 0) {
+      Drain(index, watched[k].pipe, events);
       continue;
     }
     std::string result;
     std::vector<int> fds;
     if (!ReceiveMessage(worker.control, &result, &fds)) {
       Reap(index, events);
+      restarted[index] = true;
       continue;
     }
-    // The result follows the whole output: what is left of it is in the
-    // pipe now, and nothing more comes until the next task.
-    Drain(index, events);
-    worker.busy = false;
-    events->Done(index, result);
+    // The result follows the task's whole output: what is left of it is
+    // in its pipe now.
+    const Held& done = worker.held.front();
+    const uint64_t id = done.id;
+    Drain(index, done.pipe, events);
+    Finish(index);
+    events->Done(id, result);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,66 +15,81 @@ namespace duotext {
 // What a worker does with one task: "task" is the caller's message, "fds"
 // the descriptors given with it (the work's to close), and whatever the
 // work writes to "outFd" is the task's output. Returns the task's result,
-// a short message for the caller. The work may also end its worker (a
-// failed read, say): the output written so far is the task's, and the
-// pool starts another worker in its place.
+// a short message for the caller, never empty. The work may also end its
+// worker (a failed read, say): the output written so far is the task's,
+// and the pool starts another worker in its place.
 using PoolWork = std::function<std::string(
     std::string_view task, const std::vector<int>& fds, int outFd)>;
 
-// What the pool tells its caller, one worker's events in order: the
-// output of its task piece by piece, then its result or its end.
+// What the pool tells its caller of a task, by the number the caller gave
+// it: its output piece by piece, then its result or the end of its
+// worker.
 class PoolEvents {
  public:
   virtual ~PoolEvents() = default;
-  virtual void Output(int worker, std::string_view bytes) = 0;
-  virtual void Done(int worker, std::string_view result) = 0;
-  // The worker ended during its task with "status" (128 + a signal).
-  virtual void Failed(int worker, int status) = 0;
+  virtual void Output(uint64_t task, std::string_view bytes) = 0;
+  virtual void Done(uint64_t task, std::string_view result) = 0;
+  // The worker ended during the task with "status" (128 + a signal).
+  virtual void Failed(uint64_t task, int status) = 0;
 };
 
 // Workers that run tasks side by side, each a child process of its own:
 // the comparison's engine keeps its state in the process, so each worker
-// has its own. A worker takes one task at a time; its output comes back
-// through a pipe, read only when the caller wants it (so that a worker
-// whose output must wait waits, once the pipe is full).
+// has its own. A worker holds up to two tasks, the one it runs and the
+// next, so that it never waits for the caller between them; each task's
+// output comes back through a pipe of its own, read only when the caller
+// wants it (so that a worker whose output must wait waits, once the pipe
+// is full).
 class WorkerPool {
  public:
   // Starts "count" workers running "work".
   WorkerPool(int count, PoolWork work);
-  // Ends the workers: each finishes its task, if any, and leaves.
+  // Ends the workers: each finishes its tasks and leaves.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  int Size() const { return static_cast<int>(workers_.size()); }
-  bool Busy(int worker) const { return workers_[worker].busy; }
-  // An idle worker, or -1.
-  int Idle() const;
+  // A worker that can take a task now (the least loaded), or -1.
+  int Free() const;
+  // True while some worker holds a task.
+  bool Busy() const;
 
-  // Gives "task" and the descriptors "fds" to the idle "worker" (the
-  // caller keeps its own descriptors).
-  void Give(int worker, std::string_view task, const std::vector<int>& fds);
+  // Gives the task numbered "id", its message "task" and the descriptors
+  // "fds" (the caller keeps its own) to the free "worker".
+  void Give(int worker, uint64_t id, std::string_view task,
+            const std::vector<int>& fds);
 
-  // Waits for the next events of the busy workers for which "reading"
-  // says true, and tells them to "events".
+  // Waits for the next events of the workers whose first task "reading"
+  // says true for, and tells them to "events".
   // REQUIRES: at least one such worker.
-  void Wait(PoolEvents* events, const std::function<bool(int)>& reading);
+  void Wait(PoolEvents* events, const std::function<bool(uint64_t)>& reading);
 
-  // Ends every worker at once, busy or not.
+  // Ends every worker at once.
   void Kill();
 
  private:
+  // A task given and not yet done, kept until then so that it can be
+  // given again when its worker ended before it.
+  struct Held {
+    uint64_t id;
+    std::string task;
+    std::vector<int> fds;  // copies, closed once it is done
+    int pipe;              // which output pipe it writes to
+  };
   struct Worker {
     pid_t pid = -1;
-    int control = -1;  // the parent's end of the task socket
-    int output = -1;   // the read end of the output pipe
-    bool busy = false;
+    int control = -1;             // the parent's end of the task socket
+    int output[2] = {-1, -1};     // the read ends of the output pipes
+    int writeEnds[2] = {-1, -1};  // the write ends, in the worker
+    std::deque<Held> held;
   };
 
   void Start(int index);
-  void Drain(int index, PoolEvents* events);
+  void Send(int index, const Held& held);
+  void Drain(int index, int pipe, PoolEvents* events);
+  void Finish(int index);
   void Reap(int index, PoolEvents* events);
-  [[noreturn]] void RunWorker(int control, int output);
+  [[noreturn]] void RunWorker(int index, int control);
 
   std::vector<Worker> workers_;
   PoolWork work_;
