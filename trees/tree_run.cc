@@ -143,6 +143,31 @@ PairResult DecodeResult(std::string_view bytes) {
   return result;
 }
 
+// What a worker's stop writes before its line when a pair ends it: the
+// pair's heading, unless its report has begun; and where: into the
+// report, or on standard error for a patch.
+struct PairStop {
+  std::string heading;
+  const bool* begun = nullptr;
+  bool apart = false;
+};
+PairStop pairStop;
+
+void WritePairStop(std::string_view line) {
+  std::string text =
+      pairStop.begun != nullptr && *pairStop.begun ? "" : pairStop.heading;
+  text += line;
+  text += '\n';
+  if (pairStop.apart) {
+    // What the report holds of this pair is a patch cut short: it is
+    // dropped with the worker, never written.
+    WriteAll(STDERR_FILENO, text);
+    return;
+  }
+  ReportText(text);
+  FlushReport();
+}
+
 // Why an entry was not compared, as the summary counts it.
 enum class Reason {
   kFifo,
@@ -653,16 +678,23 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   }
   const bool onlyOneSide = !hasA || !hasB;
   bool differs = false;
+  pairStop.heading = Heading(task.path);
+  pairStop.begun = nullptr;
+  pairStop.apart = patch;
+  SetStopLineWriter(WritePairStop);
   if (run_.quiet) {
     differs = FilesDiffer();
   } else {
     TreePairWriter writer(inner.get(), heading, forced, !patch && !onlyOneSide,
                           run_.reportEqual && !patch);
+    pairStop.begun = writer.Begun();
     RunComparison(&writer, onlyOneSide);
     writer.Finish();
     FlushReport();
     differs = !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
   }
+  SetStopLineWriter(nullptr);
+  pairStop.begun = nullptr;
   differs = differs || forced || onlyOneSide;
   const bool longLine = runState.longLineSeen;
   CloseInput(&fileA.input);

@@ -63,6 +63,9 @@ class TreePairWriter : public ReportWriter {
   void EndReport(const EqualStretch& after) override;
   // After the comparison: what an equal pair writes.
   void Finish();
+  // Whether the heading has been written, for as long as the writer
+  // lives.
+  const bool* Begun() const { return &begun_; }
 
  private:
   void Begin();

@@ -299,6 +299,7 @@ class TreeTest : public ::testing::Test {
   ProgramRun Run(const std::vector<std::string>& words, uid_t user = -1,
                  gid_t group = -1) {
     ProgramCall call;
+    call.environment = environment_;
     call.directory = dir_;
     call.words = words;
     call.user = user;
@@ -370,6 +371,7 @@ class TreeTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::vector<std::string> environment_;
 };
 
 // The lines of "text" after its first "count".
@@ -587,6 +589,44 @@ TEST_F(TreeTest, NewFilesEqualsAndFollowedLinks) {
             followed.out.find("Not compared: a/via is a folder seen before\n"));
   EXPECT_NE(std::string::npos,
             followed.out.find(" Not compared: 2 (2 seen before)."));
+}
+
+TEST_F(TreeTest, APairThatEndsItsWorkerIsNamedAndTheWalkGoesOn) {
+  const std::string a = dir_ + "/a";
+  const std::string b = dir_ + "/b";
+  Folder(a);
+  Folder(b);
+  Write(a + "/1-small", "x\n");
+  Write(b + "/1-small", "y\n");
+  std::string large;
+  std::string other;
+  for (int i = 0; i < 20000; ++i) {
+    large += "line " + std::to_string(i) + "\n";
+    other += "other " + std::to_string(i) + "\n";
+  }
+  Write(a + "/2-large", large);
+  Write(b + "/2-large", other);
+  Write(a + "/3-after", "x\n");
+  Write(b + "/3-after", "z\n");
+  // A heap too small for the large pair's difference.
+  environment_ = {"DUOTEXT_HEAP=64K"};
+  ProgramRun run = RunOnEveryCount({"a", "b"}, "heap");
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos,
+            run.out.find(" ==== 2-large\n"
+                         " Run out of Heap storage. DUOTEXT aborted. \n"
+                         " ==== 3-after\n"))
+      << run.out;
+  EXPECT_NE(std::string::npos,
+            run.out.find(" Pairs compared: 2, differ: 2.\n"));
+  EXPECT_NE(std::string::npos,
+            run.out.find(" Not compared: 1 (1 out of heap).\n"));
+  EXPECT_EQ(" Run out of Heap storage. DUOTEXT aborted. \n", run.err);
+  EXPECT_EQ(2, RunOnEveryCount({"a", "b", "/STATUS"}, "heap").status);
+  ProgramRun patch = RunOnEveryCount({"a", "b", "/U"}, "heap patch");
+  EXPECT_EQ(2, patch.status);
+  EXPECT_EQ(std::string::npos, patch.out.find("Heap"));
+  EXPECT_NE(std::string::npos, patch.out.find("+++ b/3-after"));
 }
 
 // The paths, from the tops, of the files under "dir"/a and "dir"/b with a
