@@ -53,16 +53,10 @@ bool SendMessage(int fd, std::string_view message,
 // Receives one message and its descriptors; false at the end of the
 // socket.
 bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds) {
-  // A message is never empty: a length of 0 is the socket's end.
-  ssize_t size;
-  do {
-    size = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-  } while (size < 0 && errno == EINTR);
-  if (size <= 0) {
-    return false;
-  }
-  message->resize(static_cast<std::size_t>(size));
-  struct iovec part = {message->data(), message->size()};
+  // One buffer for every message: no message is longer, and none is empty
+  // (a length of 0 is the socket's end).
+  static char* const bytes = new char[kLargestMessage];
+  struct iovec part = {bytes, kLargestMessage};
   struct msghdr header = {};
   header.msg_iov = &part;
   header.msg_iovlen = 1;
@@ -76,7 +70,7 @@ bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds) {
   if (n <= 0) {
     return false;
   }
-  message->resize(static_cast<std::size_t>(n));
+  message->assign(bytes, static_cast<std::size_t>(n));
   fds->clear();
   for (struct cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
        control = CMSG_NXTHDR(&header, control)) {
