@@ -21,6 +21,7 @@
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
 #include "support/shown_name.h"
+#include "trees/binary_patch.h"
 #include "trees/patch_path.h"
 #include "trees/worker_pool.h"
 
@@ -688,6 +689,13 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
     TreePairWriter writer(inner.get(), heading, forced, !patch && !onlyOneSide,
                           run_.reportEqual && !patch);
     pairStop.begun = writer.Begun();
+    if (patch) {
+      writer.SetBinaryPatch(
+          hasA, hasB,
+          hasA && hasB && PatchMode(mode[0]) == PatchMode(mode[1])
+              ? std::string(PatchMode(mode[0]))
+              : std::string());
+    }
     RunComparison(&writer, onlyOneSide);
     writer.Finish();
     FlushReport();
@@ -834,9 +842,33 @@ void TreePairWriter::StartReport() {
   }
 }
 
+void TreePairWriter::SetBinaryPatch(bool hasA, bool hasB, std::string mode) {
+  binaryPatch_ = true;
+  hasA_ = hasA;
+  hasB_ = hasB;
+  mode_ = std::move(mode);
+}
+
 void TreePairWriter::WriteBinaryDifference(uint64_t at) {
   Begin();
-  inner_->WriteBinaryDifference(at);
+  if (!binaryPatch_) {
+    inner_->WriteBinaryDifference(at);
+    return;
+  }
+  ReportText("index ");
+  ReportText(hasA_ ? GitBlobName(fileA.input.fd, fileA.input.name)
+                   : NoBlobName());
+  ReportText("..");
+  ReportText(hasB_ ? GitBlobName(fileB.input.fd, fileB.input.name)
+                   : NoBlobName());
+  if (!mode_.empty()) {
+    ReportText(" " + mode_);
+  }
+  ReportLineEnd();
+  ReportLine("GIT binary patch");
+  // The new bytes, then the old ones for the patch taken back.
+  WriteLiteralHunk(fileB.input.fd, fileB.input.name);
+  WriteLiteralHunk(fileA.input.fd, fileA.input.name);
 }
 
 void TreePairWriter::WriteBlock(const Block& block) {

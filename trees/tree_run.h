@@ -63,6 +63,11 @@ class TreePairWriter : public ReportWriter {
   void EndReport(const EqualStretch& after) override;
   // After the comparison: what an equal pair writes.
   void Finish();
+  // In a patch, binary files are written as git writes them, so that git
+  // apply rebuilds them: their object names on an index line (with "mode"
+  // when not empty), then their bytes. "hasA" and "hasB": which sides have
+  // a file.
+  void SetBinaryPatch(bool hasA, bool hasB, std::string mode);
   // Whether the heading has been written, for as long as the writer
   // lives.
   const bool* Begun() const { return &begun_; }
@@ -76,6 +81,10 @@ class TreePairWriter : public ReportWriter {
   bool emptyLines_;
   bool reportEqual_;
   bool begun_ = false;
+  bool binaryPatch_ = false;
+  bool hasA_ = false;
+  bool hasB_ = false;
+  std::string mode_;
 };
 
 }  // namespace duotext

@@ -71,7 +71,8 @@ struct TreeCase {
   int status;
   int quietStatus;
   // patch -p1 and git apply turn a copy of a into b; "patchToo": patch as
-  // well as git apply (patch cannot turn a file into a folder).
+  // well as git apply (patch cannot turn a file into a folder, nor take a
+  // binary file's bytes).
   bool roundTrip = true;
   bool patchToo = true;
   // Entries that cannot be read: run as an unprivileged user.
@@ -154,12 +155,20 @@ std::vector<TreeCase> Cases() {
        [](auto a, auto b) {
          Write(a + "/blob", std::string("ab\0cd", 5));
          Write(b + "/blob", std::string("ab\0ce", 5));
+         std::string large(150000, '\0');
+         for (std::size_t i = 0; i < large.size(); ++i) {
+           large[i] = static_cast<char>(i * 7919 % 251);
+         }
+         Write(b + "/added", large);
+         Write(a + "/deleted", large.substr(0, 65535));
+         Write(a + "/empty-and-binary", "");
+         Write(b + "/empty-and-binary", std::string("\0", 1));
        },
        {" ==== blob", " Binary files differ at byte 5."},
        1,
        1,
-       false,
        true,
+       false,
        false,
        {"blob"}},
       {"symbolic links",
@@ -687,16 +696,16 @@ TEST_F(TreeTest, TwoCommitsOfThisRepository) {
   EXPECT_EQ(0, report.status);
   EXPECT_NE(std::string::npos, report.out.find(" ==== "));
   RunOnEveryCount({"a", "b", "/B:120"}, "history side by side");
-  // A patch names binary files without their bytes, as diff does: the
-  // round trip is of the text files.
+  ProgramRun patch = RunOnEveryCount({"a", "b", "/U"}, "history patch");
+  ExpectRoundTrip(patch.out, "git", "history");
+  // patch takes no binary file's bytes: its round trip is of the text
+  // files.
   std::vector<std::string> words = {"a", "b", "/U"};
   const std::vector<std::string> binary = BinaryFiles(dir_);
   for (const std::string& path : binary) {
     words.push_back("/E:" + path);
   }
-  ProgramRun patch = RunOnEveryCount(words, "history patch");
-  ExpectRoundTrip(patch.out, "git", "history", binary);
-  ExpectRoundTrip(patch.out, "patch", "history", binary);
+  ExpectRoundTrip(Run(words).out, "patch", "history", binary);
 }
 
 }  // namespace
