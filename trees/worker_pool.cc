@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/io_stop.h"
 
@@ -64,9 +66,24 @@ bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds) {
   header.msg_control = room;
   header.msg_controllen = sizeof room;
   ssize_t n;
-  do {
+  bool reset = false;
+  for (;;) {
     n = recvmsg(fd, &header, MSG_CMSG_CLOEXEC);
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0 || errno == EINTR) {
+      if (n >= 0) {
+        break;
+      }
+      continue;
+    }
+    // A worker that ended with tasks it had not read resets the socket:
+    // the error comes once, before the messages it sent, which are still
+    // there to read.
+    if (errno == ECONNRESET && !reset) {
+      reset = true;
+      continue;
+    }
+    break;
+  }
   if (n <= 0) {
     return false;
   }
@@ -85,6 +102,18 @@ bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds) {
     }
   }
   return true;
+}
+
+// Closes the parent's ends of a worker's channels that are open.
+void CloseEnds(int control, const int* output) {
+  if (control >= 0) {
+    close(control);
+  }
+  for (int pipe = 0; pipe < WorkerPool::kHeldTasks; ++pipe) {
+    if (output[pipe] >= 0) {
+      close(output[pipe]);
+    }
+  }
 }
 
 }  // namespace
@@ -110,11 +139,7 @@ WorkerPool::WorkerPool(int count, PoolWork work) : work_(std::move(work)) {
 
 WorkerPool::~WorkerPool() {
   for (Worker& worker : workers_) {
-    for (int fd : {worker.control, worker.output[0], worker.output[1]}) {
-      if (fd >= 0) {
-        close(fd);
-      }
-    }
+    CloseEnds(worker.control, worker.output);
     for (Held& held : worker.held) {
       for (int fd : held.fds) {
         close(fd);
@@ -144,7 +169,7 @@ void WorkerPool::Start(int index) {
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
     IoErrorStop(errno, "(socket)");
   }
-  for (int pipe = 0; pipe < 2; ++pipe) {
+  for (int pipe = 0; pipe < kHeldTasks; ++pipe) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
       IoErrorStop(errno, "(pipe)");
@@ -163,11 +188,7 @@ void WorkerPool::Start(int index) {
     // Only its own ends: a worker that held another's pipe would keep its
     // end from being seen.
     for (const Worker& other : workers_) {
-      for (int fd : {other.control, other.output[0], other.output[1]}) {
-        if (fd >= 0) {
-          close(fd);
-        }
-      }
+      CloseEnds(other.control, other.output);
       for (const Held& held : other.held) {
         for (int fd : held.fds) {
           close(fd);
@@ -178,7 +199,7 @@ void WorkerPool::Start(int index) {
     RunWorker(index, control[1]);
   }
   close(control[1]);
-  for (int pipe = 0; pipe < 2; ++pipe) {
+  for (int pipe = 0; pipe < kHeldTasks; ++pipe) {
     close(worker.writeEnds[pipe]);
     worker.writeEnds[pipe] = -1;
     fcntl(worker.output[pipe], F_SETFL, O_NONBLOCK);
@@ -189,13 +210,15 @@ void WorkerPool::Start(int index) {
 
 void WorkerPool::RunWorker(int index, int control) {
   const Worker& self = workers_[static_cast<std::size_t>(index)];
-  const int writeEnds[2] = {self.writeEnds[0], self.writeEnds[1]};
+  int writeEnds[kHeldTasks];
+  std::copy(std::begin(self.writeEnds), std::end(self.writeEnds), writeEnds);
   std::string task;
   std::vector<int> fds;
   while (ReceiveMessage(control, &task, &fds)) {
     // The first byte says which pipe the task's output goes to.
-    std::string result = work_(std::string_view(task).substr(1), fds,
-                               writeEnds[task[0] == 0 ? 0 : 1]);
+    std::string result =
+        work_(std::string_view(task).substr(1), fds,
+              writeEnds[static_cast<unsigned char>(task[0]) % kHeldTasks]);
     if (!SendMessage(control, result, {})) {
       break;
     }
@@ -207,7 +230,7 @@ int WorkerPool::Free() const {
   int best = -1;
   for (std::size_t i = 0; i < workers_.size(); ++i) {
     const std::size_t load = workers_[i].held.size();
-    if (load < 2 && (best < 0 || load < workers_[best].held.size())) {
+    if (load < kHeldTasks && (best < 0 || load < workers_[best].held.size())) {
       best = static_cast<int>(i);
     }
   }
@@ -239,7 +262,12 @@ void WorkerPool::Give(int index, uint64_t id, std::string_view task,
     held.fds.push_back(fcntl(fd, F_DUPFD_CLOEXEC, 0));
   }
   // The pipe the other task it holds does not write to.
-  held.pipe = worker.held.empty() ? 0 : 1 - worker.held.front().pipe;
+  // The first pipe none of its other tasks writes to.
+  while (
+      std::any_of(worker.held.begin(), worker.held.end(),
+                  [&](const Held& other) { return other.pipe == held.pipe; })) {
+    ++held.pipe;
+  }
   Send(index, held);
   worker.held.push_back(std::move(held));
 }
@@ -288,10 +316,9 @@ void WorkerPool::Reap(int index, PoolEvents* events) {
   int status = 0;
   while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  for (int fd : {worker.control, worker.output[0], worker.output[1]}) {
-    close(fd);
-  }
-  worker.control = worker.output[0] = worker.output[1] = -1;
+  CloseEnds(worker.control, worker.output);
+  worker.control = -1;
+  std::fill(std::begin(worker.output), std::end(worker.output), -1);
   worker.pid = -1;
   const uint64_t failed = worker.held.front().id;
   Finish(index);

@@ -35,13 +35,17 @@ class PoolEvents {
 
 // Workers that run tasks side by side, each a child process of its own:
 // the comparison's engine keeps its state in the process, so each worker
-// has its own. A worker holds up to two tasks, the one it runs and the
-// next, so that it never waits for the caller between them; each task's
+// has its own. A worker holds a few tasks, the one it runs and the next
+// ones, so that it does not wait for the caller between them; each task's
 // output comes back through a pipe of its own, read only when the caller
 // wants it (so that a worker whose output must wait waits, once the pipe
 // is full).
 class WorkerPool {
  public:
+  // The most tasks a worker holds: the one it runs and those it runs
+  // next, so that it is not left waiting for the walk between pairs.
+  static constexpr int kHeldTasks = 4;
+
   // Starts "count" workers running "work".
   WorkerPool(int count, PoolWork work);
   // Ends the workers: each finishes its tasks and leaves.
@@ -78,9 +82,9 @@ class WorkerPool {
   };
   struct Worker {
     pid_t pid = -1;
-    int control = -1;             // the parent's end of the task socket
-    int output[2] = {-1, -1};     // the read ends of the output pipes
-    int writeEnds[2] = {-1, -1};  // the write ends, in the worker
+    int control = -1;  // the parent's end of the task socket
+    int output[kHeldTasks] = {-1, -1, -1, -1};     // the pipes' read ends
+    int writeEnds[kHeldTasks] = {-1, -1, -1, -1};  // in the worker
     std::deque<Held> held;
   };
 
