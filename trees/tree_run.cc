@@ -155,6 +155,9 @@ struct PairStop {
 PairStop pairStop;
 
 void WritePairStop(std::string_view line) {
+  // The pairs finished before this one are not taken for the one that
+  // ended the worker.
+  SendWorkerResults();
   std::string text =
       pairStop.begun != nullptr && *pairStop.begun ? "" : pairStop.heading;
   text += line;

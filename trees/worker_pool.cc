@@ -54,7 +54,8 @@ bool SendMessage(int fd, std::string_view message,
 
 // Receives one message and its descriptors; false at the end of the
 // socket.
-bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds) {
+bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds,
+                    int flags = 0) {
   // One buffer for every message: no message is longer, and none is empty
   // (a length of 0 is the socket's end).
   static char* const bytes = new char[kLargestMessage];
@@ -68,7 +69,7 @@ bool ReceiveMessage(int fd, std::string* message, std::vector<int>* fds) {
   ssize_t n;
   bool reset = false;
   for (;;) {
-    n = recvmsg(fd, &header, MSG_CMSG_CLOEXEC);
+    n = recvmsg(fd, &header, MSG_CMSG_CLOEXEC | flags);
     if (n >= 0 || errno == EINTR) {
       if (n >= 0) {
         break;
@@ -208,21 +209,57 @@ void WorkerPool::Start(int index) {
   worker.control = control[0];
 }
 
+namespace {
+
+// The results a worker has not sent yet, each led by its length: sent
+// together, so that the walk is woken once for several pairs, and sent
+// before the worker waits for a task or ends.
+struct PendingResults {
+  int control = -1;
+  std::string bytes;
+  int count = 0;
+};
+PendingResults pendingResults;
+
+}  // namespace
+
+void SendWorkerResults() {
+  if (pendingResults.count > 0) {
+    SendMessage(pendingResults.control, pendingResults.bytes, {});
+    pendingResults.bytes.clear();
+    pendingResults.count = 0;
+  }
+}
+
 void WorkerPool::RunWorker(int index, int control) {
   const Worker& self = workers_[static_cast<std::size_t>(index)];
   int writeEnds[kHeldTasks];
   std::copy(std::begin(self.writeEnds), std::end(self.writeEnds), writeEnds);
+  pendingResults = PendingResults{control, "", 0};
   std::string task;
   std::vector<int> fds;
-  while (ReceiveMessage(control, &task, &fds)) {
+  for (;;) {
+    // A task waiting is taken at once; before the worker waits for one,
+    // the walk has every result.
+    if (!ReceiveMessage(control, &task, &fds, MSG_DONTWAIT)) {
+      SendWorkerResults();
+      if (!ReceiveMessage(control, &task, &fds)) {
+        break;
+      }
+    }
     // The first byte says which pipe the task's output goes to.
     std::string result =
         work_(std::string_view(task).substr(1), fds,
               writeEnds[static_cast<unsigned char>(task[0]) % kHeldTasks]);
-    if (!SendMessage(control, result, {})) {
-      break;
+    const uint32_t length = static_cast<uint32_t>(result.size());
+    pendingResults.bytes.append(reinterpret_cast<const char*>(&length),
+                                sizeof length);
+    pendingResults.bytes += result;
+    if (++pendingResults.count >= kHeldTasks / 2) {
+      SendWorkerResults();
     }
   }
+  SendWorkerResults();
   _exit(0);
 }
 
@@ -368,20 +405,28 @@ void WorkerPool::Wait(PoolEvents* events,
       Drain(index, watched[k].pipe, events);
       continue;
     }
-    std::string result;
+    std::string results;
     std::vector<int> fds;
-    if (!ReceiveMessage(worker.control, &result, &fds)) {
+    if (!ReceiveMessage(worker.control, &results, &fds)) {
       Reap(index, events);
       restarted[index] = true;
       continue;
     }
-    // The result follows the task's whole output: what is left of it is
-    // in its pipe now.
-    const Held& done = worker.held.front();
-    const uint64_t id = done.id;
-    Drain(index, done.pipe, events);
-    Finish(index);
-    events->Done(id, result);
+    // The results of its first tasks, in order. Each follows its task's
+    // whole output: what is left of it is in its pipe now.
+    std::string_view rest = results;
+    while (rest.size() >= sizeof(uint32_t) && !worker.held.empty()) {
+      uint32_t length;
+      std::memcpy(&length, rest.data(), sizeof length);
+      rest.remove_prefix(sizeof length);
+      const std::string_view result = rest.substr(0, length);
+      rest.remove_prefix(result.size());
+      const Held& done = worker.held.front();
+      const uint64_t id = done.id;
+      Drain(index, done.pipe, events);
+      Finish(index);
+      events->Done(id, result);
+    }
   }
 }
 

@@ -99,6 +99,10 @@ class WorkerPool {
   PoolWork work_;
 };
 
+// In a worker: sends the results of the tasks it has finished that it
+// has not sent yet. For a work that ends its worker, before it ends.
+void SendWorkerResults();
+
 // How many workers "jobs" asks for: itself when positive, else one for
 // each processor the process may run on.
 int WorkerCount(int jobs);
