@@ -20,9 +20,9 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
+#include "support/patch_name.h"
 #include "support/shown_name.h"
 #include "trees/binary_patch.h"
-#include "trees/patch_path.h"
 #include "trees/worker_pool.h"
 
 namespace duotext {
@@ -74,6 +74,15 @@ std::string_view PatchMode(uint32_t mode) {
 std::string Heading(std::string_view path) {
   return " ==== " + ShownName(path) + "\n";
 }
+
+// A pair's blocks in the designed form, without the header and the
+// summary, which the tree's report writes once.
+class TreeBlocks : public DesignedReport {
+ public:
+  TreeBlocks() : DesignedReport("", InputLabels{}) {}
+  void StartReport() override {}
+  void EndReport(const EqualStretch&) override {}
+};
 
 // One pair as a task for a worker: which sides it has, and of those
 // which come as a descriptor with the task (a link's target, with its
@@ -646,13 +655,14 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   const bool patch = run_.form == TreeForm::kUnified;
   const bool hasA = task.has[0];
   const bool hasB = task.has[1];
-  const std::string pathA = TreePatchPath("a/" + task.path);
-  const std::string pathB = TreePatchPath("b/" + task.path);
+  const std::string pathA = "a/" + task.path;
+  const std::string pathB = "b/" + task.path;
   std::unique_ptr<ReportWriter> inner;
   std::string heading;
   bool forced = false;
   if (patch) {
-    heading = "diff --git " + pathA + " " + pathB + "\n";
+    heading = "diff --git " + QuotedPatchName(pathA) + " " +
+              QuotedPatchName(pathB) + "\n";
     if (!hasA) {
       heading += "new file mode " + std::string(PatchMode(mode[1])) + "\n";
     } else if (!hasB) {
@@ -677,7 +687,7 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
           InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
                       hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
     } else {
-      inner = std::make_unique<DesignedBlocks>(false);
+      inner = std::make_unique<TreeBlocks>();
     }
   }
   const bool onlyOneSide = !hasA || !hasB;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/hostile_names.h"
-#include "tests/harness/program_runner.h"
+#include "testing/hostile_names.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {
