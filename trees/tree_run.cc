@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -814,15 +815,13 @@ int TreeRunner::Run() {
   if (trouble_) {
     return 2;
   }
+  // A folder seen before is no difference; every other entry not
+  // compared is.
   const bool differ =
-      differ_ > 0 || onlyA_ > 0 || onlyB_ > 0 || stopped_ || [this] {
-        for (const auto& [reason, count] : notCompared_) {
-          if (reason != Reason::kSeenBefore && count > 0) {
-            return true;
-          }
-        }
-        return false;
-      }();
+      differ_ > 0 || onlyA_ > 0 || onlyB_ > 0 || stopped_ ||
+      std::ranges::any_of(notCompared_, [](const auto& counted) {
+        return counted.first != Reason::kSeenBefore && counted.second > 0;
+      });
   return (run_.statusTellsOutcome || run_.quiet) && differ ? 1 : 0;
 }
 

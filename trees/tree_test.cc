@@ -343,12 +343,12 @@ class TreeTest : public ::testing::Test {
   // be "b" exactly.
   // The files of "carried" (paths from the tops), which the patch leaves
   // out, are carried over from "b" before the two are compared.
-  void ExpectRoundTrip(const std::string& patch, const std::string& tool,
+  void ExpectRoundTrip(const std::string& patchText, const std::string& tool,
                        const std::string& what,
                        const std::vector<std::string>& carried = {}) {
     const std::string copy = dir_ + "/copy-" + tool;
     const std::string patchFile = dir_ + "/tree.patch";
-    Write(patchFile, patch);
+    Write(patchFile, patchText);
     ASSERT_EQ(0, RunCommand("/bin/cp", {"-a", dir_ + "/a", copy}, {}, "/",
                             "/dev/null")
                      .status);

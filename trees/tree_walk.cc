@@ -151,12 +151,9 @@ TreeWalk::~TreeWalk() {
 
 bool TreeWalk::Excluded(const std::string& path,
                         const std::string& name) const {
-  for (const std::string& glob : options_.excludes) {
-    if (GlobMatches(glob, name) || GlobMatches(glob, path)) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(options_.excludes, [&](const std::string& glob) {
+    return GlobMatches(glob, name) || GlobMatches(glob, path);
+  });
 }
 
 void TreeWalk::AddError(char side, const std::string& path, int error) {
@@ -197,17 +194,15 @@ void TreeWalk::ReadFolder(Frame* frame, int side) {
     EntryKind kind = KindOfType(entry->d_type);
     if (kind == EntryKind::kMissing ||
         (kind == EntryKind::kLink && options_.follow)) {
+      // A link to nothing, followed or not, is a link; an entry gone
+      // since it was listed is no entry any more.
       struct stat info;
       if (fstatat(fd, name.c_str(), &info,
-                  options_.follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
-        kind = KindOfMode(info.st_mode);
-      } else if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link to nothing, followed or not, is a link.
-        kind = KindOfMode(info.st_mode);
-      } else {
-        // Gone since it was listed: it is no entry any more.
+                  options_.follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 &&
+          fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         continue;
       }
+      kind = KindOfMode(info.st_mode);
     }
     entries.push_back(Entry{std::move(name), kind});
   }

@@ -275,12 +275,8 @@ int WorkerPool::Free() const {
 }
 
 bool WorkerPool::Busy() const {
-  for (const Worker& worker : workers_) {
-    if (!worker.held.empty()) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(
+      workers_, [](const Worker& worker) { return !worker.held.empty(); });
 }
 
 void WorkerPool::Send(int index, const Held& held) {
