@@ -8,13 +8,13 @@ Makes (once; kept in the work folder) a tree of --files text files in
 folders of 200, --megabytes in all, a copy of it with 1% of its files
 changed in a few lines, and a plain copy. Then, files in the page cache,
 it runs every tool once to warm it and --runs rounds in turn, and prints
-for each the median wall time, the peak resident memory of its largest
-process, and duotext's time over each peer's:
+for each the median wall time, the peak resident memory of the process
+it starts (the walk's, for duotext), and its time over the reference's:
 
   - the changed copy: duotext on one worker (/J:1) and on one a
-    processor, `diff -r`, `git diff --no-index --stat`;
-  - the equal copy: duotext on every processor and on one, and `cat` of
-    both trees' files (find | xargs cat).
+    processor, and `git diff --no-index --stat`, against `diff -r`;
+  - the equal copy: duotext on one worker and on one a processor,
+    against `cat` of both trees' files (find | xargs cat).
 
 The peak memory comes from /usr/bin/time where it is installed, else from
 wait4, which counts this script's own memory in a child's.
@@ -100,7 +100,9 @@ def measure(argv, cwd):
     return seconds, kib / 1024
 
 
-def table(title, tools, runs, cwd):
+def table(title, tools, reference, runs, cwd):
+    """Times "tools" in turn and prints each one's median over the median
+    of the tool named "reference"."""
     for _, argv in tools:
         measure(argv, cwd)
     times = {name: [] for name, _ in tools}
@@ -110,14 +112,13 @@ def table(title, tools, runs, cwd):
             seconds, mib = measure(argv, cwd)
             times[name].append(seconds)
             peaks[name] = max(peaks[name], mib)
-    first = statistics.median(times[tools[0][0]])
-    print(f"\n| {title} | tool | median s | peak MiB | {tools[0][0]} / tool |")
+    base = statistics.median(times[reference])
+    print(f"\n| {title} | tool | median s | peak MiB | tool / {reference} |")
     print("|---|---|---|---|---|")
     for name, _ in tools:
         median = statistics.median(times[name])
-        ratio = "" if name == tools[0][0] else f"{first / median:.2f}"
+        ratio = "" if name == reference else f"{median / base:.2f}"
         print(f"| | {name} | {median:.3f} | {peaks[name]:.1f} | {ratio} |")
-    return {name: statistics.median(t) for name, t in times.items()}
 
 
 def main():
@@ -134,24 +135,19 @@ def main():
     make_trees(args.work, args.files, args.megabytes)
     cores = os.cpu_count()
     print(f"{args.files} files, {args.megabytes} MB, {cores} processors")
-    table(f"two trees, 1% of files changed", [
+    table("two trees, 1% of files changed", [
         ("duotext /J:1", [duotext, "a", "changed", "/J:1"]),
         (f"duotext ({cores} workers)", [duotext, "a", "changed"]),
         ("diff -r", ["diff", "-r", "a", "changed"]),
         ("git diff --no-index --stat",
          ["git", "diff", "--no-index", "--stat", "a", "changed"]),
-    ], args.runs, args.work)
-    table("the first tree against the second of them, 1% changed, all cores", [
-        (f"duotext ({cores} workers)", [duotext, "a", "changed"]),
-        ("diff -r", ["diff", "-r", "a", "changed"]),
-    ], args.runs, args.work)
+    ], "diff -r", args.runs, args.work)
     table("two equal trees", [
-        (f"duotext ({cores} workers)", [duotext, "a", "equal"]),
         ("duotext /J:1", [duotext, "a", "equal", "/J:1"]),
+        (f"duotext ({cores} workers)", [duotext, "a", "equal"]),
         ("cat of both trees",
          ["sh", "-c", "find a equal -type f -print0 | xargs -0 cat"]),
-    ], args.runs, args.work)
-
+    ], "cat of both trees", args.runs, args.work)
 
 if __name__ == "__main__":
     main()
