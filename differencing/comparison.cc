@@ -23,11 +23,12 @@ void ResetEngine() {
   ResetReport();
 }
 
-void RunComparison(ReportWriter* writer) {
+void RunComparison(ReportWriter* writer, bool listAgainstEmpty) {
   OpenBothFiles();
   SetReportWriter(writer);
   writer->StartReport();
-  const bool designed = runState.keptText == KeptText::Compared;
+  const bool designed =
+      runState.keptText == KeptText::Compared && !listAgainstEmpty;
   if (designed ? !runState.endReached
                : !(fileA.endOfInput && fileB.endOfInput)) {
     CompareOpenFiles();

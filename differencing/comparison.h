@@ -15,9 +15,11 @@ class ReportWriter;
 // comparison finds them, and EndReport with the equal lines after the
 // last block; then flushes the report. The designed report compares
 // nothing when a file is empty (its StartReport names the empty file);
-// the other writers list the lines of the other file then. Two empty
-// files are equal without a comparison.
-void RunComparison(ReportWriter* writer);
+// the other writers list the lines of the other file then, and so does
+// the designed report with "listAgainstEmpty" (a file only in one of two
+// trees, compared as against an empty one). Two empty files are equal
+// without a comparison.
+void RunComparison(ReportWriter* writer, bool listAgainstEmpty = false);
 
 // Opens both files and walks them in step up to their first difference
 // and no further, writing nothing: true when they differ (one file empty

@@ -108,7 +108,10 @@ bool FileTextAcceptable(const duotext::OptionEntry& entry) {
   if (entry.text == duotext::kStandardInputName) {
     return true;
   }
-  return duotext::FileExists(entry.text);
+  // A folder is compared as a tree.
+  struct stat status;
+  return duotext::FileExists(entry.text) ||
+         (stat(entry.text.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
 }
 
 }  // namespace
@@ -157,24 +160,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parsing = false;
 
   Check(FileTextAcceptable(parameters[duotext::kParameterA]),
-        "file a names an existing file");
+        "file a names an existing file or folder");
   Check(FileTextAcceptable(parameters[duotext::kParameterB]),
-        "file b names an existing file");
+        "file b names an existing file or folder");
   Check(parameters[duotext::kParameterA].valid ||
             !parameters[duotext::kParameterB].valid,
         "file b is filled only after file a");
-  // LINES and WIDTH hold the number their text spells, or their default;
-  // every other option is a switch.
+  // LINES, WIDTH and JOBS hold the number their text spells, or their
+  // default; EXCLUDE every value given, the last also as its text; every
+  // other option is a switch.
   const OptionEntry& lines = options[duotext::kOptionLines];
   const OptionEntry& width = options[duotext::kOptionWidth];
-  for (const OptionEntry* numeric : {&lines, &width}) {
+  const OptionEntry& jobs = options[duotext::kOptionJobs];
+  const OptionEntry& exclude = options[duotext::kOptionExclude];
+  Check(exclude.valid == !exclude.texts.empty() &&
+            (exclude.texts.empty() ? exclude.text.empty()
+                                   : exclude.text == exclude.texts.back()),
+        "a pattern option keeps every value given");
+  for (const std::string& glob : exclude.texts) {
+    Check(!glob.empty(), "a pattern is never empty");
+  }
+  for (const OptionEntry* numeric : {&lines, &width, &jobs}) {
     if (numeric->valid) {
       int32_t number = 0;
       Check(duotext::ConvertNumber(numeric->text, &number) &&
                 number == numeric->number,
             "a numeric option holds the number its text spells");
     } else {
-      Check(numeric->number == (numeric == &lines ? 6 : 140) &&
+      Check(numeric->number == (numeric == &lines   ? 6
+                                : numeric == &width ? 140
+                                                    : 0) &&
                 numeric->text.empty(),
             "a numeric option keeps its default");
     }
@@ -194,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const OptionEntry& option : tables.optionTable) {
     if (&option == &lines || &option == &width || &option == &unified ||
-        &option == &beside) {
+        &option == &beside || &option == &jobs || &option == &exclude) {
       continue;
     }
     Check(option.text == "ON" || option.text == "OFF", "a switch is ON or OFF");

@@ -63,14 +63,11 @@ void StoreFileName(OptionEntry* entry, ValueSource source) {
   }
   // A file name is kept whole, however long: a cut name could be that of
   // another file, and paths are often longer than other texts.
-  entry->valid = FileExists(name);
+  // A directory is a folder, compared as a tree.
+  entry->valid = FileExists(name) || NamesDirectory(name);
   entry->text = name;
   if (entry->valid) {
     return;
-  }
-  if (NamesDirectory(name)) {
-    ValueError("Is a directory, option: ", "Is a directory, parameter: ",
-               *entry, source);
   }
   ValueError("File not known, option: ", "File not known, parameter: ", *entry,
              source);
@@ -120,6 +117,15 @@ void StoreValue(OptionEntry* entry, ValueSource source) {
       return;
     case OptionKind::FileName:
       StoreFileName(entry, source);
+      return;
+    case OptionKind::WordText:
+      if (value.empty()) {
+        ValueError("Illegal pattern option: ", "Illegal pattern parameter: ",
+                   *entry, source);
+      }
+      entry->texts.emplace_back(value);
+      entry->text = std::string(value);
+      entry->valid = true;
       return;
   }
   ParameterError("Illegal syntax, option: " + std::string(EntryName(*entry)));
@@ -269,11 +275,13 @@ int16_t FindOption(std::string_view name, const OptionEntry* options,
 
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount) {
+  // A NUL byte, which no word can hold, ends the options of a word.
+  constexpr std::string_view kPieceEnds("/\0", 2);
   std::string_view rest = optionString;
   for (size_t slash = rest.find('/'); slash != std::string_view::npos;
        slash = rest.find('/')) {
     rest.remove_prefix(slash + 1);
-    size_t next = rest.find('/');
+    size_t next = rest.find_first_of(kPieceEnds);
     std::string_view piece = rest.substr(0, next);
     rest =
         next == std::string_view::npos ? std::string_view() : rest.substr(next);
@@ -292,6 +300,17 @@ void ParseOptions(std::string_view optionString, OptionEntry* options,
     }
     if (found == 0) {
       ParameterError(" Option not found:  /" + std::string(name));
+    }
+    if (options[found - 1].kind == OptionKind::WordText &&
+        colon != std::string_view::npos) {
+      // Its value runs on over any "/" to the end of its word.
+      std::string_view word(piece.data(), piece.size() + rest.size());
+      size_t end = word.find('\0');
+      value = word.substr(colon + 1, end == std::string_view::npos
+                                         ? std::string_view::npos
+                                         : end - colon - 1);
+      rest =
+          end == std::string_view::npos ? std::string_view() : word.substr(end);
     }
     StoreValue(&options[found - 1], {true, value});
   }

@@ -19,6 +19,10 @@ enum class OptionKind : uint8_t {
   // A whole number as Numeric, or no value at all: then "text" is empty
   // and "number" 0, and the caller takes its own default.
   OptionalNumeric = 5,
+  // Free text as typed, running to the end of its word ("/E:src/*.o"
+  // holds a "/"), kept in "texts" every time the option is given: all
+  // count, in order.
+  WordText = 6,
 };
 
 // The longest option name. Texts and values are kept whole, however
@@ -40,6 +44,8 @@ struct OptionEntry {
   // entry the extension (with its dot, or empty) given to a name that has
   // no ".".
   std::string text;
+  // Every value of a WordText entry, in the order given.
+  std::vector<std::string> texts = {};
 };
 
 // A slash option given in another spelling, placed before the command
@@ -65,17 +71,17 @@ struct SpelledOption {
 // or the piece after its first "/" is no option name's prefix. Any other
 // word gives its part from the first "/" on to the options. Returns only
 // when every word was accepted; on the first error it calls
-// ParameterError ("Is a directory" for a directory, "File not known" for
-// any other name that is no file). The options of "spelled" are stored in
-// their places among the slash options, so that whichever comes later on
-// the line counts.
+// ParameterError ("File not known" for a name that is neither a file nor
+// a folder). The options of "spelled" are stored in their places among the
+// slash options, so that whichever comes later on the line counts.
 void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
                       OptionEntry* options, int16_t optionCount,
                       const std::vector<SpelledOption>& spelled = {});
 
 // Stores each "/name:value" piece of "optionString" into the entry of
 // "options" that the name selects; a later piece overwrites what an
-// earlier one stored. A value runs to the next "/".
+// earlier one stored. A value runs to the next "/", or to the end of its
+// word (a NUL byte in "optionString") for a WordText entry.
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount);
 

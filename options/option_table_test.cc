@@ -135,14 +135,18 @@ TEST(ProgramTablesTest, Defaults) {
   EXPECT_EQ("A= B=", Show(tables.parameterTable, 2));
   EXPECT_EQ(
       "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF "
-      "WIDTH=(140) UNIFIED= BESIDE= ALLTEXT=OFF HTML=OFF",
-      Show(tables.optionTable, 12));
+      "WIDTH=(140) UNIFIED= BESIDE= ALLTEXT=OFF HTML=OFF EXCLUDE= JOBS=(0) "
+      "NEWFILE=OFF FOLLOW=OFF GITIGN=OFF REPORTEQ=OFF",
+      Show(tables.optionTable, 18));
   for (const OptionEntry& entry : tables.optionTable) {
     OptionKind kind = OptionKind::OnOff;
-    if (entry.name == "LINES" || entry.name == "WIDTH") {
+    if (entry.name == "LINES" || entry.name == "WIDTH" ||
+        entry.name == "JOBS") {
       kind = OptionKind::Numeric;
     } else if (entry.name == "UNIFIED" || entry.name == "BESIDE") {
       kind = OptionKind::OptionalNumeric;
+    } else if (entry.name == "EXCLUDE") {
+      kind = OptionKind::WordText;
     }
     EXPECT_EQ(kind, entry.kind) << entry.name;
   }
@@ -242,12 +246,11 @@ TEST_F(ParseTest, RefusedCommandLines) {
       {{"dir/name.txt/Z"}, "File not known, parameter: dir/name.txt/Z"},
       {{"a.txt/lx"}, "File not known, parameter: a.txt/lx"},
       {{"dir/sub/x.txt"}, "File not known, parameter: dir/sub/x.txt"},
-      {{"dir"}, "Is a directory, parameter: dir"},
       // Options glued to a missing name, a chain and a lone option keep
       // their meaning: the name goes first, then the options.
       {{"nosuch.txt/M"}, "File not known, parameter: nosuch.txt"},
       {{"nosuch.txt/L:3/X"}, "File not known, parameter: nosuch.txt"},
-      {{"dir/m/x.txt"}, "Is a directory, parameter: dir"},
+      {{"dir/m/x.txt"}, " Option not found:  /x.txt"},
       {{"nosuch/"}, "File not known, parameter: nosuch"},
       {{"a.txt/M/lx"}, " Option not found:  /lx"},
       {{"/M/Z"}, " Option not found:  /Z"},
@@ -389,24 +392,37 @@ TEST_F(ParseTest, LongFileNamesAreKeptWhole) {
   EXPECT_EQ("A=" + cutPath + "+ B=", Show(Parse({cutPath}).parameterTable, 2));
 }
 
-TEST_F(ParseTest, DirectoryIsRefusedAsTheFileItNames) {
-  // Taken apart at its slashes, an absolute directory name would be refused
-  // as unknown options.
+TEST_F(ParseTest, DirectoryIsAFolderNamedWhole) {
+  // Taken apart at its slashes, an absolute directory name would be read
+  // as unknown options: it is a folder, whole.
   std::string absolute = dir_ + "/dir";
   for (const std::string& word :
-       {absolute, std::string("dir/"), absolute + "/"}) {
-    Outcome outcome = ParseInChild({word, "a.txt"});
-    EXPECT_EQ(2, outcome.status) << word;
-    EXPECT_EQ("Parameters: Is a directory, parameter: " + word + "\n",
-              outcome.output);
+       {absolute, std::string("dir/"), absolute + "/", std::string("dir")}) {
+    EXPECT_EQ("A=" + word + "+ B=a.txt+",
+              Show(Parse({word, "a.txt"}).parameterTable, 2));
   }
+}
+
+TEST_F(ParseTest, PatternsRunToTheEndOfTheirWordAndAllCount) {
+  ProgramTables tables = Parse({"a.txt", "/E:src/*.o", "/M/EXCL:*~", "/E:-x"});
+  const OptionEntry& exclude = tables.optionTable[kOptionExclude];
+  EXPECT_EQ((std::vector<std::string>{"src/*.o", "*~", "-x"}), exclude.texts);
+  EXPECT_EQ("ON", tables.optionTable[kOptionMark].text);
+  // Glued after a file name, and before another option of the same word.
+  tables = Parse({"a.txt/M/E:a/b", "/E:c/L:3"});
+  EXPECT_EQ((std::vector<std::string>{"a/b", "c/L:3"}),
+            tables.optionTable[kOptionExclude].texts);
+  EXPECT_EQ(6, tables.optionTable[kOptionLines].number);
+  Outcome outcome = ParseInChild({"a.txt", "/E:"});
+  EXPECT_EQ(2, outcome.status);
+  EXPECT_EQ("Parameters: Illegal pattern option: /EXCLUDE:\n", outcome.output);
 }
 
 TEST(ParseErrorTest, UnknownKind) {
   for (bool asOption : {false, true}) {
     Outcome outcome = RunInChild([&] {
       OptionEntry entries[] = {
-          {static_cast<OptionKind>(6), false, "ODD", 0, ""}};
+          {static_cast<OptionKind>(7), false, "ODD", 0, ""}};
       SetCommandWords({asOption ? "/O:1" : "1"});
       ParseCommandLine(entries, 1, entries, 1);
     });

@@ -29,6 +29,12 @@ enum OptionIndex : int16_t {
   kOptionBeside = 9,
   kOptionAllText = 10,
   kOptionHtml = 11,
+  kOptionExclude = 12,
+  kOptionJobs = 13,
+  kOptionNewFile = 14,
+  kOptionFollow = 15,
+  kOptionGitIgnore = 16,
+  kOptionReportEqual = 17,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -41,8 +47,14 @@ struct ProgramTables {
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes. UNIFIED and BESIDE choose the report's
   // form when given, with a number or without one. ALLTEXT reads binary
-  // files as text too. HTML writes a page in place of the report.
-  OptionEntry optionTable[12] = {
+  // files as text too. HTML writes a page in place of the report. The last
+  // six apply where folders are compared as trees: EXCLUDE (every one
+  // given counts) leaves entries out, JOBS is how many pairs are compared
+  // at once (0: one a processor), NEWFILE compares an entry only on one
+  // side against an empty file, FOLLOW follows symbolic links, GITIGN
+  // honours the trees' .gitignore files, REPORTEQ names equal pairs too
+  // (it does for one pair as well).
+  OptionEntry optionTable[18] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -55,13 +67,19 @@ struct ProgramTables {
       {OptionKind::OptionalNumeric, false, "BESIDE", 0, ""},
       {OptionKind::OnOff, false, "ALLTEXT", 0, "OFF"},
       {OptionKind::OnOff, false, "HTML", 0, "OFF"},
+      {OptionKind::WordText, false, "EXCLUDE", 0, ""},
+      {OptionKind::Numeric, false, "JOBS", 0, ""},
+      {OptionKind::OnOff, false, "NEWFILE", 0, "OFF"},
+      {OptionKind::OnOff, false, "FOLLOW", 0, "OFF"},
+      {OptionKind::OnOff, false, "GITIGN", 0, "OFF"},
+      {OptionKind::OnOff, false, "REPORTEQ", 0, "OFF"},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionHtml + 1);
+              kOptionReportEqual + 1);
 
 // Parses the command words (options/command_line.h) and the options
 // "spelled" otherwise into "tables", as ParseCommandLine does: returns

@@ -33,6 +33,7 @@
 #include "support/shown_name.h"
 #include "support/stamp.h"
 #include "terminal/console.h"
+#include "trees/tree_run.h"
 
 namespace duotext {
 
@@ -220,13 +221,11 @@ void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
 // The form of the report that the command line asks for: the designed
 // one, a unified diff, the files side by side or a page. Sets the switches by
 // which the comparison reads and keeps lines for it.
-std::unique_ptr<ReportWriter> ChooseReport(
-    const OptionEntry* options, std::string runStampText, bool quiet,
-    const std::vector<std::string>& givenLabels) {
+std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
+                                           std::string runStampText, bool quiet,
+                                           InputLabels labels) {
   const OptionEntry& unified = options[kOptionUnified];
   const OptionEntry& beside = options[kOptionBeside];
-  InputLabels labels{LabelFrom(givenLabels, 0, "DUOTEXT_LABEL_A"),
-                     LabelFrom(givenLabels, 1, "DUOTEXT_LABEL_B")};
   if (unified.valid && beside.valid) {
     ParameterError("Only one of /UNIFIED and /BESIDE can be given");
   }
@@ -279,6 +278,60 @@ std::unique_ptr<ReportWriter> ChooseReport(
   }
   return std::make_unique<DesignedReport>(std::move(runStampText),
                                           std::move(labels));
+}
+
+// True when "name" is a folder.
+bool IsFolder(const std::string& name) {
+  struct stat status;
+  return !name.empty() && stat(name.c_str(), &status) == 0 &&
+         S_ISDIR(status.st_mode);
+}
+
+// The largest number of workers /JOBS takes.
+constexpr int32_t kMostJobs = 1024;
+
+// Two folders compared as trees, with the options that only trees read.
+// A patch of a tree turns one into the other byte for byte: unless the
+// command line says otherwise, lines are compared whole with trailing
+// blanks.
+int CompareTrees(const OptionEntry* options, std::string topA, std::string topB,
+                 const std::string& runStampText, bool quiet,
+                 bool statusTellsOutcome) {
+  const OptionEntry& jobs = options[kOptionJobs];
+  if (jobs.number < 0 || jobs.number > kMostJobs) {
+    IllegalNumber(jobs);
+  }
+  TreeRun run;
+  run.topA = std::move(topA);
+  run.topB = std::move(topB);
+  run.quiet = quiet;
+  run.statusTellsOutcome = statusTellsOutcome;
+  run.reportEqual = options[kOptionReportEqual].text == "ON";
+  run.jobs = jobs.number;
+  run.runStampText = runStampText;
+  run.walk.follow = options[kOptionFollow].text == "ON";
+  run.walk.gitIgnore = options[kOptionGitIgnore].text == "ON";
+  run.walk.newFile = options[kOptionNewFile].text == "ON";
+  run.walk.excludes = options[kOptionExclude].texts;
+  if (options[kOptionUnified].valid) {
+    run.form = TreeForm::kUnified;
+    run.walk.newFile = true;
+    run.walk.linksAsFiles = true;
+    if (!options[kOptionTrailing].valid) {
+      runState.stripTrailingBlanks = false;
+    }
+    if (!options[kOptionWidth].valid) {
+      runState.comparedWidth = 0;
+    }
+  } else if (options[kOptionBeside].valid) {
+    run.form = TreeForm::kBeside;
+  }
+  // The switches the form sets, for every pair.
+  ChooseReport(options, runStampText, quiet, InputLabels{});
+  run.makeWriter = [options, runStampText, quiet](InputLabels labels) {
+    return ChooseReport(options, runStampText, quiet, std::move(labels));
+  };
+  return RunTrees(run);
 }
 
 }  // namespace
@@ -412,8 +465,32 @@ int RunProgram() {
 
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
-  std::unique_ptr<ReportWriter> report = ChooseReport(
-      options, FormatStamp(runStamp).substr(0, 20), quiet, dashes.labels);
+  const std::string runStampText = FormatStamp(runStamp).substr(0, 20);
+  // A folder: two are compared as trees; a file against a folder is
+  // compared with the folder's entry of the file's name.
+  const bool folderA = IsFolder(fileAName);
+  const bool folderB = IsFolder(fileBName);
+  if (folderA || folderB) {
+    if (fileAName.empty() || fileBName.empty()) {
+      ParameterError("Is a directory, parameter: " +
+                     (folderA ? fileAName : fileBName));
+    }
+    if (folderA && folderB) {
+      return CompareTrees(options, fileAName, fileBName, runStampText, quiet,
+                          statusTellsOutcome);
+    }
+    std::string& folder = folderA ? fileAName : fileBName;
+    const std::string& file = folderA ? fileBName : fileAName;
+    const std::size_t slash = file.rfind('/');
+    if (folder.back() != '/') {
+      folder += '/';
+    }
+    folder += slash == std::string::npos ? file : file.substr(slash + 1);
+  }
+  std::unique_ptr<ReportWriter> report =
+      ChooseReport(options, runStampText, quiet,
+                   InputLabels{LabelFrom(dashes.labels, 0, "DUOTEXT_LABEL_A"),
+                               LabelFrom(dashes.labels, 1, "DUOTEXT_LABEL_B")});
 
   BindInput(&fileA.input, fileAName);
   BindInput(&fileB.input, fileBName);

@@ -185,13 +185,9 @@ TEST_F(BadInputTest, SpecialFilesAsInputs) {
     int status;
     std::string stdinPath = "/dev/null";
   } kCases[] = {
-      {{"folder", "a.txt"},
+      {{"folder", "-"},
        "",
        "Parameters: Is a directory, parameter: folder\n",
-       2},
-      {{"a.txt", "folder/"},
-       "",
-       "Parameters: Is a directory, parameter: folder/\n",
        2},
       // A socket's name is an entry of the file system; it fails at its
       // open. The diagnostic goes with the report and, as the report is

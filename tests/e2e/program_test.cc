@@ -317,9 +317,8 @@ TEST_F(ProgramTest, NamesThatAreNoFilesAreRefused) {
     std::vector<std::string> words;
     const char* err;
   } kCases[] = {
-      {{"sub", "a.txt"}, "Parameters: Is a directory, parameter: sub\n"},
-      {{"a.txt", "sub/"}, "Parameters: Is a directory, parameter: sub/\n"},
-      {{"a.txt", "sub/M"}, "Parameters: Is a directory, parameter: sub\n"},
+      // A folder with standard input: nothing to take its entry's name from.
+      {{"sub"}, "Parameters: Is a directory, parameter: sub\n"},
       // A missing name with a folder is refused by the word as typed.
       {{"a.txt", "sub/nosuch.txt"},
        "Parameters: File not known, parameter: sub/nosuch.txt\n"},

@@ -133,8 +133,10 @@ TEST_F(ReadmeTest, EveryRecipeRuns) {
       ProgramCall call;
       call.program = "/bin/sh";
       call.words = {"-c", command};
-      call.directory =
-          command.find("cd old") != std::string::npos ? trees : work;
+      call.directory = command.find("cd old") != std::string::npos ||
+                               command.find("old/ new/") != std::string::npos
+                           ? trees
+                           : work;
       call.cleanEnvironment = true;
       call.environment = environment;
       ProgramRun run = RunBuiltProgram(call);
