@@ -2,6 +2,7 @@
 // twin writes, byte for byte, with diff's exit status; words that name
 // files stay names; an unknown one says where the options are.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ class DiffSpellingsTest : public TempDirectoryTest {
                        "p\nq\nr   \n" + std::string(150, 'w') + "x\nend\n");
     WriteFileWithStamp(Path("bin"), std::string("p\0q\nr\n", 6));
     WriteFileWithStamp(Path("bin2"), std::string("p\0q\ns\n", 6));
+    // Two folders: a changed file, an equal one, one only in the first.
+    for (const char* top : {"ta", "tb"}) {
+      ASSERT_EQ(0, mkdir(Path(top).c_str(), 0755));
+      WriteFileWithStamp(Path(top) + "/equal.txt", "e\n");
+    }
+    WriteFileWithStamp(Path("ta") + "/f.c", "one\n");
+    WriteFileWithStamp(Path("tb") + "/f.c", "two\n");
+    WriteFileWithStamp(Path("ta") + "/x.o", "object\n");
   }
 
   ProgramRun Duotext(std::vector<std::string> words,
@@ -75,6 +84,15 @@ TEST_F(DiffSpellingsTest, EachWritesWhatItsSlashTwinWrites) {
        {"DUOTEXT_LABEL_A=old/x", "DUOTEXT_LABEL_B=new/x"}},
       {{"a", "b", "--label=A"}, {"a", "b"}, {"DUOTEXT_LABEL_A=A"}},
       {{"a", "b", "-u", "--", "/L:1"}, {"a", "b", "/U", "/L:1"}},
+      {{"ta", "tb", "-r"}, {"ta", "tb"}},
+      {{"-r", "ta", "tb", "--recursive"}, {"ta", "tb"}},
+      {{"ta", "tb", "-ruN"}, {"ta", "tb", "/U", "/NEWFILE"}},
+      {{"ta", "tb", "--new-file"}, {"ta", "tb", "/N"}},
+      {{"ta", "tb", "-x", "*.o"}, {"ta", "tb", "/EXCLUDE:*.o"}},
+      {{"ta", "tb", "-x*.o", "--exclude=equal*"},
+       {"ta", "tb", "/E:*.o", "/E:equal*"}},
+      {{"ta", "tb", "-s"}, {"ta", "tb", "/REPORTEQ"}},
+      {{"a", "same", "--report-identical-files"}, {"a", "same", "/R"}},
   };
   for (const auto& c : kCases) {
     std::string line;
