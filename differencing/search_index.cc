@@ -112,7 +112,7 @@ inline SearchLines* LinesOf(const FileState* file) {
 
 // The high half of the product depends on every bit of hash and length.
 uint32_t LineValue(const LineNode* node) {
-  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->length) *
+  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->formLength) *
                                 0xD6E8FEB86659FD93ull) >>
                                32) |
          1;
