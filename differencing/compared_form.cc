@@ -37,8 +37,7 @@ void KeepUnmatched(std::string_view text, Segments* kept) {
     std::size_t at = 0;
     while (at <= text.size()) {
       re2::StringPiece match;
-      if (!pattern->Match(whole, at, text.size(), RE2::UNANCHORED, &match,
-                          1)) {
+      if (!pattern->Match(whole, at, text.size(), RE2::UNANCHORED, &match, 1)) {
         break;
       }
       const std::size_t begin =
@@ -111,8 +110,8 @@ bool SetIgnoreRules(const IgnoreRules& wanted, CharacterSet set,
   }
   rules = wanted;
   compiled = std::move(patterns);
-  formsDiffer = rules.caseless || rules.spaceRuns || rules.allSpace ||
-                !compiled.empty();
+  formsDiffer =
+      rules.caseless || rules.spaceRuns || rules.allSpace || !compiled.empty();
   return true;
 }
 

@@ -121,6 +121,11 @@ void StoreValue(OptionEntry* entry, ValueSource source) {
     case OptionKind::FileName:
       StoreFileName(entry, source);
       return;
+    case OptionKind::WordList:
+      entry->text += value;
+      entry->text += '\0';
+      entry->valid = true;
+      return;
   }
   ParameterError("Illegal syntax, option: " + std::string(EntryName(*entry)));
 }
@@ -146,9 +151,15 @@ bool ReadsAsOptions(std::string_view text, const OptionEntry* options,
       return false;
     }
     text.remove_prefix(1);
-    std::string_view name = text.substr(0, text.find_first_of(":/"));
-    if (name.empty() || FindOption(name, options, optionCount) == 0) {
+    const size_t colon = text.find_first_of(":/");
+    std::string_view name = text.substr(0, colon);
+    int16_t found = FindOption(name, options, optionCount);
+    if (name.empty() || found == 0) {
       return false;
+    }
+    if (found > 0 && options[found - 1].kind == OptionKind::WordList &&
+        colon != std::string_view::npos && text[colon] == ':') {
+      return true;  // its value takes the rest of the word
     }
     size_t next = text.find('/');
     text =
@@ -269,11 +280,13 @@ int16_t FindOption(std::string_view name, const OptionEntry* options,
 
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount) {
+  constexpr std::string_view kPieceEnds("/\0", 2);
   std::string_view rest = optionString;
   for (size_t slash = rest.find('/'); slash != std::string_view::npos;
        slash = rest.find('/')) {
     rest.remove_prefix(slash + 1);
-    size_t next = rest.find('/');
+    size_t next = rest.find_first_of(kPieceEnds);
+    const std::string_view word = rest;
     std::string_view piece = rest.substr(0, next);
     rest =
         next == std::string_view::npos ? std::string_view() : rest.substr(next);
@@ -292,6 +305,16 @@ void ParseOptions(std::string_view optionString, OptionEntry* options,
     }
     if (found == 0) {
       ParameterError(" Option not found:  /" + std::string(name));
+    }
+    if (options[found - 1].kind == OptionKind::WordList &&
+        colon != std::string_view::npos) {
+      // The value takes the rest of its word, "/" and all.
+      size_t wordEnd = word.find('\0');
+      value = word.substr(colon + 1, wordEnd == std::string_view::npos
+                                         ? std::string_view::npos
+                                         : wordEnd - colon - 1);
+      rest = wordEnd == std::string_view::npos ? std::string_view()
+                                               : word.substr(wordEnd);
     }
     StoreValue(&options[found - 1], {true, value});
   }
@@ -316,12 +339,16 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
           !LooksLikePath(word, options, optionCount)) {
         glued = word.find('/');
       }
+      // Each word's options end with a NUL, so that a value that runs to
+      // the end of its word knows where that is.
       if (glued == 0) {
         optionString += word;
+        optionString += '\0';
         continue;
       }
       if (glued != std::string::npos) {
         optionString += std::string_view(word).substr(glued);
+        optionString += '\0';
         word.erase(glued);
       }
     }

@@ -18,6 +18,10 @@ enum class OptionKind : uint8_t {
   // A whole number as Numeric, or no value at all: then "text" is empty
   // and "number" 0, and the caller takes its own default.
   OptionalNumeric = 5,
+  // Free text that runs to the end of its word, a "/" in it included.
+  // Every occurrence adds one more value: "text" holds them all in the
+  // order given, each ended by a NUL (which no word can hold).
+  WordList = 6,
 };
 
 // The longest option name. Texts and values are kept whole, however
@@ -61,7 +65,9 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
 
 // Stores each "/name:value" piece of "optionString" into the entry of
 // "options" that the name selects; a later piece overwrites what an
-// earlier one stored. A value runs to the next "/".
+// earlier one stored. A value runs to the next "/", or to the end of its
+// word (the words are joined with a NUL after each), and that of a
+// WordList entry to the end of its word.
 void ParseOptions(std::string_view optionString, OptionEntry* options,
                   int16_t optionCount);
 

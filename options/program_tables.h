@@ -26,6 +26,8 @@ enum OptionIndex : int16_t {
   kOptionWidth = 7,
   kOptionUnified = 8,
   kOptionBeside = 9,
+  kOptionIgnore = 10,
+  kOptionPattern = 11,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -38,7 +40,9 @@ struct ProgramTables {
   // COLOR holds no accepted value until it is given: then the report's
   // colour follows where it goes. UNIFIED and BESIDE choose the report's
   // form when given, with a number or without one.
-  OptionEntry optionTable[10] = {
+  // IGNORE names the rules a comma-separated list of words turns on;
+  // every PATTERN given counts, each running to the end of its word.
+  OptionEntry optionTable[12] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -49,13 +53,15 @@ struct ProgramTables {
       {OptionKind::Numeric, false, "WIDTH", 140, ""},
       {OptionKind::OptionalNumeric, false, "UNIFIED", 0, ""},
       {OptionKind::OptionalNumeric, false, "BESIDE", 0, ""},
+      {OptionKind::Text, false, "IGNORE", 0, "OFF"},
+      {OptionKind::WordList, false, "PATTERN", 0, ""},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionBeside + 1);
+              kOptionPattern + 1);
 
 // Parses the command words (options/command_line.h) into "tables", as
 // ParseCommandLine does: returns only when every word was accepted.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "differencing/compared_form.h"
 #include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
 #include "differencing/report_writer.h"
@@ -116,6 +117,49 @@ int SideBySideWidth() {
     columns = kDefaultSideBySideWidth;
   }
   return std::max(columns, kNarrowestSideBySide);
+}
+
+// The rules of /IGNORE (a comma-separated list of CASE, SPACE, ALLSPACE
+// and BLANKLINES, in any case, or OFF for none) and of every /PATTERN
+// given, made the ones lines are compared by.
+void SetRulesFromOptions(const OptionEntry& ignore,
+                         const OptionEntry& pattern) {
+  IgnoreRules rules;
+  const std::string words = UpperString(ignore.text);
+  if (words != "OFF") {
+    std::string_view rest = words;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view word = rest.substr(0, comma);
+      if (word == "CASE") {
+        rules.caseless = true;
+      } else if (word == "SPACE") {
+        rules.spaceRuns = true;
+      } else if (word == "ALLSPACE") {
+        rules.allSpace = true;
+      } else if (word == "BLANKLINES") {
+        rules.blankLines = true;
+      } else {
+        ParameterError("Illegal IGNORE option: /" + ignore.name + ":" +
+                       ignore.text);
+      }
+      if (comma == std::string_view::npos) {
+        break;
+      }
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  std::string_view patterns = pattern.text;
+  for (std::size_t end = patterns.find('\0'); end != std::string_view::npos;
+       end = patterns.find('\0')) {
+    rules.patterns.emplace_back(patterns.substr(0, end));
+    patterns.remove_prefix(end + 1);
+  }
+  std::string refused;
+  std::string reason;
+  if (!SetIgnoreRules(rules, runState.characterSet, &refused, &reason)) {
+    ParameterError("Illegal pattern: " + refused + ": " + reason);
+  }
 }
 
 // The label a caller gave an input in "variable", if any.
@@ -275,6 +319,7 @@ int RunProgram() {
     SetDiagnosticCopy(true);
   }
   ChooseScreenForm(options[kOptionColor]);
+  SetRulesFromOptions(options[kOptionIgnore], options[kOptionPattern]);
 
   if (!parameters[kParameterA].valid) {
     ParameterError("No file named");

@@ -1,8 +1,10 @@
 #include "reports/caret_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "differencing/compared_form.h"
 #include "support/terminal_text.h"
 
 namespace duotext {
@@ -32,6 +34,86 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
     if (a[i] == b[i]) {
       line[i] = ' ';
     }
+  }
+  return line;
+}
+
+namespace {
+
+// The compared form of "text" into "*form", and for each of its bytes the
+// byte of "text" it came from.
+void FormWithOrigins(std::string_view text, std::string* form,
+                     std::vector<uint32_t>* origins) {
+  if (!MakeComparedForm(text, form, origins)) {
+    *form = std::string(text);
+  }
+}
+
+// Whether any byte of "column" is marked.
+bool Marked(const ScreenColumn& column, const std::vector<bool>& marks) {
+  for (std::size_t at = column.start; at < column.start + column.length; ++at) {
+    if (marks[at]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ComparedCaretLine(std::string_view a, std::string_view b,
+                              CharacterSet set, bool visibleControls,
+                              int startColumn) {
+  if (!FormsDiffer()) {
+    return CaretLine(a, b, set, visibleControls, startColumn);
+  }
+  std::string formA;
+  std::string formB;
+  std::vector<uint32_t> originsA;
+  std::vector<uint32_t> originsB;
+  FormWithOrigins(a, &formA, &originsA);
+  FormWithOrigins(b, &formB, &originsB);
+  std::vector<bool> marksA(a.size(), false);
+  std::vector<bool> marksB(b.size(), false);
+  for (std::size_t i = 0; i < std::max(formA.size(), formB.size()); ++i) {
+    const bool inA = i < formA.size();
+    const bool inB = i < formB.size();
+    if (inA && inB && formA[i] == formB[i]) {
+      continue;
+    }
+    if (inA) {
+      marksA[originsA[i]] = true;
+    }
+    if (inB) {
+      marksB[originsB[i]] = true;
+    }
+  }
+  const std::vector<ScreenColumn> columnsA =
+      LayOutColumns(a, set, visibleControls, startColumn);
+  const std::vector<ScreenColumn> columnsB =
+      LayOutColumns(b, set, visibleControls, startColumn);
+  const std::size_t count = std::max(columnsA.size(), columnsB.size());
+  std::string line;
+  line.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool inA = i < columnsA.size();
+    const bool inB = i < columnsB.size();
+    if ((inA && Marked(columnsA[i], marksA)) ||
+        (inB && Marked(columnsB[i], marksB))) {
+      line += '^';
+      continue;
+    }
+    if (inA && inB && columnsA[i].tabStart && columnsB[i].tabStart) {
+      line += '\t';
+      while (i + 1 < count && i + 1 < columnsA.size() &&
+             i + 1 < columnsB.size() && columnsA[i + 1].tab &&
+             !columnsA[i + 1].tabStart && columnsB[i + 1].tab &&
+             !columnsB[i + 1].tabStart) {
+        ++i;
+      }
+      continue;
+    }
+    line += ' ';
   }
   return line;
 }
