@@ -207,9 +207,6 @@ std::string IgnoredRulesLine() {
   if (rules.allSpace) {
     add("ALLSPACE");
   }
-  if (rules.blankLines) {
-    add("BLANKLINES");
-  }
   for (const std::string& pattern : rules.patterns) {
     add("PATTERN \"" + ShownName(pattern) + "\"");
   }

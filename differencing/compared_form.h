@@ -22,8 +22,6 @@ struct IgnoreRules {
   bool spaceRuns = false;
   // Blanks and tabs do not count at all.
   bool allSpace = false;
-  // A line whose compared form is empty takes no part in the search.
-  bool blankLines = false;
   // The parts of a line that any of these regular expressions (RE2's
   // syntax) match are left out of its compared form.
   std::vector<std::string> patterns;

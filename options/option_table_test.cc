@@ -1,5 +1,6 @@
 #include "options/option_table.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,8 +21,11 @@ namespace {
 
 // One entry as "NAME=text", the number in parentheses for a Numeric entry,
 // and "+" when the entry holds an accepted value.
+// The values of a WordList entry show each followed by "|" in place of
+// its NUL.
 std::string Show(const OptionEntry& entry) {
   std::string text = entry.name + "=" + entry.text;
+  std::replace(text.begin(), text.end(), '\0', '|');
   if (entry.kind == OptionKind::Numeric ||
       (entry.kind == OptionKind::OptionalNumeric && entry.valid)) {
     text += "(" + std::to_string(entry.number) + ")";
@@ -135,14 +139,18 @@ TEST(ProgramTablesTest, Defaults) {
   EXPECT_EQ("A= B=", Show(tables.parameterTable, 2));
   EXPECT_EQ(
       "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF "
-      "WIDTH=(140) UNIFIED= BESIDE=",
-      Show(tables.optionTable, 10));
+      "WIDTH=(140) UNIFIED= BESIDE= IGNORE=OFF PATTERN=",
+      Show(tables.optionTable, 12));
   for (const OptionEntry& entry : tables.optionTable) {
     OptionKind kind = OptionKind::OnOff;
     if (entry.name == "LINES" || entry.name == "WIDTH") {
       kind = OptionKind::Numeric;
     } else if (entry.name == "UNIFIED" || entry.name == "BESIDE") {
       kind = OptionKind::OptionalNumeric;
+    } else if (entry.name == "IGNORE") {
+      kind = OptionKind::Text;
+    } else if (entry.name == "PATTERN") {
+      kind = OptionKind::WordList;
     }
     EXPECT_EQ(kind, entry.kind) << entry.name;
   }
@@ -208,6 +216,16 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       {{"/u:5", "/B:$50"}, "A= B=", "UNIFIED=5(5)+ BESIDE=$50(80)+"},
       {{"/UNIFIED:0/BESIDE"}, "A= B=", "UNIFIED=0(0)+ BESIDE=(0)+"},
       {{"/U:7", "/U"}, "A= B=", "UNIFIED=(0)+"},
+      // A pattern runs to the end of its word, slashes and colons in it
+      // included, and every one given counts.
+      {{"/P:id=[0-9a-f]+"}, "A= B=", "PATTERN=id=[0-9a-f]+|+"},
+      {{"/M/P:^/usr/lib:x/M", "/pat:b", "/I:case,Space"},
+       "A= B=",
+       "MARK=ON+ IGNORE=case,Space+ PATTERN=^/usr/lib:x/M|b|+"},
+      {{"a.txt/P:x/y", "b.txt/M/P:"},
+       "A=a.txt+ B=b.txt+",
+       "MARK=ON+ PATTERN=x/y||+"},
+      {{"/I:CASE", "/I:off"}, "A= B=", "IGNORE=off+"},
   };
   for (const auto& c : kCases) {
     std::string line;
@@ -404,7 +422,7 @@ TEST(ParseErrorTest, UnknownKind) {
   for (bool asOption : {false, true}) {
     Outcome outcome = RunInChild([&] {
       OptionEntry entries[] = {
-          {static_cast<OptionKind>(6), false, "ODD", 0, ""}};
+          {static_cast<OptionKind>(7), false, "ODD", 0, ""}};
       SetCommandWords({asOption ? "/O:1" : "1"});
       ParseCommandLine(entries, 1, entries, 1);
     });

@@ -49,8 +49,12 @@ void FormWithOrigins(std::string_view text, std::string* form,
   }
 }
 
-// Whether any byte of "column" is marked.
+// Whether any byte of "column" is marked; every column of a tab shows
+// the one tab.
 bool Marked(const ScreenColumn& column, const std::vector<bool>& marks) {
+  if (column.tab) {
+    return marks[column.start];
+  }
   for (std::size_t at = column.start; at < column.start + column.length; ++at) {
     if (marks[at]) {
       return true;
