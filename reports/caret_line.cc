@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "differencing/compared_form.h"
@@ -49,6 +50,23 @@ void FormWithOrigins(std::string_view text, std::string* form,
   }
 }
 
+// The characters of the compared form "form" under "set", in order.
+std::vector<std::string_view> FormCharacters(const std::string& form,
+                                             CharacterSet set) {
+  std::vector<std::string_view> characters;
+  std::string_view rest = form;
+  while (!rest.empty()) {
+    unsigned codePoint = 0;
+    std::size_t length = set == CharacterSet::MultiByte
+                             ? Utf8SequenceLength(rest, &codePoint)
+                             : 1;
+    length = std::max<std::size_t>(length, 1);
+    characters.push_back(rest.substr(0, length));
+    rest.remove_prefix(length);
+  }
+  return characters;
+}
+
 // Whether any byte of "column" is marked; every column of a tab shows
 // the one tab.
 bool Marked(const ScreenColumn& column, const std::vector<bool>& marks) {
@@ -77,19 +95,26 @@ std::string ComparedCaretLine(std::string_view a, std::string_view b,
   std::vector<uint32_t> originsB;
   FormWithOrigins(a, &formA, &originsA);
   FormWithOrigins(b, &formB, &originsB);
+  const std::vector<std::string_view> charsA = FormCharacters(formA, set);
+  const std::vector<std::string_view> charsB = FormCharacters(formB, set);
   std::vector<bool> marksA(a.size(), false);
   std::vector<bool> marksB(b.size(), false);
-  for (std::size_t i = 0; i < std::max(formA.size(), formB.size()); ++i) {
-    const bool inA = i < formA.size();
-    const bool inB = i < formB.size();
-    if (inA && inB && formA[i] == formB[i]) {
+  // Where a character's bytes came from: the first of them tells.
+  auto origin = [](const std::string& form, std::string_view c,
+                   const std::vector<uint32_t>& origins) {
+    return origins[static_cast<std::size_t>(c.data() - form.data())];
+  };
+  for (std::size_t i = 0; i < std::max(charsA.size(), charsB.size()); ++i) {
+    const bool inA = i < charsA.size();
+    const bool inB = i < charsB.size();
+    if (inA && inB && charsA[i] == charsB[i]) {
       continue;
     }
     if (inA) {
-      marksA[originsA[i]] = true;
+      marksA[origin(formA, charsA[i], originsA)] = true;
     }
     if (inB) {
-      marksB[originsB[i]] = true;
+      marksB[origin(formB, charsB[i], originsB)] = true;
     }
   }
   const std::vector<ScreenColumn> columnsA =

@@ -26,14 +26,14 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
 
 // The caret line for two listed lines compared by their compared forms
 // (differencing/compared_form.h): CaretLine itself while no rule in force
-// changes a form. Otherwise the two forms are compared byte by byte from
-// their starts, and a character of either listed line is marked when a
-// byte that came from it differs from the other form's byte in its place,
-// or has none there; a character the rules left out, or whose difference
-// they hid (the case of a letter, the width of a run of blanks), is never
-// marked. Each column of the layout of CaretLine gets "^" where either
-// line's character there is marked, a tab where both lines hold a tab
-// that starts in it, and a blank elsewhere.
+// changes a form. Otherwise the two forms are compared character by
+// character from their starts, and a character of either listed line is
+// marked when a character that came from it differs from the other form's
+// character in its place, or has none there; a character the rules left out, or
+// whose difference they hid (the case of a letter, the width of a run of
+// blanks), is never marked. Each column of the layout of CaretLine gets "^"
+// where either line's character there is marked, a tab where both lines hold a
+// tab that starts in it, and a blank elsewhere.
 std::string ComparedCaretLine(std::string_view a, std::string_view b,
                               CharacterSet set, bool visibleControls,
                               int startColumn);

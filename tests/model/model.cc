@@ -1310,19 +1310,34 @@ std::string ModelComparedCarets(std::string_view a, std::string_view b,
   if (!RulesChangeForms(o)) {
     return ModelCarets(a, b, o.utf8, startColumn);
   }
-  std::vector<FormByte> fa = FormBytes(a, o);
-  std::vector<FormByte> fb = FormBytes(b, o);
+  // The forms' characters, each with the byte of its line it came from.
+  auto characters = [&o](std::string_view line) {
+    std::vector<FormByte> bytes = FormBytes(line, o);
+    std::string form;
+    for (const FormByte& b : bytes) {
+      form += b.byte;
+    }
+    std::vector<std::pair<std::string, size_t>> out;
+    size_t at = 0;
+    for (const std::string& c : Characters(form, o.utf8)) {
+      out.emplace_back(c, bytes[at].origin);
+      at += c.size();
+    }
+    return out;
+  };
+  auto fa = characters(a);
+  auto fb = characters(b);
   std::vector<bool> markA(a.size(), false);
   std::vector<bool> markB(b.size(), false);
   for (size_t i = 0; i < std::max(fa.size(), fb.size()); i++) {
-    if (i < fa.size() && i < fb.size() && fa[i].byte == fb[i].byte) {
+    if (i < fa.size() && i < fb.size() && fa[i].first == fb[i].first) {
       continue;
     }
     if (i < fa.size()) {
-      markA[fa[i].origin] = true;
+      markA[fa[i].second] = true;
     }
     if (i < fb.size()) {
-      markB[fb[i].origin] = true;
+      markB[fb[i].second] = true;
     }
   }
   std::vector<Cell> x = Cells(a, o.utf8, startColumn);

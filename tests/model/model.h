@@ -69,8 +69,9 @@ std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
                         int startColumn);
 
 // Returns the caret line of ModelCarets for two lines compared under the
-// rules of "o": characters whose compared bytes differ, in either line,
-// are marked, and nothing else.
+// rules of "o": the compared forms' characters are compared in turn, and
+// the characters of either line whose compared characters differ (or
+// stand where the other form has none) are marked, and nothing else.
 std::string ModelComparedCarets(std::string_view a, std::string_view b,
                                 const ModelOptions& o, int startColumn);
 
