@@ -64,26 +64,8 @@ void KeepUnmatched(std::string_view text, Segments* kept) {
   }
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-
-// Appends the UTF-8 form of "codePoint" to "*form".
-void AppendUtf8(unsigned codePoint, std::string* form) {
-  if (codePoint < 0x80) {
-    *form += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    *form += static_cast<char>(0xC0 | codePoint >> 6);
-    *form += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    *form += static_cast<char>(0xE0 | codePoint >> 12);
-    *form += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    *form += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    *form += static_cast<char>(0xF0 | codePoint >> 18);
-    *form += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    *form += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    *form += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
+// Fills the byte tables of BuildForm for the rules in force.
+void ClassifyBytes();
 
 }  // namespace
 
@@ -112,6 +94,7 @@ bool SetIgnoreRules(const IgnoreRules& wanted, CharacterSet set,
   compiled = std::move(patterns);
   formsDiffer =
       rules.caseless || rules.spaceRuns || rules.allSpace || !compiled.empty();
+  ClassifyBytes();
   return true;
 }
 
@@ -119,72 +102,206 @@ const IgnoreRules& IgnoreRulesInForce() { return rules; }
 
 bool FormsDiffer() { return formsDiffer; }
 
+namespace {
+
+// Writes the UTF-8 form of "codePoint" at "out"; returns the bytes.
+std::size_t PutUtf8(unsigned codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | codePoint >> 6);
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | codePoint >> 12);
+    out[1] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | codePoint >> 18);
+  out[1] = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
+// The most bytes a form takes for a text of "bytes": a two-byte
+// character may fold to three.
+std::size_t MostFormBytes(std::size_t bytes) { return bytes + bytes / 2 + 4; }
+
+// What the rules do to each byte value: kCopied bytes stand as they are;
+// kBlank bytes are blanks and tabs under a space rule; kMapped bytes go
+// through foldedByte (the ASCII capitals, and under a single-byte set
+// every byte whose case the country's tables fold); kLead bytes start a
+// UTF-8 character that simple case folding may change.
+enum ByteClass : uint8_t { kCopied = 0, kBlank = 1, kMapped = 2, kLead = 3 };
+ByteClass byteClass[256];
+char foldedByte[256];
+
+void ClassifyBytes() {
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    char folded = byte;
+    if (rules.caseless) {
+      folded = c < 0x80 || ruleSet != CharacterSet::MultiByte
+                   ? LowerChar(UpperChar(byte))
+                   : byte;
+      if (c >= 'A' && c <= 'Z') {
+        folded = static_cast<char>(c + ('a' - 'A'));
+      }
+    }
+    foldedByte[c] = folded;
+    byteClass[c] = folded != byte ? kMapped : kCopied;
+    if (rules.caseless && c >= 0x80 && ruleSet == CharacterSet::MultiByte) {
+      byteClass[c] = kLead;
+    }
+    if ((rules.allSpace || rules.spaceRuns) && (c == ' ' || c == '\t')) {
+      byteClass[c] = kBlank;
+    }
+  }
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of each byte of "word" that equals "value".
+uint64_t BytesEqual(uint64_t word, uint8_t value) {
+  const uint64_t y = word ^ (kOnes * value);
+  return ~(((y & kLows) + kLows) | y | kLows);
+}
+
+// The high bit of each byte of "word" that the rules may turn into
+// anything but itself, "previousBlank" telling whether the byte before it
+// was a blank or a tab: under the space rules a tab, a blank or tab after
+// another (and under ALLSPACE every one); under the case rule an ASCII
+// capital and every byte above ASCII. A word without any is its own form.
+uint64_t SpecialBytes(uint64_t word, bool previousBlank) {
+  uint64_t special = 0;
+  if (rules.caseless) {
+    const uint64_t t = word & kLows;
+    const uint64_t fromA = t + kOnes * (0x80 - 'A');
+    const uint64_t pastZ = t + kOnes * (0x80 - 'Z' - 1);
+    special |= (fromA & ~pastZ & ~word & kHighs) | (word & kHighs);
+  }
+  if (rules.spaceRuns || rules.allSpace) {
+    const uint64_t tabs = BytesEqual(word, '\t');
+    const uint64_t blanks = BytesEqual(word, ' ') | tabs;
+    special |= tabs | (blanks & (blanks << 8 | (previousBlank ? 0x80 : 0)));
+    if (rules.allSpace) {
+      special |= blanks;
+    }
+  }
+  return special;
+}
+
+// The form of the kept stretches of "text" into "form" (sized for the
+// most it can take), and with "kOrigins" each byte's origin into
+// "*origins". Returns the form's length. A run of blanks and tabs gives
+// one blank under SPACE (none at the end) and nothing under ALLSPACE; the
+// case rule folds ASCII capitals and single bytes through a table, other
+// UTF-8 characters by simple case folding. Eight bytes that the rules
+// leave alone are copied at once.
+template <bool kOrigins>
+std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
+                      std::vector<uint32_t>* origins) {
+  std::size_t length = 0;
+  // The bytes written since the last note came from "origin" on, one each
+  // ("stride" 1) or all from it (0).
+  auto note = [&](std::size_t origin, std::size_t stride) {
+    if constexpr (kOrigins) {
+      while (origins->size() < length) {
+        origins->push_back(static_cast<uint32_t>(origin));
+        origin += stride;
+      }
+    } else {
+      (void)origin;
+      (void)stride;
+    }
+  };
+  // The kept byte before: a blank or a tab under a space rule.
+  bool previousBlank = false;
+  for (const auto& [begin, end] : kept) {
+    std::size_t at = begin;
+    while (at < end) {
+      if (at + 8 <= end) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (SpecialBytes(word, previousBlank) == 0) {
+          std::memcpy(form + length, text.data() + at, 8);
+          length += 8;
+          note(at, 1);
+          const char last = text[at + 7];
+          previousBlank = byteClass[static_cast<unsigned char>(last)] == kBlank;
+          at += 8;
+          continue;
+        }
+      }
+      const unsigned char c = static_cast<unsigned char>(text[at]);
+      const ByteClass kind = byteClass[c];
+      if (kind == kBlank) {
+        if (!rules.allSpace && !previousBlank) {
+          form[length++] = ' ';
+          note(at, 0);
+        }
+        previousBlank = true;
+        ++at;
+        continue;
+      }
+      previousBlank = false;
+      if (kind != kLead) {
+        form[length++] = foldedByte[c];
+        note(at, 0);
+        ++at;
+        continue;
+      }
+      unsigned codePoint = 0;
+      const std::size_t bytes =
+          Utf8SequenceLength(text.substr(at, end - at), &codePoint);
+      if (bytes == 0) {
+        // A byte that is no part of valid UTF-8: a character of its own.
+        form[length++] = static_cast<char>(c);
+        note(at, 0);
+        ++at;
+        continue;
+      }
+      length += PutUtf8(FoldCase(codePoint), form + length);
+      note(at, 0);
+      at += bytes;
+    }
+  }
+  // The blank of a run at the end: none there.
+  if (previousBlank && !rules.allSpace) {
+    --length;
+    if constexpr (kOrigins) {
+      origins->pop_back();
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
 bool MakeComparedForm(std::string_view text, std::string* form,
                       std::vector<uint32_t>* origins) {
-  form->clear();
-  if (origins != nullptr) {
-    origins->clear();
-  }
   if (compiled.empty()) {
     keptSegments.assign(1, {0, text.size()});
   } else {
     KeepUnmatched(text, &keptSegments);
   }
-  auto emit = [&](char c, std::size_t origin) {
-    *form += c;
-    if (origins != nullptr) {
-      origins->push_back(static_cast<uint32_t>(origin));
-    }
-  };
-  // A run of blanks under the space rule: one blank, written only when
-  // something follows it.
-  bool blankPending = false;
-  std::size_t blankOrigin = 0;
-  for (const auto& [begin, end] : keptSegments) {
-    std::size_t at = begin;
-    while (at < end) {
-      const char c = text[at];
-      if (Blank(c) && (rules.allSpace || rules.spaceRuns)) {
-        if (!rules.allSpace && !blankPending) {
-          blankPending = true;
-          blankOrigin = at;
-        }
-        ++at;
-        continue;
-      }
-      if (blankPending) {
-        emit(' ', blankOrigin);
-        blankPending = false;
-      }
-      if (!rules.caseless) {
-        emit(c, at);
-        ++at;
-        continue;
-      }
-      if (ruleSet != CharacterSet::MultiByte) {
-        emit(UpperChar(c), at);
-        ++at;
-        continue;
-      }
-      unsigned codePoint = 0;
-      const std::size_t length =
-          Utf8SequenceLength(text.substr(at, end - at), &codePoint);
-      if (length == 0) {
-        // ASCII, or a byte that is no part of valid UTF-8: a character of
-        // its own.
-        const unsigned byte = static_cast<unsigned char>(c);
-        emit(byte < 0x80 ? static_cast<char>(FoldCase(byte)) : c, at);
-        ++at;
-        continue;
-      }
-      AppendUtf8(FoldCase(codePoint), form);
-      if (origins != nullptr) {
-        origins->resize(form->size(), static_cast<uint32_t>(at));
-      }
-      at += length;
-    }
+  form->resize(MostFormBytes(text.size()));
+  std::size_t length;
+  if (origins != nullptr) {
+    origins->clear();
+    length = BuildForm<true>(text, keptSegments, form->data(), origins);
+  } else {
+    length = BuildForm<false>(text, keptSegments, form->data(), nullptr);
   }
-  if (form->size() == text.size() &&
+  form->resize(length);
+  if (length == text.size() &&
       std::memcmp(form->data(), text.data(), text.size()) == 0) {
     form->clear();
     return false;
