@@ -128,10 +128,6 @@ std::size_t PutUtf8(unsigned codePoint, char* out) {
   return 4;
 }
 
-// The most bytes a form takes for a text of "bytes": a two-byte
-// character may fold to three.
-std::size_t MostFormBytes(std::size_t bytes) { return bytes + bytes / 2 + 4; }
-
 // What the rules do to each byte value: kCopied bytes stand as they are;
 // kBlank bytes are blanks and tabs under a space rule; kMapped bytes go
 // through foldedByte (the ASCII capitals, and under a single-byte set
@@ -176,23 +172,27 @@ uint64_t BytesEqual(uint64_t word, uint8_t value) {
 
 // The high bit of each byte of "word" that the rules may turn into
 // anything but itself, "previousBlank" telling whether the byte before it
-// was a blank or a tab: under the space rules a tab, a blank or tab after
+// was a blank or a tab ("caseless", "blanks" and "allSpace" the rules in
+// force, read once a line): under the space rules a tab, a blank or tab after
 // another (and under ALLSPACE every one); under the case rule an ASCII
 // capital and every byte above ASCII. A word without any is its own form.
-uint64_t SpecialBytes(uint64_t word, bool previousBlank) {
+[[gnu::always_inline]] inline uint64_t SpecialBytes(uint64_t word,
+                                                    bool previousBlank,
+                                                    bool caseless, bool blanks,
+                                                    bool allSpace) {
   uint64_t special = 0;
-  if (rules.caseless) {
+  if (caseless) {
     const uint64_t t = word & kLows;
     const uint64_t fromA = t + kOnes * (0x80 - 'A');
     const uint64_t pastZ = t + kOnes * (0x80 - 'Z' - 1);
     special |= (fromA & ~pastZ & ~word & kHighs) | (word & kHighs);
   }
-  if (rules.spaceRuns || rules.allSpace) {
+  if (blanks) {
     const uint64_t tabs = BytesEqual(word, '\t');
-    const uint64_t blanks = BytesEqual(word, ' ') | tabs;
-    special |= tabs | (blanks & (blanks << 8 | (previousBlank ? 0x80 : 0)));
-    if (rules.allSpace) {
-      special |= blanks;
+    const uint64_t spaces = BytesEqual(word, ' ') | tabs;
+    special |= tabs | (spaces & (spaces << 8 | (previousBlank ? 0x80 : 0)));
+    if (allSpace) {
+      special |= spaces;
     }
   }
   return special;
@@ -224,13 +224,17 @@ std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
   };
   // The kept byte before: a blank or a tab under a space rule.
   bool previousBlank = false;
+  const bool caseless = rules.caseless;
+  const bool allSpace = rules.allSpace;
+  const bool blanks = rules.spaceRuns || allSpace;
   for (const auto& [begin, end] : kept) {
     std::size_t at = begin;
     while (at < end) {
       if (at + 8 <= end) {
         uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
-        if (SpecialBytes(word, previousBlank) == 0) {
+        if (SpecialBytes(word, previousBlank, caseless, blanks, allSpace) ==
+            0) {
           std::memcpy(form + length, text.data() + at, 8);
           length += 8;
           note(at, 1);
@@ -243,7 +247,7 @@ std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
       const unsigned char c = static_cast<unsigned char>(text[at]);
       const ByteClass kind = byteClass[c];
       if (kind == kBlank) {
-        if (!rules.allSpace && !previousBlank) {
+        if (!allSpace && !previousBlank) {
           form[length++] = ' ';
           note(at, 0);
         }
@@ -274,7 +278,7 @@ std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
     }
   }
   // The blank of a run at the end: none there.
-  if (previousBlank && !rules.allSpace) {
+  if (previousBlank && !allSpace) {
     --length;
     if constexpr (kOrigins) {
       origins->pop_back();
@@ -285,27 +289,46 @@ std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
 
 }  // namespace
 
-bool MakeComparedForm(std::string_view text, std::string* form,
-                      std::vector<uint32_t>* origins) {
+std::size_t MostFormBytes(std::size_t bytes) { return bytes + bytes / 2 + 4; }
+
+std::size_t WriteComparedForm(std::string_view text, char* out) {
   if (compiled.empty()) {
     keptSegments.assign(1, {0, text.size()});
   } else {
     KeepUnmatched(text, &keptSegments);
   }
+  const std::size_t length = BuildForm<false>(text, keptSegments, out, nullptr);
+  if (length == text.size() &&
+      std::memcmp(out, text.data(), text.size()) == 0) {
+    return kSameForm;
+  }
+  return length;
+}
+
+bool MakeComparedForm(std::string_view text, std::string* form,
+                      std::vector<uint32_t>* origins) {
   form->resize(MostFormBytes(text.size()));
   std::size_t length;
   if (origins != nullptr) {
     origins->clear();
+    if (compiled.empty()) {
+      keptSegments.assign(1, {0, text.size()});
+    } else {
+      KeepUnmatched(text, &keptSegments);
+    }
     length = BuildForm<true>(text, keptSegments, form->data(), origins);
+    if (length == text.size() &&
+        std::memcmp(form->data(), text.data(), text.size()) == 0) {
+      length = kSameForm;
+    }
   } else {
-    length = BuildForm<false>(text, keptSegments, form->data(), nullptr);
+    length = WriteComparedForm(text, form->data());
   }
-  form->resize(length);
-  if (length == text.size() &&
-      std::memcmp(form->data(), text.data(), text.size()) == 0) {
+  if (length == kSameForm) {
     form->clear();
     return false;
   }
+  form->resize(length);
   return true;
 }
 

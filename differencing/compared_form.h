@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_DIFFERENCING_COMPARED_FORM_H_
 #define DUOTEXT_DIFFERENCING_COMPARED_FORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,19 @@ const IgnoreRules& IgnoreRulesInForce();
 
 // True when any rule in force can change a line's compared form.
 bool FormsDiffer();
+
+// What WriteComparedForm returns for a line whose form is its text.
+constexpr std::size_t kSameForm = static_cast<std::size_t>(-1);
+
+// The most bytes the compared form of a text of "bytes" bytes can take:
+// a character of two bytes in UTF-8 may fold to one of three.
+std::size_t MostFormBytes(std::size_t bytes);
+
+// Writes the compared form of the compared text "text" by the rules in
+// force at "out", which has room for MostFormBytes(text.size()) bytes, and
+// returns its length; kSameForm when the form is "text" itself (what
+// "out" holds is then of no use).
+std::size_t WriteComparedForm(std::string_view text, char* out);
 
 // Makes the compared form of the compared text "text" by the rules in
 // force into "*form". Returns false, leaving "*form" empty, when the form

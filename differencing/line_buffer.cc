@@ -24,8 +24,6 @@ namespace {
 // Whole lines are read here before they have a record.
 std::string wholeLine;
 
-// A line's compared form is made here before it joins its record.
-std::string formText;
 
 // A stretch would have run the heap out, so the walk goes on line by
 // line to where it does.
@@ -79,11 +77,10 @@ std::size_t CountedRoom(std::size_t bytes) {
   return FormsDiffer() ? 2 * bytes : bytes;
 }
 
-// The most bytes the compared form of a whole line whose text takes
-// "textRoom" bytes can take beside it: half as much again, since a
-// two-byte character may fold to three (and no rule adds anything else).
-std::size_t FormRoom(std::size_t textRoom) {
-  return FormsDiffer() ? textRoom + textRoom / 2 + 4 : 0;
+// The room a text of "textRoom" bytes takes in the ring, with room for
+// its compared form after it while rules that change forms are in force.
+std::size_t RingRoom(std::size_t textRoom) {
+  return FormsDiffer() ? textRoom + MostFormBytes(textRoom) : textRoom;
 }
 
 // Doubles the text ring of "file" and points the buffered lines at where
@@ -176,7 +173,7 @@ LineNode* ReadWholeLineNode(FileState* file) {
       break;
   }
   LineNode* node = TakeLineNode(CountedRoom(stored));
-  node->text = PlaceText(file, stored + FormRoom(stored));
+  node->text = PlaceText(file, RingRoom(stored));
   std::memcpy(node->text, wholeLine.data(), stored);
   node->stored = static_cast<uint32_t>(stored);
   if (runState.keptText == KeptText::Compared) {
@@ -203,16 +200,18 @@ void SetComparedForm(LineNode* node) {
   node->formLength = node->length;
   if (FormsDiffer()) {
     std::string_view compared(node->text, node->length);
-    std::string_view lineEnd;
-    if (runState.compareLineEnds && compared.ends_with('\n')) {
-      lineEnd = compared.substr(compared.size() - 1);
+    const bool lineEnd = runState.compareLineEnds && compared.ends_with('\n');
+    if (lineEnd) {
       compared.remove_suffix(1);
     }
-    if (MakeComparedForm(compared, &formText)) {
-      formText += lineEnd;
+    char* const form = node->text + node->stored;
+    std::size_t length = WriteComparedForm(compared, form);
+    if (length != kSameForm) {
+      if (lineEnd) {
+        form[length++] = '\n';
+      }
       node->formAt = node->stored;
-      node->formLength = static_cast<uint32_t>(formText.size());
-      std::memcpy(node->text + node->formAt, formText.data(), formText.size());
+      node->formLength = static_cast<uint32_t>(length);
     }
   }
   const std::string_view form = FormOf(node);
@@ -233,7 +232,7 @@ void ReadLine(FileState* file) {
     const std::size_t most =
         MostBytesOf(static_cast<std::size_t>(width), runState.characterSet);
     node = TakeLineNode(CountedRoom(static_cast<std::size_t>(width)));
-    node->text = PlaceText(file, most + (FormsDiffer() ? most : 0));
+    node->text = PlaceText(file, RingRoom(most));
     std::size_t length = ReadCutLine(&file->input, node->text, width);
     if (runState.stripTrailingBlanks) {
       while (length > 0 && node->text[length - 1] == ' ') {
@@ -536,7 +535,6 @@ void ResetLineBuffers() {
   fileB = FileState{};
   freeNodes = nullptr;
   wholeLine = std::string();
-  formText = std::string();
   stretchesRefused = false;
 }
 
