@@ -58,6 +58,25 @@ std::string RandomFile(std::mt19937* random, int alphabet) {
   return text;
 }
 
+// Now and then rules that change compared forms: equal forms of unequal
+// lines must find the same matches on every path.
+void AddRandomRules(std::mt19937* random, CompareSwitches* switches) {
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  if (below(4) != 0) {
+    return;
+  }
+  static const char* const kPatterns[] = {"^a", "[bc]", "l+", "x|d", ""};
+  IgnoreRules& rules = switches->ignore;
+  rules.caseless = below(2) == 0;
+  rules.spaceRuns = below(2) == 0;
+  rules.allSpace = below(4) == 0;
+  if (below(2) == 0) {
+    rules.patterns.push_back(kPatterns[below(5)]);
+  }
+}
+
 Pair RandomPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-3, -1, 0, 1, 1, 2, 2, 3, 4, 6};
   Pair pair;
@@ -81,6 +100,7 @@ Pair RandomPair(std::mt19937* random) {
       0, sizeof kCriteria / sizeof kCriteria[0] - 1)(*random)];
   pair.switches.markDifferences = (*random)() % 2 == 0;
   pair.switches.stripTrailingBlanks = (*random)() % 2 == 0;
+  AddRandomRules(random, &pair.switches);
   return pair;
 }
 
@@ -100,7 +120,13 @@ std::string Describe(const Pair& pair) {
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
          (s.unified >= 0 ? ", unified " + std::to_string(s.unified) : "") +
-         (s.beside > 0 ? ", beside" : "") + "\na:\n" + pair.a + "b:\n" + pair.b;
+         (s.beside > 0 ? ", beside" : "") +
+         (s.ignore.caseless ? ", CASE" : "") +
+         (s.ignore.spaceRuns ? ", SPACE" : "") +
+         (s.ignore.allSpace ? ", ALLSPACE" : "") +
+         (s.ignore.patterns.empty() ? ""
+                                    : ", PATTERN " + s.ignore.patterns[0]) +
+         "\na:\n" + pair.a + "b:\n" + pair.b;
 }
 
 // Runs "pair" with the switch "mode" off, then on; in a child process
@@ -729,6 +755,7 @@ Pair StretchPair(std::mt19937* random) {
       below(2) == 0 ? CharacterSet::Bytes : CharacterSet::MultiByte;
   pair.switches.showHeapUse = below(2) == 0;
   pair.switches.withSummary = true;
+  AddRandomRules(random, &pair.switches);
   return pair;
 }
 
