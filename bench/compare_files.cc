@@ -19,7 +19,7 @@
 #include "differencing/run_state.h"
 #include "differencing/search_index.h"
 #include "platform/record_heap.h"
-#include "reports/designed_report.h"
+#include "testing/designed_blocks.h"
 
 int main(int argc, char** argv) {
   using namespace duotext;

@@ -15,9 +15,13 @@ with the growth of each tool's time from one size to the next
 (--skip-families leaves them out). Then the pairs built to make a search
 walk equal positions in vain, at 160k and 640k lines (--only worst runs
 just those; --large adds 2.56M lines, which takes minutes). Last, the start-up: 10,000 runs on one
-pair of 2 KB files, one process each (--only startup runs just that).
+pair of 2 KB files, one process each (--only startup runs just that),
+and git log -p over 300 commits of this repository (or --repo) with
+duotext-git as git's external diff, against a script that runs diff -u
+(--only git runs just that).
 --only quiet runs just the rows of /QUIET; for those the ratio column is
-/QUIET's time over the full report's. --only csv runs just a pair of CSV
+/QUIET's time over the full report's. --only beside runs just /BESIDE:160 against diff -y -W 160 on a rewrite
+and two whole-file differences. --only csv runs just a pair of CSV
 files of 1M rows of 300 characters, three of them changed, at the
 default width and with whole lines (/WIDTH:0); the ratio column is the
 time over the default width's. --only ignore runs just the rows of
@@ -101,7 +105,8 @@ def measure(argv, scratch):
     code = os.waitstatus_to_exitcode(status)
     # /QUIET answers "differ" with 1.
     allowed = (0, 1) if "/QUIET" in argv else (0,)
-    if argv[0].endswith("duotext") and code not in allowed:
+    if (argv[0].endswith("duotext") or argv[0] in ("git", "env")) and \
+            code not in allowed:
         sys.exit("duotext failed (%d): %s" % (code, " ".join(argv)))
     peak = usage.ru_maxrss
     if timed:
@@ -302,6 +307,34 @@ def ignore_rows(args, duotext, generator, scratch):
         print("| | %s | %.3f | %.1f | %s |" % (
             tool, median[tool], peaks[tool] / 1024.0, ratio))
     sys.stdout.flush()
+# The side-by-side view against diff -y at one width: a rewrite and
+# whole-file differences, every row written.
+BESIDE_PAIRS = [
+    ("200k lines, 90% rewritten", "rewrite", 200000),
+    ("2.56M lines, empty against every 3rd a 0", "blanks", 2560000),
+    ("2.56M lines, every 6th changed", "every6", 2560000),
+]
+
+
+def beside_rows(args, duotext, generator, scratch):
+    """/BESIDE:160 against diff -y -W 160 (goal: at most 1.0 times)."""
+    print()
+    print("| /BESIDE:160 | tool | median s | peak MiB | duotext / diff -y |")
+    print("|---|---|---|---|---|")
+    for name, kind, size in BESIDE_PAIRS:
+        size = max(10, int(size * args.scale))
+        a, b = make_pair(generator, args.work, kind, size)
+        tools = {
+            "duotext /BESIDE:160": [duotext, a, b, "/BESIDE:160"],
+            "diff -y -W 160": ["diff", "-y", "-W", "160", a, b],
+        }
+        median, peaks = time_tools(tools, args.runs, scratch)
+        for tool in tools:
+            ratio = "%.2f" % (median[tool] / median["diff -y -W 160"]) \
+                if tool != "diff -y -W 160" else ""
+            print("| %s | %s | %.3f | %.1f | %s |" % (
+                name, tool, median[tool], peaks[tool] / 1024.0, ratio))
+        sys.stdout.flush()
 
 
 STARTUP_PAIRS = 10000
@@ -329,6 +362,43 @@ def run_startup(args, duotext, generator, scratch):
     sys.stdout.flush()
 
 
+GIT_COMMITS = 300
+
+
+def run_git(args, duotext, scratch):
+    """git log -p over the last commits of a real history (this repository's
+    own unless --repo names another) with duotext-git as the external diff,
+    against the same with a script that runs diff -u, and git's own diff."""
+    repo = args.repo or os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    wrapper = os.path.join(os.path.dirname(duotext), "duotext-git")
+    peer = os.path.join(args.work, "diff-u-external")
+    with open(peer, "w") as script:
+        script.write('#!/bin/sh\ndiff -u "$2" "$5"\nexit 0\n')
+    os.chmod(peer, 0o755)
+    commits = max(2, int(GIT_COMMITS * args.scale))
+    log = ["git", "-C", repo, "--no-pager", "-c", "color.ui=never", "log",
+           "-p", "--ext-diff", "-%d" % commits]
+    tools = {
+        "duotext-git": ["git", "-c", "diff.external=" + wrapper] + log[1:],
+        "duotext-git /U": ["env", "DUOTEXT_GIT_OPTIONS=/U", "git", "-c",
+                           "diff.external=" + wrapper] + log[1:],
+        "diff -u script": ["git", "-c", "diff.external=" + peer] + log[1:],
+        "git's own diff": [a for a in log if a != "--ext-diff"],
+    }
+    paths = subprocess.run(log[:-2] + ["--format=", "--name-only", "-%d" % commits],
+                           capture_output=True, text=True).stdout.split()
+    median, peaks = time_tools(tools, args.runs, scratch)
+    print()
+    print("| git log -p -%d, %d paths | tool | median s | peak MiB | / diff -u script |"
+          % (commits, len(paths)))
+    print("|---|---|---|---|---|")
+    for tool in tools:
+        print("| | %s | %.3f | %.1f | %.2f |" % (
+            tool, median[tool], peaks[tool] / 1024.0,
+            median[tool] / median["diff -u script"]))
+    sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -339,6 +409,7 @@ def main():
     parser.add_argument("--only", default=None)
     parser.add_argument("--skip-families", action="store_true")
     parser.add_argument("--large", action="store_true")
+    parser.add_argument("--repo", default=None)
     args = parser.parse_args()
 
     duotext = os.path.abspath(os.path.join(args.build, "duotext"))
@@ -371,11 +442,15 @@ def main():
         csv_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "ignore":
         ignore_rows(args, duotext, generator, scratch)
+    if not args.only or args.only == "beside":
+        beside_rows(args, duotext, generator, scratch)
     if not args.skip_families:
         run_families(args, duotext, generator, scratch)
         run_worst(args, duotext, generator, scratch)
     if not args.only or args.only == "startup":
         run_startup(args, duotext, generator, scratch)
+    if not args.only or args.only == "git":
+        run_git(args, duotext, scratch)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
-#include "tests/harness/compare_text.h"
+#include "testing/compare_text.h"
 
 namespace duotext {
 namespace {

@@ -559,18 +559,18 @@ bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
 // REQUIRES: y holds that many lines from its cursor.
 int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
                        const ScanView& view, int64_t near) {
-  const std::size_t held = static_cast<std::size_t>(HeldCount(xs));
+  const std::size_t xHeld = static_cast<std::size_t>(HeldCount(xs));
   const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
-  const uint32_t xEnd = xs.prefix[held];
+  const uint32_t xEnd = xs.prefix[xHeld];
   const uint32_t yStart = ys.prefix[yOffset];
   const int64_t longest = view.bx - near;
   const int64_t shortest = view.bx - view.lastLine;
   WindowPower(longest);
   // From the longest end to the shortest, each in constant time from the
   // prefix hashes: x's last L lines hash as y's first L when
-  // xEnd - x[held - L] * B^L == y[yOffset + L] - yStart * B^L, that is
-  // when (x[held - L] - yStart) * B^L == xEnd - y[yOffset + L].
-  const uint32_t* xPrefix = xs.prefix.data() + held;
+  // xEnd - x[xHeld - L] * B^L == y[yOffset + L] - yStart * B^L, that is
+  // when (x[xHeld - L] - yStart) * B^L == xEnd - y[yOffset + L].
+  const uint32_t* xPrefix = xs.prefix.data() + xHeld;
   const uint32_t* yPrefix = ys.prefix.data() + yOffset;
   const uint32_t* powers = windowPowers.data();
   const uint32_t mask = windowHashMask;

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/harness/compare_text.h"
-#include "tests/model/model.h"
+#include "testing/compare_text.h"
+#include "testing/model.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/text_input.h"
-#include "tests/harness/memory_file.h"
+#include "testing/memory_file.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <cwchar>
 #include <memory>
 
-#include "platform/console.h"
 #include "platform/io_stop.h"
 #include "platform/text_input.h"
 #include "support/country.h"
 #include "support/files.h"
 #include "support/shown_name.h"
 #include "support/terminal_text.h"
+#include "terminal/console.h"
 
 #ifndef DUOTEXT_HELP_DATADIR
 #define DUOTEXT_HELP_DATADIR ""

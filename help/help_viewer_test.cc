@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "support/files.h"
+#include "terminal/console.h"
 
 namespace duotext {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "help/help_viewer.h"
 #include "support/files.h"
-#include "tests/harness/pseudo_terminal.h"
+#include "testing/pseudo_terminal.h"
 
 namespace duotext {
 namespace {

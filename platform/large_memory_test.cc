@@ -71,6 +71,8 @@ TEST(LargeMemoryTest, ArraysFillGrowEmptyAndMove) {
   LargeArray<int32_t> moved = std::move(values);
   EXPECT_EQ(1u, moved.size());
   EXPECT_EQ(5, moved[0]);
+  // What a move leaves behind is the point here: an empty array.
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   EXPECT_EQ(0u, values.size());
 }
 

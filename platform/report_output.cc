@@ -16,6 +16,8 @@ char reportBuffer[kReportBufferBytes];
 int reportFd = STDOUT_FILENO;
 std::string* reportSink = nullptr;
 bool reportFailed = false;
+// The end of the header HoldReportHeader marked; null when none is held.
+char* heldHeaderEnd = nullptr;
 
 // The bytes the buffer holds.
 std::size_t ReportUsed() {
@@ -93,6 +95,8 @@ void FormatNumber(int64_t value, NumberText* number) {
 ReportRoom reportRoom = {reportBuffer, reportBuffer + kReportBufferBytes};
 
 void ReportTextOutOfLine(std::string_view text) {
+  // More text follows a held header: it is written with it.
+  heldHeaderEnd = nullptr;
   FlushReport();
   if (text.size() >
       static_cast<std::size_t>(reportRoom.end - reportRoom.next)) {
@@ -156,6 +160,10 @@ void ReportNumberRight(int64_t value, int width) {
 void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }
 
 void FlushReport() {
+  if (heldHeaderEnd != nullptr && heldHeaderEnd == reportRoom.next) {
+    reportRoom.next = reportBuffer;
+  }
+  heldHeaderEnd = nullptr;
   std::size_t size = ReportUsed();
   if (size == 0 || reportFailed) {
     return;
@@ -163,6 +171,8 @@ void FlushReport() {
   reportRoom.next = reportBuffer;
   WriteOut(reportBuffer, size);
 }
+
+void HoldReportHeader() { heldHeaderEnd = reportRoom.next; }
 
 bool ReportFailed() { return reportFailed; }
 
@@ -172,6 +182,7 @@ void CaptureReport(std::string* sink) { reportSink = sink; }
 
 void ResetReport() {
   reportRoom.next = reportBuffer;
+  heldHeaderEnd = nullptr;
   reportFd = STDOUT_FILENO;
   reportSink = nullptr;
   reportFailed = false;

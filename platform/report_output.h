@@ -67,6 +67,12 @@ inline void ReportLine(std::string_view text) {
 // Writes out everything the buffer holds.
 void FlushReport();
 
+// Marks what the buffer holds now as the header of what is still to come:
+// a flush that finds nothing appended after it drops it instead of writing
+// it (a patch header with no hunk after it is no patch). Anything appended
+// after it ends the mark.
+void HoldReportHeader();
+
 // True once a write of the report has failed.
 bool ReportFailed();
 

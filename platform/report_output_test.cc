@@ -52,6 +52,43 @@ TEST(ReportOutputTest, LargeReportsArriveWhole) {
   EXPECT_EQ(expected, report);
 }
 
+// A held header goes out with whatever follows it, a text too long for the
+// buffer too, and is dropped when nothing does.
+TEST(ReportOutputTest, HeldHeaderOnlyWithWhatFollows) {
+  const std::string big(1 << 20, 'z');
+  static const struct {
+    const char* what;
+    std::string after;  // appended after the header
+    bool kept;
+  } kCases[] = {
+      {"nothing", "", false},
+      {"a line", "@@ -1 +1 @@\n", true},
+      {"a character", "x", true},
+      {"more than the buffer holds", big, true},
+  };
+  for (const auto& c : kCases) {
+    std::string report;
+    ResetReport();
+    CaptureReport(&report);
+    ReportText("diff --git a/x b/x\n");
+    HoldReportHeader();
+    if (c.after.size() == 1) {
+      ReportChar(c.after[0]);
+    } else {
+      ReportText(c.after);
+    }
+    FlushReport();
+    // The mark ends with the flush: a later flush writes what comes.
+    ReportText("next\n");
+    FlushReport();
+    CaptureReport(nullptr);
+    EXPECT_EQ((c.kept ? "diff --git a/x b/x\n" + c.after : "") + "next\n",
+              report)
+        << c.what;
+  }
+  ResetReport();
+}
+
 // Numbers are written into the buffer in whole blocks where it has room
 // and piece by piece where it has not: right-aligned numbers that reach
 // the buffer's end at every offset arrive as written.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/report_output.h"
-#include "tests/harness/memory_file.h"
+#include "testing/memory_file.h"
 
 namespace duotext {
 namespace {

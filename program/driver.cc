@@ -22,7 +22,6 @@
 #include "options/command_line.h"
 #include "options/option_table.h"
 #include "options/program_tables.h"
-#include "platform/console.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
@@ -32,6 +31,7 @@
 #include "support/country.h"
 #include "support/shown_name.h"
 #include "support/stamp.h"
+#include "terminal/console.h"
 
 namespace duotext {
 
@@ -104,7 +104,7 @@ int SideBySideWidth() {
   int columns = 0;
   struct winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    columns = size.ws_col;
+    columns = std::min<int32_t>(size.ws_col, kWidestSideBySide);
   } else if (const char* text = getenv("COLUMNS"); text != nullptr) {
     int32_t number = 0;
     if (std::string_view(text).find_first_not_of("0123456789") ==
@@ -197,7 +197,19 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
       IllegalNumber(beside);
     }
+    // Every change shows: whole lines, trailing blanks and all, unless the
+    // command line says otherwise.
+    if (!options[kOptionWidth].valid) {
+      runState.comparedWidth = 0;
+    }
+    if (!options[kOptionTrailing].valid) {
+      runState.stripTrailingBlanks = false;
+    }
     SideBySide::SetRunSwitches();
+    if (!quiet) {
+      // A stop's message would stand as a row of the view.
+      SetDiagnosticApart(true);
+    }
     return std::make_unique<SideBySide>(columns, runState.colourReport,
                                         std::move(labels));
   }

@@ -219,21 +219,6 @@ void DesignedReport::WriteBlock(const Block& block) {
 
 void DesignedReport::EndReport(const EqualStretch&) { WriteSummary(); }
 
-DesignedBlocks::DesignedBlocks(bool summary)
-    : DesignedReport("", InputLabels{}), summary_(summary) {}
-
-void DesignedBlocks::StartReport() {
-  if (summary_) {
-    ReportEmptyFiles();
-  }
-}
-
-void DesignedBlocks::EndReport(const EqualStretch& after) {
-  if (summary_) {
-    DesignedReport::EndReport(after);
-  }
-}
-
 void ReportEmptyFiles() {
   if (fileA.endOfInput) {
     ReportLine(" Filea is Empty");

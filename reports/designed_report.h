@@ -32,21 +32,6 @@ class DesignedReport : public ReportWriter {
   InputLabels labels_;
 };
 
-// The designed report without its header, for the tests and the
-// measurements that run the comparison without the driver: the blocks
-// alone, or with "summary" the lines for an empty file before them and
-// the summary after them too.
-class DesignedBlocks : public DesignedReport {
- public:
-  explicit DesignedBlocks(bool summary);
-
-  void StartReport() override;
-  void EndReport(const EqualStretch& after) override;
-
- private:
-  bool summary_;
-};
-
 // The pieces of the report, each writing to the report stream.
 
 // One listed line: three blanks, "letter", "number" right-aligned in

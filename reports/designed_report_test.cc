@@ -4,7 +4,7 @@
 
 #include "differencing/comparison.h"
 #include "platform/report_output.h"
-#include "tests/harness/compare_text.h"
+#include "testing/compare_text.h"
 
 namespace duotext {
 namespace {

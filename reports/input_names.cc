@@ -55,10 +55,11 @@ std::string DescribeFile(const TextInput& input,
 InputName PatchName(const TextInput& input,
                     const std::optional<std::string>& label) {
   if (label) {
-    return InputName{ShownName(*label), ""};
+    return InputName{ShownName(*label), *label, ""};
   }
   struct stat info = StatusOf(input);
-  return InputName{ShownName(input.name.empty() ? "-" : input.name),
+  const std::string name = input.name.empty() ? "-" : input.name;
+  return InputName{ShownName(name), name,
                    PreciseStamp(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)};
 }
 

@@ -20,6 +20,7 @@ struct InputLabels {
 // How a report names one input.
 struct InputName {
   std::string shown;  // in the visible form of ShownName
+  std::string name;   // byte for byte, for a patch to quote
   std::string stamp;  // its stamp as the writer writes it; empty: none
 };
 

@@ -1,12 +1,16 @@
 #include "reports/side_by_side.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "differencing/compared_form.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
 #include "reports/colours.h"
+#include "reports/line_pairing.h"
 #include "support/terminal_text.h"
 
 namespace duotext {
@@ -15,6 +19,8 @@ namespace {
 constexpr int kTabWidth = 8;
 // A line number takes at least this many columns, then a blank.
 constexpr int kNumberWidth = 5;
+// Rows are written out once this many bytes are built.
+constexpr std::size_t kRowsWrittenAt = 1 << 16;
 
 // The text a half shows of a line: all of it but its trailing blanks,
 // where those do not count.
@@ -28,75 +34,403 @@ std::string_view ShownText(const LineText& line) {
   return text;
 }
 
+// One piece of a line as a half shows it: a character with the
+// zero-width characters after it, or a tab, or zero-width characters with
+// nothing after them. Zero-width characters that no character stands
+// before (at the line's start, after a tab) are written before the piece
+// that follows them and take no column. Its bytes: [start, own) those
+// zero-width characters, [own, ownEnd) the character, [ownEnd, end) the
+// zero-width characters after it.
+struct Piece {
+  std::size_t start = 0;
+  std::size_t own = 0;
+  std::size_t ownEnd = 0;
+  std::size_t end = 0;
+  int width = 0;  // its columns: a tab's up to the next stop
+  bool tab = false;
+  bool control = false;  // shown in its visible form
+  unsigned code = 0;
+};
+
+// Walks a line piece by piece, counting its columns from its first, in
+// constant memory.
+class LinePieces {
+ public:
+  LinePieces(std::string_view text, CharacterSet set)
+      : text_(text), set_(set), walk_(text, set, true) {}
+
+  bool Done() const { return !held_ && walk_.Done(); }
+  // The column the next piece starts in.
+  int64_t Column() const { return column_; }
+  std::string_view Bytes(std::size_t from, std::size_t to) const {
+    return text_.substr(from, to - from);
+  }
+
+  // The next piece. REQUIRES: !Done().
+  Piece Next() {
+    Piece piece;
+    ShownCharacter c = Take();
+    piece.start = c.start;
+    while (c.width == 0 && !c.tab) {
+      if (Done()) {
+        piece.own = piece.ownEnd = piece.end = c.start + c.length;
+        return piece;
+      }
+      c = Take();
+    }
+    piece.own = c.start;
+    piece.ownEnd = piece.end = c.start + c.length;
+    piece.code = c.code;
+    if (c.tab) {
+      piece.tab = true;
+      piece.width = kTabWidth - static_cast<int>(column_ % kTabWidth);
+    } else {
+      piece.width = c.width;
+      piece.control = c.control;
+      while (!walk_.Done()) {
+        ShownCharacter mark = walk_.Next();
+        if (mark.width != 0 || mark.tab) {
+          held_ = true;
+          heldChar_ = mark;
+          break;
+        }
+        piece.end = mark.start + mark.length;
+      }
+    }
+    column_ += piece.width;
+    return piece;
+  }
+
+  // Takes up to "most" bytes that are pieces of one column and one byte
+  // each (printable ASCII with no zero-width character after it) and
+  // returns them.
+  std::string_view TakePlain(std::size_t most) {
+    if (held_) {
+      // A character read ahead that is plain goes back to be taken so.
+      if (heldChar_.length != 1 || heldChar_.code < 0x20 ||
+          heldChar_.code >= 0x7F) {
+        return {};
+      }
+      walk_.BackToAscii(heldChar_.start);
+      held_ = false;
+    }
+    const std::size_t from = walk_.Position();
+    const std::size_t limit = std::min(text_.size() - from, most + 1);
+    std::size_t run = 0;
+    while (run < limit && text_[from + run] >= 0x20 &&
+           text_[from + run] < 0x7F) {
+      ++run;
+    }
+    // The last may take zero-width characters after it: it goes the
+    // plain way.
+    if (run > 0 && set_ == CharacterSet::MultiByte &&
+        from + run < text_.size() &&
+        static_cast<unsigned char>(text_[from + run]) >= 0x80) {
+      --run;
+    }
+    run = std::min(run, most);
+    walk_.SkipAscii(run);
+    column_ += static_cast<int64_t>(run);
+    return text_.substr(from, run);
+  }
+
+ private:
+  ShownCharacter Take() {
+    if (held_) {
+      held_ = false;
+      return heldChar_;
+    }
+    return walk_.Next();
+  }
+
+  std::string_view text_;
+  CharacterSet set_;
+  CharacterWalk walk_;
+  bool held_ = false;
+  ShownCharacter heldChar_;
+  int64_t column_ = 0;
+};
+
+// The columns of "text" (from column 0) that the caret line of the
+// compared forms marks against "partner": a tab of the caret line stands
+// for columns both lines fill with one tab.
+std::vector<bool> ColumnMarks(std::string_view text, std::string_view partner,
+                              CharacterSet set) {
+  std::vector<bool> marks;
+  for (char caret : ComparedCaretLine(text, partner, set, true, 0)) {
+    if (caret == '\t') {
+      marks.resize((marks.size() / kTabWidth + 1) * kTabWidth, false);
+    } else {
+      marks.push_back(caret == '^');
+    }
+  }
+  return marks;
+}
+
+// One line laid out row by row, each row as it is asked for: the line's
+// pieces as far as the rows need them, and in step with them those of
+// the partner it is compared with.
+class HalfRows {
+ public:
+  HalfRows(std::string_view text, CharacterSet set, Reversal reversal,
+           std::string_view partner)
+      : pieces_(text, set), reversal_(reversal), partner_(partner, set) {
+    if (reversal == Reversal::AgainstPartner && FormsDiffer()) {
+      byForms_ = true;
+      formMarks_ = ColumnMarks(text, partner, set);
+    }
+  }
+
+  bool Done() const { return !hasPiece_ && pieces_.Done(); }
+
+  // Appends the next row of "room" columns to "out": as many pieces as
+  // fit whole, blanks after them.
+  void AppendRow(int room, std::string* out) {
+    int used = 0;
+    while (true) {
+      if (!hasPiece_) {
+        if (reversal_ == Reversal::None && used < room) {
+          // Plain text, as many bytes as columns, in one piece.
+          std::string_view plain =
+              pieces_.TakePlain(static_cast<std::size_t>(room - used));
+          out->append(plain);
+          used += static_cast<int>(plain.size());
+        }
+        if (pieces_.Done()) {
+          break;
+        }
+        column_ = pieces_.Column();
+        piece_ = pieces_.Next();
+        written_ = 0;
+        hasPiece_ = true;
+      }
+      if (piece_.width == 0) {
+        out->append(pieces_.Bytes(piece_.start, piece_.end));
+        hasPiece_ = false;
+        continue;
+      }
+      if (piece_.tab) {
+        while (written_ < piece_.width && used < room) {
+          Reverse(Reversed(written_), out);
+          if (written_ == 0) {
+            // Zero-width characters before it go with its first column.
+            out->append(pieces_.Bytes(piece_.start, piece_.own));
+          }
+          *out += ' ';
+          ++written_;
+          ++used;
+        }
+        if (written_ < piece_.width) {
+          break;
+        }
+        hasPiece_ = false;
+        continue;
+      }
+      const int left = piece_.width - written_;
+      if (left > room - used) {
+        if (used > 0) {
+          break;  // it goes whole to the next row
+        }
+        if (!piece_.control) {
+          // Wider than the half's whole text: it cannot show.
+          Reverse(false, out);
+          *out += kCutMark;
+          ++used;
+          hasPiece_ = false;
+          continue;
+        }
+      }
+      Reverse(Reversed(0), out);
+      if (piece_.control) {
+        if (written_ == 0) {
+          out->append(pieces_.Bytes(piece_.start, piece_.own));
+        }
+        // A visible form wider than the row goes on in the next.
+        std::string shown;
+        AppendVisibleForm(piece_.code, &shown);
+        const int part = std::min(left, room - used);
+        out->append(shown, static_cast<std::size_t>(written_),
+                    static_cast<std::size_t>(part));
+        written_ += part;
+        used += part;
+        if (written_ < piece_.width) {
+          break;
+        }
+        out->append(pieces_.Bytes(piece_.ownEnd, piece_.end));
+      } else {
+        out->append(pieces_.Bytes(piece_.start, piece_.end));
+        used += left;
+      }
+      hasPiece_ = false;
+    }
+    Reverse(false, out);
+    out->append(static_cast<std::size_t>(room - used), ' ');
+  }
+
+  // Appends the text in "room" columns, cut before the last with kCutMark
+  // where it is wider.
+  void AppendCut(int room, std::string* out) {
+    const std::size_t mark = out->size();
+    HalfRows whole = *this;
+    whole.AppendRow(room, out);
+    if (whole.Done()) {
+      return;
+    }
+    out->resize(mark);
+    if (room > 1) {
+      AppendRow(room - 1, out);
+    }
+    *out += kCutMark;
+  }
+
+ private:
+  void Reverse(bool on, std::string* out) {
+    if (on != inReverse_) {
+      out->append(on ? kReverse : kReverseOff);
+      inReverse_ = on;
+    }
+  }
+
+  // Whether column "offset" of the piece being written differs from the
+  // partner's column there, by the caret line's rule.
+  bool Reversed(int offset) {
+    if (reversal_ != Reversal::AgainstPartner) {
+      return reversal_ == Reversal::Whole;
+    }
+    const int64_t column = column_ + offset;
+    if (byForms_) {
+      // Under rules that change compared forms, the caret line of the
+      // compared forms tells.
+      return static_cast<std::size_t>(column) < formMarks_.size() &&
+             formMarks_[static_cast<std::size_t>(column)];
+    }
+    while (!partnerHas_ || partnerColumn_ + partnerPiece_.width <= column) {
+      if (partner_.Done()) {
+        return true;  // a column only this line reaches
+      }
+      partnerColumn_ = partner_.Column();
+      partnerPiece_ = partner_.Next();
+      partnerHas_ = true;
+    }
+    if (piece_.tab || partnerPiece_.tab) {
+      return !(piece_.tab && partnerPiece_.tab);
+    }
+    return column - partnerColumn_ != offset ||
+           pieces_.Bytes(piece_.start, piece_.end) !=
+               partner_.Bytes(partnerPiece_.start, partnerPiece_.end);
+  }
+
+  LinePieces pieces_;
+  Piece piece_;
+  bool hasPiece_ = false;
+  int64_t column_ = 0;  // where piece_ starts
+  int written_ = 0;     // of its columns, in the rows before
+  Reversal reversal_;
+  LinePieces partner_;
+  Piece partnerPiece_;
+  bool partnerHas_ = false;
+  int64_t partnerColumn_ = 0;
+  bool inReverse_ = false;
+  bool byForms_ = false;
+  std::vector<bool> formMarks_;
+};
+
+// Appends "number" right-aligned in kNumberWidth columns, then a blank.
+void AppendNumber(int64_t number, std::string* out) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  *--first = ' ';
+  do {
+    *--first = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (end - first < kNumberWidth + 1) {
+    *--first = ' ';
+  }
+  out->append(first, static_cast<std::size_t>(end - first));
+}
+
+int NumberColumns(int64_t number) {
+  int length = 1;
+  for (; number >= 10; number /= 10) {
+    ++length;
+  }
+  return std::max(length, kNumberWidth) + 1;
+}
+
+// One half of the rows of a line: its number and its text, row by row.
+class Half {
+ public:
+  Half(const LineText* line, int64_t number, int columns, Reversal reversal,
+       const LineText* partner)
+      : line_(line),
+        number_(number),
+        columns_(columns),
+        prefix_(line == nullptr ? 0 : NumberColumns(number)),
+        rows_(line == nullptr ? std::string_view() : ShownText(*line),
+              runState.characterSet, reversal,
+              partner == nullptr ? std::string_view() : ShownText(*partner)) {}
+
+  // Whether rows are left after the first.
+  bool More() const {
+    return line_ != nullptr && prefix_ < columns_ && !rows_.Done();
+  }
+
+  // Appends the half of the next row, wrapped or cut.
+  void AppendRow(bool first, bool wrap, std::string* out) {
+    if (line_ == nullptr || (!first && rows_.Done())) {
+      out->append(static_cast<std::size_t>(columns_), ' ');
+      return;
+    }
+    if (prefix_ >= columns_) {
+      // Only a number too wide for its half: it is cut as a text is.
+      std::string number;
+      AppendNumber(number_, &number);
+      *out += FitColumns(number, columns_, CharacterSet::Bytes);
+      return;
+    }
+    if (first) {
+      AppendNumber(number_, out);
+    } else {
+      out->append(static_cast<std::size_t>(prefix_ - 1), ' ');
+      *out += kContinuationMark;
+    }
+    if (wrap) {
+      rows_.AppendRow(columns_ - prefix_, out);
+    } else {
+      rows_.AppendCut(columns_ - prefix_, out);
+    }
+  }
+
+ private:
+  const LineText* line_;
+  int64_t number_;
+  int columns_;
+  int prefix_;
+  HalfRows rows_;
+};
+
 }  // namespace
 
-std::string FitColumns(std::string_view text, int columns, CharacterSet set,
-                       const std::vector<bool>& reversed) {
-  if (columns <= 0) {
-    return std::string();
-  }
-  const std::vector<ScreenColumn> laid = LayOutColumns(text, set, true, 0);
-  const std::size_t room = static_cast<std::size_t>(columns);
-  // A cut text keeps its last column for the mark.
-  const bool cut = laid.size() > room;
-  const std::size_t limit = cut ? room - 1 : room;
+std::string FitColumns(std::string_view text, int columns, CharacterSet set) {
   std::string out;
-  std::size_t used = 0;
-  bool inReverse = false;
-  auto reverse = [&](bool on) {
-    if (on != inReverse) {
-      out += on ? kReverse : kReverseOff;
-      inReverse = on;
-    }
-  };
-  for (std::size_t i = 0; i < laid.size();) {
-    // A character shows whole or not at all: a wide one that does not fit
-    // leaves its columns blank.
-    std::size_t span = 1;
-    while (!laid[i].tab && i + span < laid.size() && !laid[i + span].tab &&
-           laid[i + span].start == laid[i].start &&
-           laid[i + span].offset == laid[i].offset + static_cast<int>(span)) {
-      ++span;
-    }
-    if (i + span > limit) {
-      break;
-    }
-    reverse(i < reversed.size() && reversed[i]);
-    std::string_view bytes = text.substr(laid[i].start, laid[i].length);
-    if (laid[i].tab) {
-      out += ' ';
-    } else if (laid[i].control) {
-      out += VisibleText(bytes, set, kKeepTab);
-    } else {
-      out += bytes;
-    }
-    used = i + span;
-    i += span;
-  }
-  reverse(false);
-  out.append(limit - used, ' ');
-  if (cut) {
-    out += '>';
+  if (columns > 0) {
+    HalfRows(text, set, Reversal::None, {}).AppendCut(columns, &out);
   }
   return out;
 }
 
-std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
-                                   CharacterSet set, bool first) {
-  const std::string carets = ComparedCaretLine(a, b, set, true, 0);
-  const std::size_t own = LayOutColumns(first ? a : b, set, true, 0).size();
-  std::vector<bool> differs;
-  for (char caret : carets) {
-    if (caret == '\t') {
-      // Both lines hold a tab from here to the next stop: the same.
-      std::size_t stop = (differs.size() / kTabWidth + 1) * kTabWidth;
-      differs.resize(stop, false);
-    } else {
-      differs.push_back(caret == '^');
-    }
-  }
-  differs.resize(own, false);
-  return differs;
+std::vector<std::string> WrapColumns(std::string_view text, int columns,
+                                     CharacterSet set, Reversal reversal,
+                                     std::string_view partner) {
+  std::vector<std::string> rows;
+  HalfRows half(text, set, reversal, partner);
+  do {
+    rows.emplace_back();
+    half.AppendRow(columns, &rows.back());
+  } while (!half.Done());
+  return rows;
 }
 
 SideBySide::SideBySide(int width, bool colour, InputLabels labels)
@@ -104,7 +438,7 @@ SideBySide::SideBySide(int width, bool colour, InputLabels labels)
 
 void SideBySide::SetRunSwitches() {
   runState.keptText = KeptText::WholeText;
-  runState.contextLines = kSideBySideContext;
+  runState.contextLines = kSideBySideKept;
 }
 
 void SideBySide::StartReport() {
@@ -112,9 +446,8 @@ void SideBySide::StartReport() {
   const int right = width_ - 3 - left;
   const CharacterSet set = runState.characterSet;
   std::string row =
-      FitColumns(PatchName(fileA.input, labels_.a).shown, left, set, {}) +
-      "   " +
-      FitColumns(PatchName(fileB.input, labels_.b).shown, right, set, {});
+      FitColumns(PatchName(fileA.input, labels_.a).shown, left, set) + "   " +
+      FitColumns(PatchName(fileB.input, labels_.b).shown, right, set);
   if (colour_) {
     row = std::string(kBold) + row + std::string(kReset);
   }
@@ -125,97 +458,129 @@ void SideBySide::WriteBinaryDifference(uint64_t) {
   ReportLine(FitColumns("Binary files " +
                             PatchName(fileA.input, labels_.a).shown + " and " +
                             PatchName(fileB.input, labels_.b).shown + " differ",
-                        width_, runState.characterSet, {}));
+                        width_, runState.characterSet));
 }
 
-void SideBySide::WriteRow(const LineText* a, int64_t numberA, const LineText* b,
-                          int64_t numberB, char marker) {
+void SideBySide::WriteRows(const LineText* a, int64_t numberA,
+                           const LineText* b, int64_t numberB, char marker) {
   const int left = (width_ - 3) / 2;
   const int right = width_ - 3 - left;
-  const CharacterSet set = runState.characterSet;
-  std::string_view textA = a == nullptr ? "" : ShownText(*a);
-  std::string_view textB = b == nullptr ? "" : ShownText(*b);
   // A line of a block differs where the caret line says; one that has no
   // partner differs in every column.
-  const bool marked = colour_ && marker != ' ';
-  auto half = [&](const LineText* line, std::string_view text, int64_t number,
-                  int columns, bool first) {
-    if (line == nullptr) {
-      return std::string(static_cast<std::size_t>(columns), ' ');
+  Reversal reversal = Reversal::None;
+  if (colour_ && marker != ' ') {
+    reversal = marker == '|' ? Reversal::AgainstPartner : Reversal::Whole;
+  }
+  const bool wrap = marker != ' ';
+  Half halfA(a, numberA, left, reversal, b);
+  Half halfB(b, numberB, right, reversal, a);
+  bool first = true;
+  do {
+    halfA.AppendRow(first, wrap, &row_);
+    const char between[3] = {' ', marker, ' '};
+    row_.append(between, 3);
+    halfB.AppendRow(first, wrap, &row_);
+    row_ += '\n';
+    first = false;
+    if (row_.size() >= kRowsWrittenAt) {
+      ReportText(row_);
+      row_.clear();
     }
-    std::string digits = std::to_string(number);
-    std::string prefix =
-        std::string(static_cast<std::size_t>(std::max<int>(
-                        0, kNumberWidth - static_cast<int>(digits.size()))),
-                    ' ') +
-        digits + " ";
-    if (static_cast<int>(prefix.size()) >= columns) {
-      // Only a number too wide for its half: it is cut as a text is.
-      return FitColumns(prefix, columns, set, {});
-    }
-    std::vector<bool> reversed;
-    if (marked) {
-      reversed = marker == '|'
-                     ? DifferingColumns(textA, textB, set, first)
-                     : std::vector<bool>(
-                           LayOutColumns(text, set, true, 0).size(), true);
-    }
-    return prefix + FitColumns(text, columns - static_cast<int>(prefix.size()),
-                               set, reversed);
-  };
-  ReportLine(half(a, textA, numberA, left, true) + " " + marker + " " +
-             half(b, textB, numberB, right, false));
+  } while (wrap && (halfA.More() || halfB.More()));
 }
 
 void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   const int64_t n = kSideBySideContext;
   // Shown: up to n lines after a block before the stretch, up to n before
-  // a block after it; the rest make one row.
-  const int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
-  const int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
+  // a block after it; the rest make one row, unless they are two or fewer.
+  int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
+  int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
+  int64_t folded = stretch.count - head - tail;
+  if (folded <= 2) {
+    head = stretch.count;
+    tail = 0;
+    folded = 0;
+  }
   auto show = [&](int64_t i) {
     const LinePair* pair = stretch.Pair(i);
-    WriteRow(&pair->a, stretch.firstA + i, &pair->b, stretch.firstB + i, ' ');
+    WriteRows(&pair->a, stretch.firstA + i, &pair->b, stretch.firstB + i, ' ');
   };
   for (int64_t i = 0; i < head; ++i) {
     show(i);
   }
-  const int64_t folded = stretch.count - head - tail;
   if (folded > 0) {
-    std::string note = "(" + std::to_string(folded) +
-                       (folded == 1 ? " equal line)" : " equal lines)");
-    ReportLine(
-        std::string(kNumberWidth + 1, ' ') +
-        FitColumns(note, width_ - kNumberWidth - 1, runState.characterSet, {}));
+    std::string note = "(" + std::to_string(folded) + " equal lines)";
+    row_.append(kNumberWidth + 1, ' ');
+    row_ += FitColumns(note, width_ - kNumberWidth - 1, runState.characterSet);
+    row_ += '\n';
   }
   for (int64_t i = stretch.count - tail; i < stretch.count; ++i) {
     show(i);
   }
+  ReportText(row_);
+  row_.clear();
 }
 
 void SideBySide::WriteBlock(const Block& block) {
   WriteStretch(*block.before, true);
   blockSeen_ = true;
+  const int64_t countA = block.a.lineCount;
+  const int64_t countB = block.b.lineCount;
+  std::vector<PairedLines> pairs;
+  if (BlockIsAligned(countA, countB)) {
+    std::vector<std::string_view> texts[2];
+    const BlockSide* sides[2] = {&block.a, &block.b};
+    for (int s = 0; s < 2; ++s) {
+      const LineNode* node = sides[s]->head;
+      for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
+        texts[s].push_back(ShownText(TextOf(node)));
+      }
+    }
+    pairs = PairBlockLines(texts[0], texts[1]);
+  }
+  // The lines walked in order of both files: the pairs, and the lines
+  // before and after them that stand alone.
   const LineNode* nodeA = block.a.head;
   const LineNode* nodeB = block.b.head;
-  const int64_t rows = std::max(block.a.lineCount, block.b.lineCount);
-  for (int64_t i = 0; i < rows; ++i) {
-    const bool hasA = i < block.a.lineCount;
-    const bool hasB = i < block.b.lineCount;
-    LineText textA;
-    LineText textB;
-    if (hasA) {
-      textA = TextOf(nodeA);
+  int64_t nextA = 0;
+  int64_t nextB = 0;
+  auto write = [&](bool takeA, bool takeB) {
+    LineText a;
+    LineText b;
+    if (takeA) {
+      a = TextOf(nodeA);
       nodeA = nodeA->next;
     }
-    if (hasB) {
-      textB = TextOf(nodeB);
+    if (takeB) {
+      b = TextOf(nodeB);
       nodeB = nodeB->next;
     }
-    WriteRow(hasA ? &textA : nullptr, block.a.firstLine + i,
-             hasB ? &textB : nullptr, block.b.firstLine + i,
-             hasA && hasB ? '|' : (hasA ? '<' : '>'));
+    WriteRows(takeA ? &a : nullptr, block.a.firstLine + nextA,
+              takeB ? &b : nullptr, block.b.firstLine + nextB,
+              takeA && takeB ? '|' : (takeA ? '<' : '>'));
+    nextA += takeA;
+    nextB += takeB;
+  };
+  auto alone = [&](int64_t toA, int64_t toB) {
+    while (nextA < toA) {
+      write(true, false);
+    }
+    while (nextB < toB) {
+      write(false, true);
+    }
+  };
+  if (pairs.empty()) {
+    while (nextA < countA && nextB < countB) {
+      write(true, true);
+    }
   }
+  for (const PairedLines& pair : pairs) {
+    alone(pair.a, pair.b);
+    write(true, true);
+  }
+  alone(countA, countB);
+  ReportText(row_);
+  row_.clear();
 }
 
 void SideBySide::EndReport(const EqualStretch& after) {

@@ -15,15 +15,22 @@ namespace duotext {
 // The two files side by side, in rows of exactly "width" columns: file a
 // in the left half, file b in the right, each line with its number, and
 // between the halves a marker column: "|" for a pair of a block, "<" for
-// a line only file a has there, ">" for one only file b has. Every line of
-// a block is shown; of the equal lines between blocks, three next to each
-// block, the others folded into one row that says how many. Tabs are
-// expanded, characters take their display width, control characters show
-// in their visible form, and a line wider than its half ends with ">" in
-// the half's last column. With colour, the columns in which the lines of
-// a pair differ (as the caret line has them) are in reverse video.
+// a line only file a has there, ">" for one only file b has. In a block
+// whose sides have different numbers of lines, the lines that share the
+// most stand side by side (PairBlockLines). Every character of a block's
+// lines is shown: a line wider than its half goes on in the rows below
+// it, the number column blank but for kContinuationMark before the text.
+// Of the equal lines between blocks, three next to each block are shown,
+// cut with kCutMark in the half's last column where they are wider; the
+// others are folded into one row that says how many, where they are more
+// than two. Tabs are expanded, characters take their display width, a
+// zero-width character takes no column, control characters show in their
+// visible form. With colour, the columns in which the lines of a pair
+// differ (as the caret line has them) are in reverse video, on every row
+// of the pair, and a line without a partner is reversed whole.
+// Each row is laid out in O(width) time and memory, however long its line.
 // REQUIRES: records keep their lines whole (KeptText::WholeText) and
-// runState.contextLines is kSideBySideContext.
+// runState.contextLines is kSideBySideKept.
 class SideBySide : public ReportWriter {
  public:
   SideBySide(int width, bool colour, InputLabels labels);
@@ -43,34 +50,50 @@ class SideBySide : public ReportWriter {
 
  private:
   void WriteStretch(const EqualStretch& stretch, bool blockAfter);
-  void WriteRow(const LineText* a, int64_t numberA, const LineText* b,
-                int64_t numberB, char marker);
+  // The rows of one line of each file (either may be null): a line of a
+  // block ("marker" not blank) on as many rows as it takes, an equal one
+  // on one row.
+  void WriteRows(const LineText* a, int64_t numberA, const LineText* b,
+                 int64_t numberB, char marker);
 
   int width_;
   bool colour_;
   InputLabels labels_;
   bool blockSeen_ = false;
+  std::string row_;  // the rows being built, written out together
 };
 
-// The equal lines shown next to each block.
+// The equal lines shown next to each block, and how many the comparison
+// keeps there: a stretch of up to two more between them is shown whole.
 constexpr int kSideBySideContext = 3;
+constexpr int kSideBySideKept = kSideBySideContext + 2;
 
 // The narrowest row: each half holds a line number and a column of text.
 constexpr int kNarrowestSideBySide = 20;
 
+// The mark in the last column of a half whose text goes on past it, and
+// the mark before the text on a row that goes on with a line.
+constexpr char kCutMark = '~';
+constexpr char kContinuationMark = '+';
+
 // Returns "text" laid out in exactly "columns" screen columns under
 // "set": tabs expanded, control characters in their visible form, blanks
 // after it; a text wider than that is cut before its last column, which
-// then holds ">". Where "reversed" is not empty, the columns it marks
-// (from the text's first) are in reverse video.
-std::string FitColumns(std::string_view text, int columns, CharacterSet set,
-                       const std::vector<bool>& reversed);
+// then holds kCutMark.
+std::string FitColumns(std::string_view text, int columns, CharacterSet set);
 
-// The columns, from the first of "a" and "b", in which the two differ by
-// the caret rule (CaretLine), for "a" when "first", else for "b": a column
-// only one of them reaches differs.
-std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
-                                   CharacterSet set, bool first);
+// How a wrapped line is marked in reverse video: not at all, whole (a
+// line without a partner), or where it differs from its partner.
+enum class Reversal { None, Whole, AgainstPartner };
+
+// Returns the rows of exactly "columns" columns that show all of "text"
+// under "set" (none for an empty text), each as many whole characters as
+// fit, blanks after them; a character wider than all the columns shows
+// as kCutMark, a control character's visible form goes on in the next
+// row. Reverse video as "reversal" says, against "partner".
+std::vector<std::string> WrapColumns(std::string_view text, int columns,
+                                     CharacterSet set, Reversal reversal,
+                                     std::string_view partner);
 
 }  // namespace duotext
 

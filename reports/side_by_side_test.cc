@@ -25,54 +25,120 @@ TEST(FitColumnsTest, ExactlyTheColumnsGiven) {
       {"padded", "abc", 6, CharacterSet::Bytes, "abc   "},
       {"exactly", "abcdef", 6, CharacterSet::Bytes, "abcdef"},
       {"cut, its mark in the last column", "abcdefg", 6, CharacterSet::Bytes,
-       "abcde>"},
+       "abcde~"},
       {"a tab to the next stop", "a\tb", 12, CharacterSet::Bytes,
        "a       b   "},
-      {"a tab cut", "a\tb", 5, CharacterSet::Bytes, "a   >"},
+      {"a tab cut", "a\tb", 5, CharacterSet::Bytes, "a   ~"},
       {"wide characters", kanji, 5, CharacterSet::MultiByte, kanji + " "},
       {"a wide character that does not fit leaves its columns blank",
-       "x" + kanji + "y", 5, CharacterSet::MultiByte, "x\xe6\xbc\xa2 >"},
+       "x" + kanji + "y", 5, CharacterSet::MultiByte, "x\xe6\xbc\xa2 ~"},
       {"a control character in its visible form", "a\x1b[2Jb", 8,
        CharacterSet::Bytes, "a^[[2Jb "},
       {"a UTF-8 character in the C locale, byte by byte", "\xc3\xa9", 3,
        CharacterSet::Bytes, "\xc3\xa9 "},
       {"a C1 control in UTF-8", "a\xc2\x9b", 6, CharacterSet::MultiByte,
        "a\\x9b "},
+      // A zero-width character takes no column, wherever it stands, and a
+      // tab is never written as it stands.
+      {"a combining mark first, then a tab", "\xcc\x81\tx", 10,
+       CharacterSet::MultiByte, "\xcc\x81        x "},
+      {"a combining mark after a tab, then a tab", "\t\xcc\x81\tx", 18,
+       CharacterSet::MultiByte, "        \xcc\x81        x "},
+      {"a combining mark with its character", "e\xcc\x81!", 3,
+       CharacterSet::MultiByte, "e\xcc\x81! "},
+      {"a combining mark at the end", "ab\xcc\x81\xe2\x80\x8b", 2,
+       CharacterSet::MultiByte, "ab\xcc\x81\xe2\x80\x8b"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.expected, FitColumns(c.text, c.columns, c.set, {})) << c.what;
+    EXPECT_EQ(c.expected, FitColumns(c.text, c.columns, c.set)) << c.what;
   }
   std::setlocale(LC_CTYPE, "C");
 }
 
-TEST(FitColumnsTest, DifferingColumnsInReverseVideo) {
+// The rows a half wraps a line into: every character shown, whole, in
+// rows of exactly the columns given; the columns that differ from the
+// partner in reverse video on every row.
+TEST(WrapColumnsTest, EveryCharacterOnRowsOfTheHalfsWidth) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  const std::string kanji = "\xe6\xbc\xa2";  // two columns
+  const std::string acute = "\xcc\x81";      // none
   static const struct {
-    const char* a;
-    const char* b;
+    const char* what;
+    std::string text;
     int columns;
-    const char* expectedA;
-    const char* expectedB;
+    Reversal reversal;
+    std::string partner;
+    std::vector<std::string> expected;
   } kCases[] = {
-      {"Butter", "Buttermilk", 12, "Butter      ",
-       "Butter\x1b[7mmilk\x1b[27m  "},
-      {"Cheese", "Cheddar", 8, "Che\x1b[7mese\x1b[27m  ",
-       "Che\x1b[7mddar\x1b[27m "},
-      // Tabs that start in one column in both are the same.
-      {"\tx", "\ty", 10, "        \x1b[7mx\x1b[27m ",
-       "        \x1b[7my\x1b[27m "},
-      {"same", "same", 4, "same", "same"},
+      {"an empty line: one row of blanks", "", 3, Reversal::None, "", {"   "}},
+      {"plain text on rows of 4",
+       "abcdefghij",
+       4,
+       Reversal::None,
+       "",
+       {"abcd", "efgh", "ij  "}},
+      {"a tab goes on across the row's end",
+       "abc\tx",
+       5,
+       Reversal::None,
+       "",
+       {"abc  ", "   x "}},
+      {"a wide character goes whole to the next row",
+       "abc" + kanji + "d",
+       4,
+       Reversal::None,
+       "",
+       {"abc ", kanji + "d "}},
+      {"a combining mark stays with its character at a row's end",
+       "ab" + acute + "cd",
+       2,
+       Reversal::None,
+       "",
+       {"ab" + acute, "cd"}},
+      {"a visible form wider than the row goes on",
+       "\xc2\x9b",
+       3,
+       Reversal::None,
+       "",
+       {"\\x9", "b  "}},
+      {"a wide character wider than the row cannot show",
+       kanji + "a",
+       1,
+       Reversal::None,
+       "",
+       {"~", "a"}},
+      {"the differing columns, on the continuation row too",
+       "abcdefgh",
+       5,
+       Reversal::AgainstPartner,
+       "abXdefgY",
+       {"ab\x1b[7mc\x1b[27mde", "fg\x1b[7mh\x1b[27m  "}},
+      {"columns only this line reaches",
+       "abcdef",
+       4,
+       Reversal::AgainstPartner,
+       "abc",
+       {"abc\x1b[7md\x1b[27m", "\x1b[7mef\x1b[27m  "}},
+      {"tabs starting in one column are alike",
+       "\tx",
+       6,
+       Reversal::AgainstPartner,
+       "\ty",
+       {"      ", "  \x1b[7mx\x1b[27m   "}},
+      {"a line alone, reversed whole",
+       "abcdef",
+       4,
+       Reversal::Whole,
+       "",
+       {"\x1b[7mabcd\x1b[27m", "\x1b[7mef\x1b[27m  "}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.expectedA,
-              FitColumns(c.a, c.columns, CharacterSet::Bytes,
-                         DifferingColumns(c.a, c.b, CharacterSet::Bytes, true)))
-        << c.a;
-    EXPECT_EQ(
-        c.expectedB,
-        FitColumns(c.b, c.columns, CharacterSet::Bytes,
-                   DifferingColumns(c.a, c.b, CharacterSet::Bytes, false)))
-        << c.b;
+    EXPECT_EQ(c.expected,
+              WrapColumns(c.text, c.columns, CharacterSet::MultiByte,
+                          c.reversal, c.partner))
+        << c.what;
   }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(HunkRangeTest, AsDiffCountsThem) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "differencing/line_buffer.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/colours.h"
+#include "reports/line_pairing.h"
+#include "support/patch_name.h"
 #include "support/terminal_text.h"
 
 namespace duotext {
@@ -57,13 +60,14 @@ void UnifiedDiff::StartReport() {}
 
 void UnifiedDiff::WriteBinaryDifference(uint64_t) {
   ReportText("Binary files ");
-  ReportText(PatchName(fileA.input, labels_.a).shown);
+  ReportText(QuotedPatchName(PatchName(fileA.input, labels_.a).name));
   ReportText(" and ");
-  ReportText(PatchName(fileB.input, labels_.b).shown);
+  ReportText(QuotedPatchName(PatchName(fileB.input, labels_.b).name));
   ReportLine(" differ");
 }
 
-void UnifiedDiff::AddLine(char mark, std::string_view line) {
+void UnifiedDiff::AddLine(char mark, std::string_view line,
+                          std::size_t markFrom, std::size_t markTo) {
   // A line without its line end is the last of its file: patch is told
   // so on a line of its own.
   const bool ended = !line.empty() && line.back() == '\n';
@@ -76,13 +80,25 @@ void UnifiedDiff::AddLine(char mark, std::string_view line) {
   }
   body_ += colour;
   body_ += mark;
-  if (runState.showControls &&
-      HoldsControls(line, runState.characterSet, kKeepTab)) {
-    // On a terminal a compared file must not drive it; a patch into a
-    // file or a pipe holds its lines byte for byte.
-    body_ += VisibleText(line, runState.characterSet, kKeepTab);
+  auto put = [&](std::string_view text) {
+    if (runState.showControls &&
+        HoldsControls(text, runState.characterSet, kKeepTab)) {
+      // On a terminal a compared file must not drive it; a patch into a
+      // file or a pipe holds its lines byte for byte.
+      body_ += VisibleText(text, runState.characterSet, kKeepTab);
+    } else {
+      body_ += text;
+    }
+  };
+  markTo = std::min(markTo, line.size());
+  if (markFrom < markTo) {
+    put(line.substr(0, markFrom));
+    body_ += kReverse;
+    put(line.substr(markFrom, markTo - markFrom));
+    body_ += kReverseOff;
+    put(line.substr(markTo));
   } else {
-    body_ += line;
+    put(line);
   }
   if (!colour.empty()) {
     body_ += kReset;
@@ -133,10 +149,9 @@ void UnifiedDiff::CloseHunk() {
     for (const auto& [mark, name] :
          {std::pair{"--- ", PatchName(fileA.input, labels_.a)},
           std::pair{"+++ ", PatchName(fileB.input, labels_.b)}}) {
-      std::string line = mark + name.shown;
-      if (!name.stamp.empty()) {
-        line += "\t" + name.stamp;
-      }
+      // Names are data for patch and git apply: quoted as they read them,
+      // never in the visible form of the other reports.
+      std::string line = mark + PatchHeaderName(name.name, name.stamp);
       std::string header;
       AppendColoured(&header, colour_ ? kBold : "", line);
       ReportText(header);
@@ -164,6 +179,10 @@ void UnifiedDiff::WriteBlock(const Block& block) {
     }
     OpenHunk(block, before);
   }
+  if (colour_) {
+    AddMarkedLines(block);
+    return;
+  }
   const LineNode* node = block.a.head;
   for (int64_t i = 0; i < block.a.lineCount; ++i, node = node->next) {
     AddLine('-', TextOf(node).kept);
@@ -171,6 +190,65 @@ void UnifiedDiff::WriteBlock(const Block& block) {
   node = block.b.head;
   for (int64_t i = 0; i < block.b.lineCount; ++i, node = node->next) {
     AddLine('+', TextOf(node).kept);
+  }
+}
+
+void UnifiedDiff::AddMarkedLines(const Block& block) {
+  // Each line beside its partner (PairBlockLines), the bytes between
+  // what the two share at their ends marked, whole characters; a line
+  // that shares nothing with its partner, or has none, is not marked.
+  std::vector<std::string_view> lines[2];
+  const BlockSide* sides[2] = {&block.a, &block.b};
+  for (int s = 0; s < 2; ++s) {
+    const LineNode* node = sides[s]->head;
+    for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
+      lines[s].push_back(TextOf(node).kept);
+    }
+  }
+  auto content = [](std::string_view line) {
+    return line.substr(0, line.size() - (line.ends_with('\n') ? 1 : 0));
+  };
+  std::vector<std::string_view> texts[2];
+  for (int s = 0; s < 2; ++s) {
+    for (std::string_view line : lines[s]) {
+      texts[s].push_back(content(line));
+    }
+  }
+  std::vector<int64_t> partners[2] = {
+      std::vector<int64_t>(lines[0].size(), -1),
+      std::vector<int64_t>(lines[1].size(), -1)};
+  for (const PairedLines& pair : PairBlockLines(texts[0], texts[1])) {
+    partners[0][pair.a] = pair.b;
+    partners[1][pair.b] = pair.a;
+  }
+  const bool multiByte = runState.characterSet == CharacterSet::MultiByte;
+  auto continuation = [&](std::string_view text, std::size_t at) {
+    return multiByte && at < text.size() &&
+           (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  for (int s = 0; s < 2; ++s) {
+    for (std::size_t i = 0; i < lines[s].size(); ++i) {
+      const int64_t partner = partners[s][i];
+      std::string_view own = texts[s][i];
+      SharedEnds ends;
+      if (partner >= 0) {
+        ends = SharedEndsOf(own, texts[1 - s][partner]);
+      }
+      if (ends.prefix + ends.suffix == 0) {
+        // Nothing in common: marking all of it would say nothing more.
+        AddLine(s == 0 ? '-' : '+', lines[s][i]);
+        continue;
+      }
+      std::size_t from = ends.prefix;
+      std::size_t to = own.size() - ends.suffix;
+      while (from > 0 && continuation(own, from)) {
+        --from;
+      }
+      while (continuation(own, to)) {
+        ++to;
+      }
+      AddLine(s == 0 ? '-' : '+', lines[s][i], from, to);
+    }
   }
 }
 

@@ -39,7 +39,12 @@ class UnifiedDiff : public ReportWriter {
 
  private:
   void OpenHunk(const Block& block, const EqualStretch& before);
-  void AddLine(char mark, std::string_view line);
+  // "line" with the bytes [markFrom, markTo) in reverse video.
+  void AddLine(char mark, std::string_view line, std::size_t markFrom = 0,
+               std::size_t markTo = 0);
+  // The lines of "block" with colour: where each differs from its
+  // partner in reverse video.
+  void AddMarkedLines(const Block& block);
   void AddContext(const EqualStretch& stretch, int64_t from, int64_t to);
   void CloseHunk();
 

@@ -133,6 +133,27 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept) {
   return false;
 }
 
+ShownCharacter CharacterWalk::Next() {
+  CharWalk walk{text_, position_, sequenceBytesLeft_};
+  ScreenChar c = NextChar(&walk, set_, visibleControls_);
+  ShownCharacter shown;
+  shown.start = position_;
+  shown.length = c.length;
+  shown.code = c.code;
+  shown.tab = c.code == '\t' && c.length == 1;
+  shown.control = visibleControls_ && c.control && !shown.tab;
+  shown.width = shown.control ? VisibleWidth(c) : c.width;
+  position_ = walk.position;
+  sequenceBytesLeft_ = walk.sequenceBytesLeft;
+  return shown;
+}
+
+void AppendVisibleForm(unsigned code, std::string* out) {
+  ScreenChar c;
+  c.code = code;
+  AppendVisible(c, out);
+}
+
 std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
                                         bool visibleControls, int startColumn) {
   std::vector<ScreenColumn> columns;

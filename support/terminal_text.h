@@ -55,6 +55,47 @@ struct ScreenColumn {
 std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
                                         bool visibleControls, int startColumn);
 
+// One character of a text as a screen takes it, from CharacterWalk: its
+// bytes, the columns it takes as written ("width": 0 for a combining mark;
+// the visible form's for a control character, with visible controls), a
+// tab (one byte), and a control character's code.
+struct ShownCharacter {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  int width = 1;
+  bool tab = false;
+  bool control = false;
+  unsigned code = 0;
+};
+
+// Walks a text character by character as LayOutColumns reads it, in
+// constant memory: for a line too long to lay out whole.
+class CharacterWalk {
+ public:
+  CharacterWalk(std::string_view text, CharacterSet set, bool visibleControls)
+      : text_(text), set_(set), visibleControls_(visibleControls) {}
+  bool Done() const { return position_ >= text_.size(); }
+  std::size_t Position() const { return position_; }
+  // Steps over the next "count" bytes. REQUIRES: they are ASCII.
+  void SkipAscii(std::size_t count) { position_ += count; }
+  // Goes back to "position", to walk again from there. REQUIRES: the
+  // bytes from there are ASCII up to where the walk stands.
+  void BackToAscii(std::size_t position) { position_ = position; }
+  // The next character. REQUIRES: !Done().
+  ShownCharacter Next();
+
+ private:
+  std::string_view text_;
+  CharacterSet set_;
+  bool visibleControls_;
+  std::size_t position_ = 0;
+  std::size_t sequenceBytesLeft_ = 0;
+};
+
+// Appends the visible form of the control character with code "code"
+// ("^[", "^?", "\x9b") to "out".
+void AppendVisibleForm(unsigned code, std::string* out);
+
 }  // namespace duotext
 
 #endif  // DUOTEXT_SUPPORT_TERMINAL_TEXT_H_

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "tests/harness/ctype_locale.h"
+#include "testing/ctype_locale.h"
 
 namespace duotext {
 namespace {

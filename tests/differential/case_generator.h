@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/model/model.h"
+#include "testing/model.h"
 
 namespace duotext {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/model.h"
+#include "testing/program_runner.h"
 #include "tests/differential/case_generator.h"
 #include "tests/differential/parallel_cases.h"
-#include "tests/harness/program_runner.h"
-#include "tests/model/model.h"
 
 namespace duotext {
 namespace {

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/model.h"
+#include "testing/program_runner.h"
 #include "tests/differential/case_generator.h"
 #include "tests/differential/parallel_cases.h"
-#include "tests/harness/program_runner.h"
-#include "tests/model/model.h"
 
 namespace duotext {
 namespace {
@@ -193,10 +193,13 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   }
   FormRun form = RunForm(c, dir, extra, own, own.beside > 0);
   ModelResult model = RunModel(c.bytesA, c.bytesB, form.options);
-  // Heap exhaustion, like every stop of the program's own, is told in the
-  // report alone.
+  // Heap exhaustion, like every stop of the program's own, is told on
+  // standard error alone.
+  const std::string stop = model.exitStatus == 2
+                               ? " Run out of Heap storage. DUOTEXT aborted. \n"
+                               : "";
   if (form.run.out != form.expected || form.run.status != model.exitStatus ||
-      !form.run.err.empty()) {
+      form.run.err != stop) {
     failures << (own.unified >= 0 ? "unified diff:\n" : "side by side:\n")
              << Describe(form);
   } else if (own.unified >= 0 && form.run.out.starts_with("--- ") &&

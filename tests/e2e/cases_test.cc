@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -96,8 +96,8 @@ TEST_P(CaseTest, GivesExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseTest,
                          ::testing::ValuesIn(ListDirectory(DUOTEXT_CASES_DIR)),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& testInfo) {
+                           std::string name = testInfo.param;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });

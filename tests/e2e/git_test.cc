@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/hostile_names.h"
-#include "tests/harness/program_runner.h"
+#include "testing/hostile_names.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -432,10 +432,10 @@ TEST_F(GitTest, HostileNamesAreShownVisibly) {
   }
 }
 
-// A repository may hold an executable called duotext: the wrapper runs
-// the program beside it, else the one on the PATH, never one in the
-// current directory, whatever the PATH holds ("", "." and other relative
-// folders count for nothing).
+// A repository may hold an executable called duotext: the wrapper
+// compares in its own process and runs no program at all, so none in the
+// current directory or a relative folder of the PATH ("", ".", "bin")
+// ever runs, wherever the wrapper stands and however git finds it.
 TEST_F(GitTest, WrapperNeverRunsAProgramFromTheRepository) {
   const std::string planted = "#!/bin/sh\necho PLANTED\ntouch pwned\n";
   for (const char* name : {"duotext", "bin/duotext"}) {
@@ -443,51 +443,39 @@ TEST_F(GitTest, WrapperNeverRunsAProgramFromTheRepository) {
     std::ofstream(repo_ + "/" + name, std::ios::binary) << planted;
     ASSERT_EQ(0, chmod((repo_ + "/" + name).c_str(), 0755));
   }
-  // The wrapper alone in a folder, and a folder with only the program.
+  // The wrapper alone in a folder, no program beside it.
   const std::string alone = dir_ + "/alone";
-  const std::string onlyProgram = dir_ + "/program";
-  const std::string copy = "mkdir '" + alone + "' '" + onlyProgram +
-                           "' && cp '" + BuildDirectory() + "/duotext-git' '" +
-                           alone + "/' && ln -s '" DUOTEXT_BINARY "' '" +
-                           onlyProgram + "/duotext'";
+  const std::string copy = "mkdir '" + alone + "' && cp '" + BuildDirectory() +
+                           "/duotext-git' '" + alone + "/'";
   ASSERT_EQ(0, system(copy.c_str()));
   const std::string build = BuildDirectory();
   const struct {
     const char* what;
     std::string wrapper;  // as GIT_EXTERNAL_DIFF names it
     std::string path;
-    bool compares;
   } kCases[] = {
-      {"a bare name the shell finds", "bash duotext-git",
-       build + ":/usr/bin:/bin", true},
-      {"a bare name, the current directory on the PATH", "bash duotext-git",
-       ":.:bin:" + build + ":/usr/bin:/bin", true},
-      {"by its path, the program on the PATH", alone + "/duotext-git",
-       "::.:bin:" + onlyProgram + ":/usr/bin:/bin", true},
-      {"by its path, no program to be had", alone + "/duotext-git",
-       ".::bin:/usr/bin:/bin", false},
+      {"a bare name git finds on the PATH", "duotext-git",
+       build + ":/usr/bin:/bin"},
+      {"a bare name, the current directory on the PATH", "duotext-git",
+       ":.:bin:" + build + ":/usr/bin:/bin"},
+      {"by its path, alone in its folder", alone + "/duotext-git",
+       "::.:bin:/usr/bin:/bin"},
   };
   for (const auto& c : kCases) {
     ProgramCall call = GitCall({"diff", "--", "f.txt"}, "", "", c.path);
     call.environment.push_back("GIT_EXTERNAL_DIFF=" + c.wrapper);
+    // Where git would colour, the wrapper decides as git would without
+    // running a git of the repository's.
+    call.environment.push_back("GIT_PAGER_IN_USE=1");
+    call.environment.push_back("TERM=xterm");
     ProgramRun run = RunBuiltProgram(call);
     EXPECT_EQ(std::string::npos, run.out.find("PLANTED")) << c.what;
     struct stat info;
     EXPECT_NE(0, stat((repo_ + "/pwned").c_str(), &info)) << c.what;
-    if (c.compares) {
-      EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
-      EXPECT_NE(std::string::npos, run.out.find("   b    2  TWO\n"))
-          << c.what << "\n"
-          << run.out;
-    } else {
-      EXPECT_NE(0, run.status) << c.what;
-      EXPECT_EQ("", run.out) << c.what;
-      EXPECT_TRUE(run.err.starts_with(
-          "duotext-git: duotext is neither beside this script nor on the "
-          "PATH\n"))
-          << c.what << "\n"
-          << run.err;
-    }
+    EXPECT_EQ(0, run.status) << c.what << "\n" << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("   b    2  TWO\n"))
+        << c.what << "\n"
+        << run.out;
   }
 }
 
@@ -519,6 +507,150 @@ TEST_F(GitTest, DifftoolRunsTheProgramOnEachChangedFile) {
   ProgramRun run = Git({"difftool", "-y", "-x", "duotext", "--", "same.txt"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.out);
+}
+
+// The patches of DUOTEXT_GIT_OPTIONS=/U turn each commit's tree into the
+// next one's exactly, through git apply and through patch -p1 alike: a
+// change past the 140th column, in trailing blanks only, in line ends
+// only, before a final Ctrl-Z with and without a line end after it, on
+// paths whose names hold a line feed, a tab, a blank, a leading quote, a
+// backslash and UTF-8, renamed too. Beside them stand decoys named as the
+// visible or the cut forms of those names would be: no patch touches
+// them. A commit whose changes are all in bytes gets hunks, never a bare
+// "diff --git" and "index".
+TEST_F(GitTest, PatchesTurnEachCommitIntoTheNext) {
+  const std::string scratch = dir_ + "/scratch";
+  ASSERT_EQ(0, mkdir(scratch.c_str(), 0755));
+  auto git = [&](std::vector<std::string> words,
+                 const std::string& where = "") {
+    return RunBuiltProgram(
+        GitCall(std::move(words), "/U", where.empty() ? scratch : where));
+  };
+  ASSERT_EQ(0, git({"init", "-q", "-b", "main"}).status);
+  const std::string past140 = std::string(150, 'x');
+  const std::vector<std::string> kHostile = {
+      "new\nline.txt", "tab\there.txt",   "sp ace.txt",
+      "\"quote.txt",   "back\\slash.txt", "\xc3\xbcnicode \xc3\xa9.txt"};
+  // Decoys: the visible forms, the names cut at the blank, the quoted
+  // forms read as plain names.
+  const std::vector<std::string> kDecoys = {
+      "new^Jline.txt",    "tab^Ihere.txt",     "sp", "quote.txt", "back",
+      "\\303\\274nicode", "\"new\\nline.txt\""};
+  // Each commit: the files it writes (a name and its bytes) and the paths
+  // it renames before writing.
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::vector<std::string> removed = {};
+  } kCommits[] = {
+      {{{"long.txt", "a\n" + past140 + "1\nz\n"},
+        {"blanks.txt", "a\nb\nc\n"},
+        {"ends.txt", "a\nb\nc\n"},
+        {"ctrlz.txt", "a\nb\x1a"},
+        {"ctrlz-ended.txt", "a\nb\x1a\n"}},
+       {}},
+      {{{"long.txt", "a\n" + past140 + "2\nz\n"},
+        {"blanks.txt", "a\nb \nc\n"},
+        {"ends.txt", "a\r\nb\r\nc\r\n"},
+        {"ctrlz.txt", "a\nc\x1a"},
+        {"ctrlz-ended.txt", "a\nc\x1a\n"},
+        {"added\nnew \xc3\xa9.txt", "added\n"}},
+       {}},
+      // Only bytes that a comparison of lines up to their blanks, their
+      // line ends or their 140th column would not see.
+      {{{"long.txt", "a\n" + past140 + "3\nz\n"},
+        {"blanks.txt", "a\nb\t\nc\n"},
+        {"ends.txt", "a\nb\r\nc"},
+        {"ctrlz.txt", "a\nc"},
+        {"ctrlz-ended.txt", "a\nc\x1a"}},
+       {}},
+      {{},
+       {{"sp ace.txt", "new\nname 2.txt"}, {"\"quote.txt", "q\tq.txt"}},
+       {"added\nnew \xc3\xa9.txt"}},
+  };
+  for (const std::string& name : kDecoys) {
+    std::ofstream(scratch + "/" + name, std::ios::binary) << "decoy\n";
+  }
+  int round = 0;
+  for (const auto& commit : kCommits) {
+    ++round;
+    std::vector<std::pair<std::string, std::string>> files = commit.files;
+    for (const std::string& name : kHostile) {
+      // Each file's lines its own, so that git pairs a rename as made.
+      files.emplace_back(
+          name, name + "\nround " + std::to_string(round) + "\nlast\n");
+    }
+    for (const auto& [from, to] : commit.renames) {
+      ASSERT_EQ(0, git({"mv", from, to}).status);
+      for (auto& file : files) {
+        if (file.first == from) {
+          file.first = to;
+        }
+      }
+    }
+    for (const auto& [name, bytes] : files) {
+      std::ofstream(scratch + "/" + name, std::ios::binary) << bytes;
+    }
+    for (const std::string& name : commit.removed) {
+      ASSERT_EQ(0, unlink((scratch + "/" + name).c_str())) << name;
+    }
+    ASSERT_EQ(0, git({"add", "-A"}).status);
+    ASSERT_EQ(0, git({"commit", "-q", "-m", std::to_string(round)}).status);
+  }
+  for (int i = 1; i < round; ++i) {
+    // Commits by their names: HEAD in a worktree is another commit.
+    auto commitName = [&](int back) {
+      std::string name = git({"rev-parse", "HEAD~" + std::to_string(back)}).out;
+      return name.substr(0, name.find('\n'));
+    };
+    const std::string from = commitName(round - i);
+    const std::string to = commitName(round - i - 1);
+    ProgramRun made =
+        git({"-c", "diff.external=duotext-git", "diff", "-M", from, to});
+    ASSERT_EQ(0, made.status) << made.err;
+    EXPECT_EQ("", made.err) << i;
+    const std::string patch = dir_ + "/" + std::to_string(i) + ".patch";
+    std::ofstream(patch, std::ios::binary) << made.out;
+    // Every "diff --git" of a changed file is followed by its hunks.
+    for (std::size_t at = made.out.find("index "); at != std::string::npos;
+         at = made.out.find("\nindex ", at + 1)) {
+      std::size_t next = made.out.find("\ndiff --git ", at);
+      EXPECT_NE(std::string::npos,
+                made.out.substr(at, next - at).find("\n@@ -"))
+          << i << "\n"
+          << Escaped(made.out);
+    }
+    for (const bool byPatch : {false, true}) {
+      const std::string what =
+          std::to_string(i) + (byPatch ? " by patch -p1" : " by git apply");
+      const std::string tree = dir_ + "/tree";
+      ASSERT_EQ(0, system(("rm -rf '" + tree + "'").c_str()));
+      ASSERT_EQ(0,
+                git({"worktree", "add", "-q", "--detach", tree, from}).status);
+      ProgramCall apply = GitCall({"apply", patch}, "", tree);
+      if (byPatch) {
+        apply.words = {"patch", "-s", "-p1", "-i", patch};
+      }
+      ProgramRun applied = RunBuiltProgram(apply);
+      EXPECT_EQ(0, applied.status)
+          << what << "\n"
+          << applied.out << applied.err << Escaped(made.out);
+      // The tree is the next commit's: every file, no decoy touched, no
+      // file left over.
+      ASSERT_EQ(0, git({"add", "-A"}, tree).status);
+      ProgramRun left = git({"diff", "--cached", "--name-status", to}, tree);
+      EXPECT_EQ("", left.out) << what << "\n" << Escaped(made.out);
+      ASSERT_EQ(0, git({"worktree", "remove", "--force", tree}).status);
+    }
+  }
+  // A rule of the user's that makes the changed lines equal leaves a path
+  // with nothing to patch: no line at all for it, not a bare header.
+  ProgramRun ruled = RunBuiltProgram(
+      GitCall({"-c", "diff.external=duotext-git", "diff", "HEAD~3", "HEAD~2",
+               "--", "ends.txt", "long.txt"},
+              "/U /T:OFF /W:140", scratch));
+  EXPECT_EQ(0, ruled.status) << ruled.err;
+  EXPECT_EQ("", ruled.out) << Escaped(ruled.out);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
-#include "tests/harness/pseudo_terminal.h"
-#include "tests/harness/temp_directory_test.h"
+#include "testing/program_runner.h"
+#include "testing/pseudo_terminal.h"
+#include "testing/temp_directory_test.h"
 
 namespace duotext {
 namespace {

@@ -3,7 +3,7 @@
 // line and the environment, and the input/output diagnostic, into files
 // and on a pseudo-terminal. Each is shown in its visible form, byte for
 // byte as expected, and no raw control byte comes out.
-#include "tests/harness/hostile_names.h"
+#include "testing/hostile_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
-#include "tests/model/model.h"
+#include "testing/model.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {

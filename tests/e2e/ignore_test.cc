@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
-#include "tests/model/model.h"
+#include "testing/program_runner.h"
+#include "testing/model.h"
 
 namespace duotext {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {

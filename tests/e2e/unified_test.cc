@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -236,14 +236,18 @@ TEST_F(UnifiedTest, HeaderNamesLabelsAndColour) {
     std::string expected;
   } kCases[] = {
       {"names as typed", {"a", "./b", "/U"}, {}, Header("a", "./b") + hunk},
-      {"a name made visible",
+      {"a name quoted as patch reads it",
        {"a", "line\nbreak", "/U"},
        {},
-       Header("a", "line^Jbreak") + hunk},
+       Header("a", "\"line\\nbreak\"") + hunk},
       {"labels, unstamped",
        {"a", "b", "/U"},
        {"DUOTEXT_LABEL_A=a/src/x.c", "DUOTEXT_LABEL_B=b/src/\x1b.c"},
-       "--- a/src/x.c\n+++ b/src/^[.c\n" + hunk},
+       "--- a/src/x.c\n+++ \"b/src/\\033.c\"\n" + hunk},
+      {"a label with a blank ends at a tab",
+       {"a", "b", "/U"},
+       {"DUOTEXT_LABEL_A=a/sp ace.txt", "DUOTEXT_LABEL_B=b/sp ace.txt"},
+       "--- a/sp ace.txt\t\n+++ b/sp ace.txt\t\n" + hunk},
       {"colour as diff --color gives it",
        {"a", "b", "/U", "/C"},
        {},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/harness/program_runner.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {

@@ -1,0 +1,494 @@
+// The indexed search against the search that tries every position: on
+// many generated pairs both must write the same report, take the same
+// records and end the same way.
+
+#include "differencing/search_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "differencing/match_search.h"
+#include "testing/compare_text.h"
+#include "testing/paired_runs.h"
+
+namespace duotext {
+namespace {
+
+// A file of 0 to 40 lines over a small alphabet, so that equal lines
+// abound; some lines carry trailing blanks, so TRAILING matters.
+std::string RandomFile(std::mt19937* random, int alphabet) {
+  // The two long lines agree in their first 140 characters: equal.
+  static const std::string kLines[] = {"a",
+                                       "b",
+                                       "c",
+                                       "",
+                                       "a ",
+                                       "d",
+                                       "b  ",
+                                       std::string(150, 'l'),
+                                       std::string(140, 'l') + "x"};
+  int count = std::uniform_int_distribution<int>(0, 40)(*random);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text +=
+        kLines[std::uniform_int_distribution<int>(0, alphabet - 1)(*random)];
+    text += "\r\n";
+  }
+  return text;
+}
+
+Pair RandomPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-3, -1, 0, 1, 1, 2, 2, 3, 4, 6};
+  Pair pair;
+  int alphabet = std::uniform_int_distribution<int>(2, 9)(*random);
+  pair.a = RandomFile(random, alphabet);
+  if (std::uniform_int_distribution<int>(0, 3)(*random) == 0) {
+    // A near copy: a few lines changed, inserted or dropped.
+    pair.b = pair.a;
+    int edits = std::uniform_int_distribution<int>(1, 4)(*random);
+    for (int i = 0; i < edits && !pair.b.empty(); ++i) {
+      std::size_t at = std::uniform_int_distribution<std::size_t>(
+          0, pair.b.size() - 1)(*random);
+      at = pair.b.rfind('\n', at);
+      at = at == std::string::npos ? 0 : at + 1;
+      pair.b.insert(at, "e\r\n");
+    }
+  } else {
+    pair.b = RandomFile(random, alphabet);
+  }
+  pair.switches.matchCriterion = kCriteria[std::uniform_int_distribution<int>(
+      0, sizeof kCriteria / sizeof kCriteria[0] - 1)(*random)];
+  pair.switches.markDifferences = (*random)() % 2 == 0;
+  pair.switches.stripTrailingBlanks = (*random)() % 2 == 0;
+  AddRandomRules(random, &pair.switches);
+  return pair;
+}
+
+const Family kRandomPairs = {RandomPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReads) {
+  ExpectSameRuns(kRandomPairs, 20261222, 4000);
+}
+
+TEST(SearchDifferentialTest, SameStopWhenTheHeapRunsOut) {
+  ExpectSameStops(kRandomPairs, 4096, 600, 30, nullptr);
+}
+
+// One large search, then many small ones whose lines are the large
+// one's: the index kept from the large search must hold none of its lines
+// any more, whatever size its tables grew to.
+TEST(SearchDifferentialTest, LaterSearchesSeeNoLinesOfEarlierOnes) {
+  for (int region : {60, 3000}) {
+    SCOPED_TRACE(region);
+    std::string a;
+    std::string b;
+    for (int i = 0; i < region; ++i) {
+      a += "L" + std::to_string(i) + "\r\n";
+      b += "M" + std::to_string(i) + "\r\n";
+    }
+    for (int i = 0; i < 80; ++i) {
+      std::string common;
+      for (int k = 0; k < 7; ++k) {
+        common += "c" + std::to_string(i) + "_" + std::to_string(k) + "\r\n";
+      }
+      // Each small difference brings back lines of the large region, on
+      // both sides, so their hashes are looked up in both indexes.
+      a += common + "M" + std::to_string(i % region) + "\r\nL" +
+           std::to_string((i * 7) % region) + "\r\n";
+      b += common + "L" + std::to_string(i % region) + "\r\n";
+    }
+    CompareSwitches switches;
+    switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(a, b, switches);
+    switches.indexedSearch = true;
+    // On the chains, and on the exact index whose automata and line
+    // identities each search starts afresh.
+    for (ExactIndexUse use :
+         {ExactIndexUse::kWhenChainsWaste, ExactIndexUse::kAtFirstScan}) {
+      switches.exactIndex = use;
+      CompareOutcome indexed = CompareTexts(a, b, switches);
+      EXPECT_EQ(every.report, indexed.report);
+      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+    }
+    // The small differences are found one by one, not merged into one.
+    int blocks = 0;
+    for (std::size_t at = every.report.find("*\n"); at != std::string::npos;
+         at = every.report.find("*\n", at + 1)) {
+      ++blocks;
+    }
+    EXPECT_GT(blocks, 80);
+  }
+}
+
+// A pair made of runs of equal lines, some longer and some shorter than
+// the criterion, over two or three texts, so that a search meets many
+// equal positions whose runs end just before, at or after the criterion
+// and at the files' ends: "b" is "a" with a few runs grown, shrunk or
+// replaced, or cut short, or lengthened at its end. Criteria from the
+// smallest to the largest, read buffers small and large, and window
+// hashes that collide all the time in a part of the runs.
+Pair RunsPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0, 1, 2, 3, 4, 6, 9, 32767};
+  static const char* const kTexts[] = {"", "}", "x"};
+  static const std::size_t kBuffers[] = {1, 3, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  int16_t criterion = kCriteria[below(10)];
+  int longest = criterion > 1 && criterion < 12 ? 2 * criterion : 8;
+  int alphabet = 2 + below(2);
+  std::vector<std::pair<int, int>> runs;  // text, length
+  int count = 1 + below(12);
+  for (int i = 0; i < count; ++i) {
+    runs.push_back({below(alphabet), 1 + below(longest)});
+  }
+  std::vector<std::pair<int, int>> other = runs;
+  int edits = below(4);
+  for (int i = 0; i < edits; ++i) {
+    std::size_t at = static_cast<std::size_t>(below(other.size()));
+    switch (below(3)) {
+      case 0:
+        other[at].second = 1 + below(longest);
+        break;
+      case 1:
+        other[at].first = below(alphabet);
+        break;
+      default:
+        other.insert(other.begin() + at, {below(alphabet), 1 + below(3)});
+        break;
+    }
+  }
+  if (below(4) == 0) {
+    other.resize(1 + below(other.size()));
+  } else if (below(4) == 0) {
+    other.push_back({below(alphabet), 1 + below(longest)});
+  }
+  auto render = [](const std::vector<std::pair<int, int>>& lines) {
+    std::string text;
+    for (auto [line, length] : lines) {
+      for (int k = 0; k < length; ++k) {
+        text += kTexts[line];
+        text += "\n";
+      }
+    }
+    return text;
+  };
+  Pair pair;
+  pair.a = render(runs);
+  pair.b = render(other);
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  pair.switches.matchCriterion = criterion;
+  pair.switches.inputBufferBytes = kBuffers[below(4)];
+  pair.switches.weakWindowHashes = below(3) == 0;
+  return pair;
+}
+
+const Family kRunsPairs = {RunsPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnRunsOfEqualLines) {
+  ExpectSameRuns(kRunsPairs, 65536, 6000);
+}
+
+TEST(SearchDifferentialTest, SameStopOnRunsOfEqualLines) {
+  ExpectSameStops(kRunsPairs, 32767, 600, 40,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The same pairs with the exact index from every search's first scan, or
+// from the first chain entry walked in vain, so that it and the turn to it
+// are tried on small inputs too, where the chains would never turn.
+ExactIndexUse EarlyExactIndex(std::mt19937* random) {
+  return (*random)() % 2 == 0 ? ExactIndexUse::kAtFirstScan
+                              : ExactIndexUse::kAtFirstWaste;
+}
+Pair ExactRandomPair(std::mt19937* random) {
+  Pair pair = RandomPair(random);
+  pair.switches.exactIndex = EarlyExactIndex(random);
+  return pair;
+}
+Pair ExactRunsPair(std::mt19937* random) {
+  Pair pair = RunsPair(random);
+  pair.switches.exactIndex = EarlyExactIndex(random);
+  return pair;
+}
+const Family kExactRandomPairs = {ExactRandomPair,
+                                  &CompareSwitches::indexedSearch};
+const Family kExactRunsPairs = {ExactRunsPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, ExactIndexGivesTheSameReportsAndReads) {
+  ExpectSameRuns(kExactRandomPairs, 7, 3000);
+  ExpectSameRuns(kExactRunsPairs, 8, 4000);
+}
+
+TEST(SearchDifferentialTest, ExactIndexGivesTheSameStop) {
+  ExpectSameStops(kExactRandomPairs, 9, 300, 30, nullptr);
+  ExpectSameStops(kExactRunsPairs, 10, 300, 40,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// Pairs built to make a search walk equal positions in vain, small: one
+// line throughout against runs of it broken by other lines (each its own,
+// or one text every k-th line), pieces of a cycle at every phase against
+// the cycle, Thue-Morse against Fibonacci bits, empty lines against some
+// "0" lines, random lines of two to four values, two periods of one
+// alphabet. Criteria around the runs' length and from the smallest to
+// the largest, every line end, read buffers small and large, weak window
+// hashes and the exact index early in some runs.
+Pair HardPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0,  1,  2,    3,    5,
+                                      6,      7,  20, 50, 1000, 32767};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  static const std::size_t kBuffers[] = {1, 3, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  int lines = 1 + below(260);
+  int period = 1 + below(12);
+  std::vector<std::string> a;
+  std::vector<std::string> b;
+  switch (below(7)) {
+    case 0:
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(i % (period + 1) < period ? "x" : "d" + std::to_string(i));
+        b.push_back("x");
+      }
+      break;
+    case 1:
+      for (int i = 0; i < lines; ++i) {
+        a.push_back("x");
+        b.push_back(i % (period + 1) == period ? "y" : "x");
+      }
+      break;
+    case 2: {
+      int cycle = 2 + below(7);
+      int piece = 1 + below(cycle);
+      for (int i = 0; i < lines / (piece + 1) + 1; ++i) {
+        for (int k = 0; k < piece; ++k) {
+          a.push_back("c" + std::to_string((i + k) % cycle));
+        }
+        a.push_back("S");
+      }
+      for (int i = 0; i < lines; ++i) {
+        b.push_back("c" + std::to_string(i % cycle));
+      }
+      break;
+    }
+    case 3: {
+      std::string fibonacci = "0";
+      while (fibonacci.size() < static_cast<std::size_t>(lines)) {
+        std::string next;
+        for (char bit : fibonacci) {
+          next += bit == '0' ? "01" : "0";
+        }
+        fibonacci.swap(next);
+      }
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(__builtin_popcount(static_cast<unsigned>(i)) % 2 ? "1"
+                                                                     : "0");
+        b.push_back(std::string(1, fibonacci[static_cast<std::size_t>(i)]));
+      }
+      break;
+    }
+    case 4:
+      for (int i = 0; i < lines; ++i) {
+        a.push_back("");
+        b.push_back(i % (period + 1) == period ? "0" : "");
+      }
+      break;
+    case 5: {
+      int values = 2 + below(3);
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(std::to_string(below(values)));
+        b.push_back(std::to_string(below(values)));
+      }
+      break;
+    }
+    default: {
+      int other = 1 + below(12);
+      for (int i = 0; i < lines; ++i) {
+        a.push_back(std::to_string(i % period % 3));
+        b.push_back(std::to_string(i % other % 3));
+      }
+      break;
+    }
+  }
+  // The files' lengths apart, and now and then a common start.
+  b.resize(static_cast<std::size_t>(std::max(1, lines + below(21) - 10)), "x");
+  if (below(4) == 0) {
+    a.insert(a.begin(), "first");
+    b.insert(b.begin(), "first");
+  }
+  Pair pair;
+  std::string end = kEnds[below(3)];
+  pair.a = Render(a, end);
+  pair.b = Render(b, end);
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  pair.switches.matchCriterion =
+      below(3) == 0 ? static_cast<int16_t>(period + below(3))
+                    : kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
+  pair.switches.inputBufferBytes = kBuffers[below(4)];
+  pair.switches.weakWindowHashes = below(4) == 0;
+  if (below(2) == 0) {
+    pair.switches.exactIndex = EarlyExactIndex(random);
+  }
+  return pair;
+}
+
+const Family kHardPairs = {HardPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnHardPairs) {
+  ExpectSameRuns(kHardPairs, 1597, 3000);
+}
+
+TEST(SearchDifferentialTest, SameStopOnHardPairs) {
+  ExpectSameStops(kHardPairs, 2584, 400, 300,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The exact index runs a check only where it has an effect: with window
+// hashes that collide all the time, the chains run many checks that
+// change nothing, the exact index none.
+TEST(SearchDifferentialTest, ExactIndexRunsNoIdleCheck) {
+  std::mt19937 random(4181);
+  int64_t idleOnChains = 0;
+  for (int i = 0; i < 1500; ++i) {
+    Pair pair = i % 2 == 0 ? HardPair(&random) : RunsPair(&random);
+    pair.switches.weakWindowHashes = true;
+    pair.switches.exactIndex = ExactIndexUse::kWhenChainsWaste;
+    CompareTexts(pair.a, pair.b, pair.switches);
+    idleOnChains += GetSearchFigures().idleChecks;
+    pair.switches.exactIndex = ExactIndexUse::kAtFirstScan;
+    CompareTexts(pair.a, pair.b, pair.switches);
+    ASSERT_EQ(0, GetSearchFigures().idleChecks) << Describe(pair);
+  }
+  EXPECT_GT(idleOnChains, 100);
+}
+
+// "count" lines "line", then "last".
+std::vector<std::string> RunThenLine(std::size_t count, const char* line,
+                                     const char* last) {
+  std::vector<std::string> lines(count, line);
+  lines.push_back(last);
+  return lines;
+}
+
+// Long pairs of the hard kinds at the criteria they defeat: the chains
+// walk equal positions in vain until the search turns to the exact
+// index by itself, and the runs stay those of the step-by-step scan.
+// Pairs of unique or few repeated lines never need it.
+TEST(SearchDifferentialTest, TurnsToTheExactIndexWhereChainsWalkInVain) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    int16_t criterion;
+    bool exact;
+  } kCases[] = {
+      {"runs of 5 and a line", {"x", "x", "x", "x", "x", "d"}, {"x"}, 6, true},
+      {"every 6th changed", {"x"}, {"x", "x", "x", "x", "x", "y"}, 6, true},
+      {"every 49th changed, criterion 50",
+       {"x"},
+       RunThenLine(48, "x", "y"),
+       50,
+       true},
+      {"empty lines, every 3rd a 0", {""}, {"", "", "0"}, 6, true},
+      {"alternating", {"a", "b"}, {"a", "c"}, 6, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    for (std::size_t i = 0; i < 1200; ++i) {
+      a.push_back(c.a[i % c.a.size()]);
+      b.push_back(c.b[i % c.b.size()]);
+    }
+    Pair pair{Render(a, "\n"), Render(b, "\n"), {}};
+    pair.switches.matchCriterion = c.criterion;
+    pair.switches.indexedSearch = true;
+    CompareOutcome indexed = CompareTexts(pair.a, pair.b, pair.switches);
+    EXPECT_EQ(c.exact, GetSearchFigures().exactSearches > 0);
+    pair.switches.indexedSearch = false;
+    CompareOutcome every = CompareTexts(pair.a, pair.b, pair.switches);
+    EXPECT_TRUE(SameRun(every, indexed));
+  }
+}
+
+// Long files of a few repeated lines, where a search holds thousands of
+// equal positions, with the criteria of real use and the largest.
+TEST(SearchDifferentialTest, SameReportsOnLongRepeatedFiles) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    int16_t criterion;
+  } kCases[] = {
+      {"alternating", {"a", "b"}, {"a", "c"}, 6},
+      {"paragraphs", {"", "old"}, {"", "new"}, 2},
+      {"blocks",
+       {"u", "s", "s", "s", "s", "s", "s", "s"},
+       {"v", "s", "s", "s", "s", "s", "s", "s"},
+       9},
+      {"blocks, largest criterion",
+       {"u", "s", "s", "s"},
+       {"s", "s", "v"},
+       32767},
+      {"braces", {"", "}", "", "{", "x", "", "}"}, {"", "}", "{", "", "y"}, 5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string a;
+    std::string b;
+    for (int i = 0; i < 3000; ++i) {
+      a += c.a[static_cast<std::size_t>(i) % c.a.size()] + "\n";
+      b += c.b[static_cast<std::size_t>(i) % c.b.size()] + "\n";
+    }
+    Pair pair{a, b, {}};
+    pair.switches.matchCriterion = c.criterion;
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    EXPECT_TRUE(SameRun(every, indexed));
+  }
+}
+
+// One file opens with a long run of one line, the other with as long a run
+// of another and then a few lines of the first: the search holds hundreds
+// of equal positions, and the match is at the earliest of them.
+TEST(SearchDifferentialTest, MatchesAtTheFirstOfManyEqualPositions) {
+  static const struct {
+    int run;
+    int copies;
+    int16_t criterion;
+  } kCases[] = {{300, 2, 2}, {1000, 6, 6}, {700, 3, 9}, {300, 1, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("run " + std::to_string(c.run) + ", criterion " +
+                 std::to_string(c.criterion));
+    std::string a;
+    std::string b;
+    for (int i = 0; i < c.run; ++i) {
+      a += "x\n";
+      b += "w\n";
+    }
+    for (int i = 0; i < c.copies; ++i) {
+      b += "x\n";
+    }
+    a += "end\n";
+    b += "end\n";
+    Pair pair{a, b, {}};
+    pair.switches.matchCriterion = c.criterion;
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    EXPECT_TRUE(SameRun(every, indexed));
+  }
+}
+
+}  // namespace
+}  // namespace duotext

@@ -1,0 +1,120 @@
+#include "reports/line_pairing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace duotext {
+namespace {
+
+std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
+  return std::vector<std::string_view>(lines.begin(), lines.end());
+}
+
+// The pairs as "a-b" from 0, one blank between.
+std::string Shown(const std::vector<PairedLines>& pairs) {
+  std::string out;
+  for (const PairedLines& pair : pairs) {
+    out += (out.empty() ? "" : " ") + std::to_string(pair.a) + "-" +
+           std::to_string(pair.b);
+  }
+  return out;
+}
+
+TEST(SharedEndsTest, PrefixThenSuffixOfTheRest) {
+  static const struct {
+    const char* a;
+    const char* b;
+    std::size_t prefix;
+    std::size_t suffix;
+  } kCases[] = {
+      {"Port 22", "Port 2222", 7, 0},
+      {"foo bar baz", "foo qux baz", 4, 4},
+      {"aaa", "aaaa", 3, 0},  // the suffix never reaches into the prefix
+      {"", "x", 0, 0},
+      {"abc", "xyz", 0, 0},
+      // Past eight bytes a step, on either side of the change.
+      {"aaaaaaaaaaaaaaaaaaaaXbbbbbbbbbbbbb",
+       "aaaaaaaaaaaaaaaaaaaaYYbbbbbbbbbbbbb", 20, 13},
+      {"aaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaa", 20, 0},
+      {"xaaaaaaaaaaaaaaaaaaa", "yaaaaaaaaaaaaaaaaaaa", 0, 19},
+  };
+  for (const auto& c : kCases) {
+    SharedEnds ends = SharedEndsOf(c.a, c.b);
+    EXPECT_EQ(c.prefix, ends.prefix) << c.a << " / " << c.b;
+    EXPECT_EQ(c.suffix, ends.suffix) << c.a << " / " << c.b;
+  }
+}
+
+TEST(PairBlockLinesTest, EachLineBesideTheOneItSharesMostWith) {
+  static const struct {
+    const char* what;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    const char* expected;
+  } kCases[] = {
+      {"the port beside the port, not the comment",
+       {"Port 22"},
+       {"# hardened", "Port 2222"},
+       "0-1"},
+      {"1 against 5: the last is the like one",
+       {"value = 17;"},
+       {"// one", "// two", "int x;", "int y;", "value = 18;"},
+       "0-4"},
+      {"5 against 1",
+       {"alpha", "beta", "gamma delta", "epsilon", "zeta"},
+       {"gamma delta!"},
+       "2-0"},
+      {"nothing shared: by position",
+       {"abc", "def"},
+       {"123", "456", "789"},
+       "0-0 1-1"},
+      {"in order: a later like line cannot come before",
+       {"first line", "second line"},
+       {"second line!", "zzz", "first line!"},
+       "0-0 1-1"},
+      {"as many lines: by position, however alike",
+       {"x", "Port 22"},
+       {"Port 2222", "y"},
+       "0-0 1-1"},
+      {"one side empty", {}, {"a", "b"}, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.expected, Shown(PairBlockLines(Views(c.a), Views(c.b))))
+        << c.what;
+  }
+}
+
+TEST(PairBlockLinesTest, LargeBlocksAlignedAndPastTheBoundByPosition) {
+  // 200 against 300: every line of a has its own in b, between two new
+  // ones.
+  std::vector<std::string> a;
+  std::vector<std::string> b;
+  for (int i = 0; i < 200; ++i) {
+    a.push_back("line number " + std::to_string(i) + " of the block");
+    if (i % 2 == 0) {
+      b.push_back("inserted " + std::to_string(i));
+    }
+    b.push_back("line number " + std::to_string(i) + " of the block, edited");
+  }
+  ASSERT_EQ(300u, b.size());
+  ASSERT_TRUE(BlockIsAligned(200, 300));
+  std::vector<PairedLines> pairs = PairBlockLines(Views(a), Views(b));
+  ASSERT_EQ(200u, pairs.size());
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(i, pairs[i].a);
+    EXPECT_EQ(i + i / 2 + 1, pairs[i].b) << i;
+  }
+  // Past the bound the block pairs by position.
+  EXPECT_FALSE(BlockIsAligned(2000, 4000));
+  std::vector<std::string> many(4000, "x");
+  std::vector<std::string> few(2000, "y");
+  few[0] = "x";
+  std::vector<PairedLines> byPosition = PairBlockLines(Views(few), Views(many));
+  ASSERT_EQ(2000u, byPosition.size());
+  EXPECT_EQ(1999, byPosition.back().b);
+}
+
+}  // namespace
+}  // namespace duotext
