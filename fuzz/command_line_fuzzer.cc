@@ -192,9 +192,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     number == optional->number,
           "an optional number holds the number its text spells, or 0");
   }
+  // IGNORE holds its words as typed; PATTERN every pattern given, each
+  // ended by a NUL.
+  const OptionEntry& ignore = options[duotext::kOptionIgnore];
+  const OptionEntry& pattern = options[duotext::kOptionPattern];
+  Check(pattern.text.empty() || pattern.text.back() == '\0',
+        "every pattern ends with a NUL");
+  Check(pattern.valid || pattern.text.empty(),
+        "patterns are held only once one is given");
   for (const OptionEntry& option : tables.optionTable) {
     if (&option == &lines || &option == &width || &option == &unified ||
-        &option == &beside) {
+        &option == &beside || &option == &ignore || &option == &pattern) {
       continue;
     }
     Check(option.text == "ON" || option.text == "OFF", "a switch is ON or OFF");
