@@ -147,6 +147,41 @@ std::string ComparedCaretLine(std::string_view a, std::string_view b,
   return line;
 }
 
+ComparedSpan DifferingSpan(std::string_view own, std::string_view partner,
+                           CharacterSet set) {
+  std::string formOwn;
+  std::string formPartner;
+  std::vector<uint32_t> origins;
+  std::vector<uint32_t> partnerOrigins;
+  FormWithOrigins(own, &formOwn, &origins);
+  FormWithOrigins(partner, &formPartner, &partnerOrigins);
+  const std::vector<std::string_view> a = FormCharacters(formOwn, set);
+  const std::vector<std::string_view> b = FormCharacters(formPartner, set);
+  std::size_t prefix = 0;
+  while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) {
+    ++prefix;
+  }
+  std::size_t suffix = 0;
+  while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+         a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  ComparedSpan span;
+  if (prefix + suffix == 0 || prefix + suffix == a.size()) {
+    return span;  // nothing shared to set the rest apart, or nothing apart
+  }
+  auto originOf = [&](std::string_view c) {
+    return origins[static_cast<std::size_t>(c.data() - formOwn.data())];
+  };
+  span.from = originOf(a[prefix]);
+  // Up to the first byte of the shared end's first character.
+  span.to = suffix == 0 ? own.size() : originOf(a[a.size() - suffix]);
+  if (span.to < span.from) {
+    span.to = span.from;
+  }
+  return span;
+}
+
 std::string CaretLineByColumns(std::string_view a, std::string_view b,
                                CharacterSet set, bool visibleControls,
                                int startColumn) {

@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_REPORTS_CARET_LINE_H_
 #define DUOTEXT_REPORTS_CARET_LINE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,17 @@ std::string CaretLine(std::string_view a, std::string_view b, CharacterSet set,
 std::string ComparedCaretLine(std::string_view a, std::string_view b,
                               CharacterSet set, bool visibleControls,
                               int startColumn);
+
+// The bytes of "own" that differ from "partner" by their compared forms,
+// [from, to): what lies between the forms' longest shared beginning and
+// end, widened to whole characters of "own"; from == to when the forms
+// are equal, or share nothing at either end.
+struct ComparedSpan {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+ComparedSpan DifferingSpan(std::string_view own, std::string_view partner,
+                           CharacterSet set);
 
 // The caret line of CaretLine, found by laying out both lines column by
 // column under every character set: CaretLine's reference.

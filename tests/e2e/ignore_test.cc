@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/program_runner.h"
 #include "testing/model.h"
+#include "testing/program_runner.h"
 
 namespace duotext {
 namespace {
@@ -358,6 +358,24 @@ TEST_F(IgnoreTest, SideBySideShowsRealBytes) {
   o.beside = 40;
   o.ignoreCase = true;
   EXPECT_EQ(run.out, RunModel(a, b, o).report);
+}
+
+// In colour, the columns a pair differs in are reversed by the compared
+// forms, in a patch and side by side alike: not the letters that differ
+// only in case.
+TEST_F(IgnoreTest, ColouredMarksFollowTheForms) {
+  const std::string a = "Foo bar\nsame\n";
+  const std::string b = "FOO baz\nsame\n";
+  ProgramRun patch = Run(a, b, {"/U", "/C:ON", "/I:CASE"});
+  EXPECT_NE(std::string::npos,
+            patch.out.find("\x1b[31m-Foo ba\x1b[7mr\x1b[27m\x1b[0m\n"
+                           "\x1b[32m+FOO ba\x1b[7mz\x1b[27m\x1b[0m\n"))
+      << Escaped(patch.out);
+  ProgramRun beside = Run(a, b, {"/B:40", "/C:ON", "/I:CASE"});
+  EXPECT_NE(std::string::npos,
+            beside.out.find("    1 Foo ba\x1b[7mr\x1b[27m      |     1 FOO "
+                            "ba\x1b[7mz\x1b[27m      \n"))
+      << Escaped(beside.out);
 }
 
 // Words and patterns the program refuses, each with its message and
