@@ -24,6 +24,10 @@
 //   generate_workload csv LINES SEED A B            rows of 300 characters;
 //                                                   b: three rows changed
 //                                                   in column 200
+//   generate_workload logs LINES SEED A B           two logs of one run, a
+//                                                   timestamp before every
+//                                                   line, b's hours later
+//                                                   and six lines changed
 //
 // Pairs built to defeat a search that walks every equal position (each
 // file about LINES lines):
@@ -338,6 +342,25 @@ int main(int argc, char** argv) {
         row[199] = row[199] == 'X' ? 'Y' : 'X';
       }
       b.Line(row);
+    }
+  } else if (kind == "logs") {
+    // Milliseconds since midnight, the same steps in both logs.
+    auto stamp = [](uint64_t ms) {
+      char text[64];
+      snprintf(text, sizeof text, "2026-12-22T%02u:%02u:%02u.%03u+01:00 ",
+               static_cast<unsigned>(ms / 3600000 % 24),
+               static_cast<unsigned>(ms / 60000 % 60),
+               static_cast<unsigned>(ms / 1000 % 60),
+               static_cast<unsigned>(ms % 1000));
+      return std::string(text);
+    };
+    uint64_t at = 10 * 3600000ull;
+    for (uint64_t i = 0; i < size; ++i) {
+      at += random.Below(200);
+      std::string message = RandomLine(&random);
+      a.Line(stamp(at) + message);
+      b.Line(stamp(at + 3 * 3600000ull + 17) +
+             (i % (size / 6 + 1) == size / 12 ? message + " changed" : message));
     }
   } else if (kind == "runs5" || kind == "runs48") {
     uint64_t run = kind == "runs5" ? 5 : 48;

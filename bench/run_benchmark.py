@@ -33,6 +33,9 @@ default width and with whole lines (/WIDTH:0); the ratio column is the
 time over the default width's. --only html runs just /HTML against /U
 and diff -u on the 256 MiB pair with 1% changed, with the sizes of the
 page and the patch.
+--only ignore runs just the rows of
+/IGNORE and /PATTERN, each against the same pair without rules and
+against diff with the same flags (and the two logs against sed and diff).
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
@@ -310,6 +313,64 @@ def csv_rows(args, duotext, generator, scratch):
     sys.stdout.flush()
 
 
+LOG_LINES = 500000
+LOG_PATTERN = "^[0-9T:.+-]+ "
+
+
+def ignore_rows(args, duotext, generator, scratch):
+    """The rules of /IGNORE and /PATTERN, each in one run with the same
+    pair without rules and with diff given the same flags: case and runs
+    of blanks (goals: within 1.3 times the run without rules, under half
+    diff -i -b's time), one pattern (within 2.5 times, no slower than
+    diff -I; duotext's /P:^.*(?:RE).*$ is diff's -I RE), and two logs of
+    one run whose every timestamp differs, with the timestamp pattern
+    (no slower than sed taking the timestamps out into two files and diff
+    on those)."""
+    size = max(10, int((256 << 20) * args.scale))
+    a, b = make_pair(generator, args.work, "edited", size, 100)
+    tools = {
+        "duotext": [duotext, a, b],
+        "duotext /I:CASE,SPACE": [duotext, a, b, "/I:CASE,SPACE"],
+        "diff -i -b": ["diff", "-i", "-b", a, b],
+        "duotext /P:^.*(?:error).*$": [duotext, a, b, "/P:^.*(?:error).*$"],
+        "diff -I error": ["diff", "-I", "error", a, b],
+    }
+    median, peaks = time_tools(tools, args.runs, scratch)
+    print()
+    print("| 256 MiB, 1% changed, rules | tool | median s | peak MiB | "
+          "/ without rules | duotext with the rule / tool |")
+    print("|---|---|---|---|---|---|")
+    against = {"diff -i -b": "duotext /I:CASE,SPACE",
+               "diff -I error": "duotext /P:^.*(?:error).*$"}
+    for tool in tools:
+        own = "%.2f" % (median[tool] / median["duotext"]) \
+            if tool.startswith("duotext ") else ""
+        peer = "%.2f" % (median[against[tool]] / median[tool]) \
+            if tool in against else ""
+        print("| | %s | %.3f | %.1f | %s | %s |" % (
+            tool, median[tool], peaks[tool] / 1024.0, own, peer))
+    sys.stdout.flush()
+
+    lines = max(10, int(LOG_LINES * args.scale))
+    a, b = make_pair(generator, args.work, "logs", lines)
+    strip = "sed -E 's/%s//' \"$1\" > \"$1.s\"; sed -E 's/%s//' \"$2\" > \"$2.s\"; " \
+            "diff \"$1.s\" \"$2.s\"; true" % (LOG_PATTERN, LOG_PATTERN)
+    tools = {
+        "duotext": [duotext, a, b],
+        "duotext /P:" + LOG_PATTERN: [duotext, a, b, "/P:" + LOG_PATTERN],
+        "sed into two files, diff": ["sh", "-c", strip, "sh", a, b],
+    }
+    median, peaks = time_tools(tools, args.runs, scratch)
+    timed = "duotext /P:" + LOG_PATTERN
+    print()
+    print("| two logs of %dk lines, every timestamp differs | tool | median s | "
+          "peak MiB | duotext /P / tool |" % (lines // 1000))
+    print("|---|---|---|---|---|")
+    for tool in tools:
+        ratio = "" if tool == timed else "%.2f" % (median[timed] / median[tool])
+        print("| | %s | %.3f | %.1f | %s |" % (
+            tool, median[tool], peaks[tool] / 1024.0, ratio))
+    sys.stdout.flush()
 # The side-by-side view against diff -y at one width: a rewrite and
 # whole-file differences, every row written.
 BESIDE_PAIRS = [
@@ -485,6 +546,8 @@ def main():
         unified_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "csv":
         csv_rows(args, duotext, generator, scratch)
+    if not args.only or args.only == "ignore":
+        ignore_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "beside":
         beside_rows(args, duotext, generator, scratch)
     if not args.only or args.only == "html":

@@ -1,6 +1,9 @@
 #include "differencing/comparison.h"
 
+#include <string>
+
 #include "differencing/binary_files.h"
+#include "differencing/compared_form.h"
 #include "differencing/equal_stretch.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
@@ -21,6 +24,9 @@ void ResetEngine() {
   runState = RunState();
   ResetRecordHeap();
   ResetReport();
+  std::string refused;
+  std::string reason;
+  SetIgnoreRules(IgnoreRules{}, CharacterSet::Bytes, &refused, &reason);
 }
 
 void RunComparison(ReportWriter* writer, bool listAgainstEmpty) {

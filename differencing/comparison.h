@@ -42,7 +42,8 @@ bool FilesDiffer();
 //   - the record heap's slabs given back, no record counted as taken, the
 //     default capacity;
 //   - the report's buffer empty, its failure cleared, standard output its
-//     target, nothing captured.
+//     target, nothing captured;
+//   - no rule leaving anything out of the lines (IgnoreRules).
 // Every record and line node taken before is invalid afterwards.
 void ResetEngine();
 

@@ -223,10 +223,13 @@ bool LineIds::TextOrder::operator()(const LineNode* a,
   if (a->hash != b->hash) {
     return a->hash < b->hash;
   }
-  if (a->length != b->length) {
-    return a->length < b->length;
+  // By the compared forms, as SameText tells lines apart.
+  const std::string_view x = FormOf(a);
+  const std::string_view y = FormOf(b);
+  if (x.size() != y.size()) {
+    return x.size() < y.size();
   }
-  return std::memcmp(a->text, b->text, a->length) < 0;
+  return std::memcmp(x.data(), y.data(), x.size()) < 0;
 }
 
 uint32_t IdOfLine(LineIds* ids, const LineNode* line) {

@@ -276,6 +276,8 @@ TEST(LineIdsTest, EqualTextsShareAnIdentity) {
     lines[i].text = kCases[i].text;
     lines[i].node.next = nullptr;
     lines[i].node.length = static_cast<uint8_t>(lines[i].text.size());
+    lines[i].node.formAt = 0;
+    lines[i].node.formLength = lines[i].node.length;
     lines[i].node.hash = kCases[i].hash;
     lines[i].node.text = lines[i].text.data();
     EXPECT_EQ(kCases[i].expected, IdOfLine(&ids, &lines[i].node))
@@ -289,6 +291,8 @@ TEST(LineIdsTest, EqualTextsShareAnIdentity) {
     many[i].text = "line " + std::to_string(i % 250);
     many[i].node.next = nullptr;
     many[i].node.length = static_cast<uint8_t>(many[i].text.size());
+    many[i].node.formAt = 0;
+    many[i].node.formLength = many[i].node.length;
     many[i].node.hash = static_cast<uint32_t>(i % 250 % 3);
     many[i].node.text = many[i].text.data();
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "differencing/compared_form.h"
 #include "differencing/equal_lines.h"
 #include "differencing/equal_stretch.h"
 #include "differencing/run_state.h"
@@ -63,8 +64,22 @@ std::size_t RingStart(const FileState* file) {
   return static_cast<std::size_t>(file->head->text - file->ring.bytes);
 }
 std::size_t RingEnd(const FileState* file) {
-  return static_cast<std::size_t>(file->tail->text + file->tail->stored -
-                                  file->ring.bytes);
+  const LineNode* tail = file->tail;
+  const std::size_t extent =
+      tail->formAt != 0 ? tail->formAt + tail->formLength : tail->stored;
+  return static_cast<std::size_t>(tail->text + extent - file->ring.bytes);
+}
+
+// What a record counts for a text of "bytes": as much again for its
+// compared form while rules that change forms are in force.
+std::size_t CountedRoom(std::size_t bytes) {
+  return FormsDiffer() ? 2 * bytes : bytes;
+}
+
+// The room a text of "textRoom" bytes takes in the ring, with room for
+// its compared form after it while rules that change forms are in force.
+std::size_t RingRoom(std::size_t textRoom) {
+  return FormsDiffer() ? textRoom + MostFormBytes(textRoom) : textRoom;
 }
 
 // Doubles the text ring of "file" and points the buffered lines at where
@@ -160,8 +175,8 @@ LineNode* ReadWholeLineNode(FileState* file) {
       stored = std::max(wholeLine.size(), line.length + line.ended);
       break;
   }
-  LineNode* node = TakeLineNode(stored);
-  node->text = PlaceText(file, stored);
+  LineNode* node = TakeLineNode(CountedRoom(stored));
+  node->text = PlaceText(file, RingRoom(stored));
   std::memcpy(node->text, wholeLine.data(), stored);
   node->stored = static_cast<uint32_t>(stored);
   if (runState.keptText == KeptText::Compared) {
@@ -180,6 +195,31 @@ LineNode* ReadWholeLineNode(FileState* file) {
   return node;
 }
 
+// Gives "node", whose text has just been read, its compared form, placed
+// after its stored bytes when a rule changes it, and its hash. Lines
+// compared with their line ends keep the line end out of the rules and in
+// the form.
+void SetComparedForm(LineNode* node) {
+  node->formAt = 0;
+  node->formLength = node->length;
+  if (FormsDiffer()) {
+    std::string_view compared(node->text, node->length);
+    const bool lineEnd = runState.compareLineEnds && compared.ends_with('\n');
+    if (lineEnd) {
+      compared.remove_suffix(1);
+    }
+    char* const form = node->text + node->stored;
+    std::size_t length = WriteComparedForm(compared, form);
+    if (length != kSameForm) {
+      if (lineEnd) {
+        form[length++] = '\n';
+      }
+      node->formAt = node->stored;
+      node->formLength = static_cast<uint32_t>(length);
+    }
+  }
+}
+
 // Appends the next line of the input to the buffer, unless the input has
 // no further line.
 void ReadLine(FileState* file) {
@@ -191,9 +231,10 @@ void ReadLine(FileState* file) {
   if (width == 0 || runState.keptText != KeptText::Compared) {
     node = ReadWholeLineNode(file);
   } else {
-    node = TakeLineNode(static_cast<std::size_t>(width));
-    node->text = PlaceText(file, MostBytesOf(static_cast<std::size_t>(width),
-                                             runState.characterSet));
+    const std::size_t most =
+        MostBytesOf(static_cast<std::size_t>(width), runState.characterSet);
+    node = TakeLineNode(CountedRoom(static_cast<std::size_t>(width)));
+    node->text = PlaceText(file, RingRoom(most));
     std::size_t length = ReadCutLine(&file->input, node->text, width);
     // The blanks stay after the compared text, in the room the text has
     // anyway, so that a pair held equal without them can be told apart.
@@ -205,6 +246,7 @@ void ReadLine(FileState* file) {
     }
     node->length = static_cast<uint32_t>(length);
   }
+  SetComparedForm(node);
   node->next = nullptr;
   if (file->tail == nullptr) {
     file->head = node;
@@ -395,19 +437,25 @@ int64_t SkipEqualStretch() {
   watch.withLineEnd = runState.keptText == KeptText::WithLineEnd;
   // The first free records take the odd lines, the cursors' the even
   // ones; a line no longer than the smaller room of its pair grows none.
-  watch.longest[0] = std::min(records[2]->room, records[3]->room);
-  watch.longest[1] = std::min(records[0]->room, records[1]->room);
+  // Rooms that count a form beside the text are twice the text's.
+  const uint32_t factor = static_cast<uint32_t>(CountedRoom(1));
+  watch.longest[0] = std::min(records[2]->room, records[3]->room) / factor;
+  watch.longest[1] = std::min(records[0]->room, records[1]->room) / factor;
   EqualLines skipped = FindSkippableLines(&fileA.input, &fileB.input, &watch);
   if (skipped.count == 0) {
     return 0;
   }
   if (watch.width == 0 || watch.wholeLines) {
     const uint32_t odd[2] = {
-        std::max(records[2]->room, static_cast<uint32_t>(watch.longest[0])),
-        std::max(records[3]->room, static_cast<uint32_t>(watch.longest[0]))};
+        std::max(records[2]->room,
+                 factor * static_cast<uint32_t>(watch.longest[0])),
+        std::max(records[3]->room,
+                 factor * static_cast<uint32_t>(watch.longest[0]))};
     const uint32_t even[2] = {
-        std::max(records[0]->room, static_cast<uint32_t>(watch.longest[1])),
-        std::max(records[1]->room, static_cast<uint32_t>(watch.longest[1]))};
+        std::max(records[0]->room,
+                 factor * static_cast<uint32_t>(watch.longest[1])),
+        std::max(records[1]->room,
+                 factor * static_cast<uint32_t>(watch.longest[1]))};
     int64_t more = int64_t{odd[0]} + odd[1] + even[0] + even[1];
     for (LineNode* record : records) {
       more -= record->room;

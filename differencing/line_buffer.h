@@ -25,15 +25,20 @@ constexpr int64_t kRecordOverhead = 6;
 // A record at the default width: 146 bytes.
 constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 
-// One buffered line. "hash" is LineHash of the compared text, set when a
+// One buffered line. "hash" is LineHash of its compared form, set when a
 // search first holds the line (differencing/search_index.cc) and not
-// before: the walk in step compares texts and needs no hash. The text lies in
-// the text ring of its file, so that a record takes the room of its line rather
-// than of the widest line. "room" is what the record counts for its text: the
-// width, or with whole lines the longest text it has held. "stored" bytes of
-// the line lie at "text", as runState.keptText keeps it (for the compared text
-// of a line cut at the width, with its trailing blanks); the first "length" of
-// them are the compared text.
+// before: the walk in step compares texts and needs no hash. The text lies
+// in the text ring of its file, so that a record takes the room of its
+// line rather than of the widest line. "room" is what the record counts
+// for its text: the width, or with whole lines the longest text it has
+// held (twice that while rules that change compared forms are in force,
+// the room of the form included). "stored" bytes of the line lie at
+// "text", as runState.keptText keeps it (for the compared text of a line
+// cut at the width, with its trailing blanks); the first "length" of them
+// are the compared text. Its compared form, the bytes the search compares,
+// is "formLength" bytes at "text" + "formAt": the compared text itself (at
+// 0) unless a rule changed it, and then a copy of its own right after the
+// stored bytes.
 struct LineNode {
   LineNode* next;
   char* text;
@@ -41,22 +46,31 @@ struct LineNode {
   uint32_t hash;
   uint32_t room;
   uint32_t stored;
+  uint32_t formAt;
+  uint32_t formLength;
 };
 
-// Whether the compared texts of two lines are equal: their lengths, then
-// their bytes. Short texts are compared here, byte by byte: the newest
+// The compared form of "node": what the search compares and hashes.
+inline std::string_view FormOf(const LineNode* node) {
+  return std::string_view(node->text + node->formAt, node->formLength);
+}
+
+// Whether the compared forms of two lines are equal: their lengths, then
+// their bytes. Short forms are compared here, byte by byte: the newest
 // lines lie at the text ring's write frontier, and the library's vector
 // compare reads past a text's end into the page after it, which, never
 // written yet, costs the processor a page walk each time.
 inline bool SameText(const LineNode* a, const LineNode* b) {
-  if (a->length != b->length) {
+  if (a->formLength != b->formLength) {
     return false;
   }
-  if (a->length > 16) {
-    return std::memcmp(a->text, b->text, a->length) == 0;
+  const char* x = a->text + a->formAt;
+  const char* y = b->text + b->formAt;
+  if (a->formLength > 16) {
+    return std::memcmp(x, y, a->formLength) == 0;
   }
-  for (uint32_t at = 0; at < a->length; ++at) {
-    if (a->text[at] != b->text[at]) {
+  for (uint32_t at = 0; at < a->formLength; ++at) {
+    if (x[at] != y[at]) {
       return false;
     }
   }

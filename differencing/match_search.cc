@@ -41,6 +41,12 @@ void NoteHiddenChange(const LineNode* a, const LineNode* b) {
           std::string_view(b->text, b->stored)) {
     return;
   }
+  // Compared texts that differ were made equal by the rules the user gave
+  // (case, white space, patterns), not by the width or trailing blanks.
+  if (std::string_view(a->text, a->length) !=
+      std::string_view(b->text, b->length)) {
+    return;
+  }
   if (CutAtWidth(a) || CutAtWidth(b)) {
     runState.equalByCut = true;
   } else {

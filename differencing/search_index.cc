@@ -91,8 +91,9 @@ struct SearchLines {
   int64_t heldAtLastPass = -1;
 };
 
-// kWindowBase to the power i, for the window lengths met so far.
-std::vector<uint32_t> windowPowers{1};
+// kWindowBase to the power i, for the window lengths met so far: empty
+// until the first is needed, so that starting the program takes no memory.
+std::vector<uint32_t> windowPowers;
 // A mask applied to every window hash, set from tuning.weakWindowHashes
 // when a search starts: a narrow one makes unequal windows collide often.
 uint32_t windowHashMask = ~uint32_t{0};
@@ -142,13 +143,16 @@ inline SearchLines* LinesOf(const FileState* file) {
 
 // The high half of the product depends on every bit of hash and length.
 uint32_t LineValue(const LineNode* node) {
-  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->length) *
+  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->formLength) *
                                 0xD6E8FEB86659FD93ull) >>
                                32) |
          1;
 }
 
 [[gnu::noinline]] void GrowWindowPowers(int64_t length) {
+  if (windowPowers.empty()) {
+    windowPowers.push_back(1);
+  }
   while (static_cast<int64_t>(windowPowers.size()) <= length) {
     windowPowers.push_back(windowPowers.back() * kWindowBase);
   }
@@ -207,7 +211,8 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
     }
-    node->hash = LineHash(node->text, node->length) & lineHashMask;
+    const std::string_view form = FormOf(node);
+    node->hash = LineHash(form.data(), form.size()) & lineHashMask;
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
                             LineValue(node));
     lines->lastHeld = node;

@@ -66,6 +66,7 @@ Pair RandomPair(std::mt19937* random) {
       0, sizeof kCriteria / sizeof kCriteria[0] - 1)(*random)];
   pair.switches.markDifferences = (*random)() % 2 == 0;
   pair.switches.stripTrailingBlanks = (*random)() % 2 == 0;
+  AddRandomRules(random, &pair.switches);
   return pair;
 }
 

@@ -142,6 +142,7 @@ Pair StretchPair(std::mt19937* random) {
       below(2) == 0 ? CharacterSet::Bytes : CharacterSet::MultiByte;
   pair.switches.showHeapUse = below(2) == 0;
   pair.switches.withSummary = true;
+  AddRandomRules(random, &pair.switches);
   return pair;
 }
 

@@ -177,9 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (exclude.texts.empty() ? exclude.text.empty()
                                    : exclude.text == exclude.texts.back()),
         "a pattern option keeps every value given");
-  for (const std::string& glob : exclude.texts) {
-    Check(!glob.empty(), "a pattern is never empty");
-  }
   for (const OptionEntry* numeric : {&lines, &width, &jobs}) {
     if (numeric->valid) {
       int32_t number = 0;
@@ -207,9 +204,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     number == optional->number,
           "an optional number holds the number its text spells, or 0");
   }
+  // IGNORE holds its words as typed; PATTERN every pattern given.
+  const OptionEntry& ignore = options[duotext::kOptionIgnore];
+  const OptionEntry& pattern = options[duotext::kOptionPattern];
+  Check(pattern.valid || pattern.texts.empty(),
+        "patterns are held only once one is given");
   for (const OptionEntry& option : tables.optionTable) {
     if (&option == &lines || &option == &width || &option == &unified ||
-        &option == &beside || &option == &jobs || &option == &exclude) {
+        &option == &beside || &option == &jobs || &option == &exclude ||
+        &option == &ignore || &option == &pattern) {
       continue;
     }
     Check(option.text == "ON" || option.text == "OFF", "a switch is ON or OFF");

@@ -65,6 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fast.characterSet = provider.ConsumeBool() ? duotext::CharacterSet::MultiByte
                                              : duotext::CharacterSet::Bytes;
   fast.withSummary = true;
+  // Rules that change compared forms, with patterns the model's regular
+  // expressions read as RE2 does.
+  if (provider.ConsumeIntegralInRange<int>(0, 3) == 0) {
+    static const char* const kPatterns[] = {"", "a", "b+", "^ +", "[xy]", "z$"};
+    fast.ignore.caseless = provider.ConsumeBool();
+    fast.ignore.spaceRuns = provider.ConsumeBool();
+    fast.ignore.allSpace = provider.ConsumeBool();
+    if (provider.ConsumeBool()) {
+      fast.ignore.patterns.push_back(
+          kPatterns[provider.ConsumeIntegralInRange<int>(0, 5)]);
+    }
+  }
   switch (provider.ConsumeIntegralInRange<int>(0, 2)) {
     case 1:
       fast.unified = provider.ConsumeIntegralInRange<int>(0, 5);
@@ -105,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.utf8 = fast.characterSet == duotext::CharacterSet::MultiByte;
   options.unified = fast.unified;
   options.beside = fast.beside;
+  options.ignoreCase = fast.ignore.caseless;
+  options.ignoreSpace = fast.ignore.spaceRuns;
+  options.ignoreAllSpace = fast.ignore.allSpace;
+  options.patterns = fast.ignore.patterns;
   duotext::ModelResult model = duotext::RunModel(a, b, options);
   if (fast.unified >= 0 && !model.report.empty() &&
       model.report.compare(0, 7, "Binary ") != 0) {

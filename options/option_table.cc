@@ -119,10 +119,7 @@ void StoreValue(OptionEntry* entry, ValueSource source) {
       StoreFileName(entry, source);
       return;
     case OptionKind::WordText:
-      if (value.empty()) {
-        ValueError("Illegal pattern option: ", "Illegal pattern parameter: ",
-                   *entry, source);
-      }
+      // An empty one matches nothing, and so leaves nothing out.
       entry->texts.emplace_back(value);
       entry->text = std::string(value);
       entry->valid = true;
@@ -152,9 +149,15 @@ bool ReadsAsOptions(std::string_view text, const OptionEntry* options,
       return false;
     }
     text.remove_prefix(1);
-    std::string_view name = text.substr(0, text.find_first_of(":/"));
-    if (name.empty() || FindOption(name, options, optionCount) == 0) {
+    const size_t colon = text.find_first_of(":/");
+    std::string_view name = text.substr(0, colon);
+    int16_t found = FindOption(name, options, optionCount);
+    if (name.empty() || found == 0) {
       return false;
+    }
+    if (found > 0 && options[found - 1].kind == OptionKind::WordText &&
+        colon != std::string_view::npos && text[colon] == ':') {
+      return true;  // its value takes the rest of the word
     }
     size_t next = text.find('/');
     text =
@@ -363,6 +366,8 @@ void ParseCommandLine(OptionEntry* parameters, int16_t parameterCount,
           !LooksLikePath(word, options, optionCount)) {
         glued = word.find('/');
       }
+      // Each word's options end with a NUL, so that a value that runs to
+      // the end of its word knows where that is.
       if (glued == 0) {
         pieces.push_back({word, nullptr});
         continue;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -20,8 +21,17 @@ namespace {
 
 // One entry as "NAME=text", the number in parentheses for a Numeric entry,
 // and "+" when the entry holds an accepted value.
+// The values of an entry that keeps every one given show each followed
+// by "|".
 std::string Show(const OptionEntry& entry) {
-  std::string text = entry.name + "=" + entry.text;
+  std::string text = entry.name + "=";
+  if (entry.kind == OptionKind::WordText) {
+    for (const std::string& value : entry.texts) {
+      text += value + "|";
+    }
+  } else {
+    text += entry.text;
+  }
   if (entry.kind == OptionKind::Numeric ||
       (entry.kind == OptionKind::OptionalNumeric && entry.valid)) {
     text += "(" + std::to_string(entry.number) + ")";
@@ -136,8 +146,8 @@ TEST(ProgramTablesTest, Defaults) {
   EXPECT_EQ(
       "LINES=(6) MARK=OFF TRAILING=OFF XRAY=OFF STATUS=OFF QUIET=OFF COLOR=OFF "
       "WIDTH=(140) UNIFIED= BESIDE= ALLTEXT=OFF HTML=OFF EXCLUDE= JOBS=(0) "
-      "NEWFILE=OFF FOLLOW=OFF GITIGN=OFF REPORTEQ=OFF",
-      Show(tables.optionTable, 18));
+      "NEWFILE=OFF FOLLOW=OFF GITIGN=OFF REPORTEQ=OFF IGNORE=OFF PATTERN=",
+      Show(tables.optionTable, 20));
   for (const OptionEntry& entry : tables.optionTable) {
     OptionKind kind = OptionKind::OnOff;
     if (entry.name == "LINES" || entry.name == "WIDTH" ||
@@ -145,8 +155,10 @@ TEST(ProgramTablesTest, Defaults) {
       kind = OptionKind::Numeric;
     } else if (entry.name == "UNIFIED" || entry.name == "BESIDE") {
       kind = OptionKind::OptionalNumeric;
-    } else if (entry.name == "EXCLUDE") {
+    } else if (entry.name == "EXCLUDE" || entry.name == "PATTERN") {
       kind = OptionKind::WordText;
+    } else if (entry.name == "IGNORE") {
+      kind = OptionKind::Text;
     }
     EXPECT_EQ(kind, entry.kind) << entry.name;
   }
@@ -214,6 +226,16 @@ TEST_F(ParseTest, AcceptedCommandLines) {
       {{"/U:7", "/U"}, "A= B=", "UNIFIED=(0)+"},
       {{"/H"}, "A= B=", "HTML=ON+"},
       {{"/html:off", "/HT"}, "A= B=", "HTML=ON+"},
+      // A pattern runs to the end of its word, slashes and colons in it
+      // included, and every one given counts.
+      {{"/P:id=[0-9a-f]+"}, "A= B=", "PATTERN=id=[0-9a-f]+|+"},
+      {{"/M/P:^/usr/lib:x/M", "/pat:b", "/I:case,Space"},
+       "A= B=",
+       "MARK=ON+ IGNORE=case,Space+ PATTERN=^/usr/lib:x/M|b|+"},
+      {{"a.txt/P:x/y", "b.txt/M/P:z"},
+       "A=a.txt+ B=b.txt+",
+       "MARK=ON+ PATTERN=x/y|z|+"},
+      {{"/I:CASE", "/I:off"}, "A= B=", "IGNORE=off+"},
   };
   for (const auto& c : kCases) {
     std::string line;
@@ -413,9 +435,10 @@ TEST_F(ParseTest, PatternsRunToTheEndOfTheirWordAndAllCount) {
   EXPECT_EQ((std::vector<std::string>{"a/b", "c/L:3"}),
             tables.optionTable[kOptionExclude].texts);
   EXPECT_EQ(6, tables.optionTable[kOptionLines].number);
-  Outcome outcome = ParseInChild({"a.txt", "/E:"});
-  EXPECT_EQ(2, outcome.status);
-  EXPECT_EQ("Parameters: Illegal pattern option: /EXCLUDE:\n", outcome.output);
+  // An empty one is kept too: it matches nothing.
+  tables = Parse({"a.txt", "/E:"});
+  EXPECT_EQ((std::vector<std::string>{""}),
+            tables.optionTable[kOptionExclude].texts);
 }
 
 TEST(ParseErrorTest, UnknownKind) {

@@ -35,6 +35,8 @@ enum OptionIndex : int16_t {
   kOptionFollow = 15,
   kOptionGitIgnore = 16,
   kOptionReportEqual = 17,
+  kOptionIgnore = 18,
+  kOptionPattern = 19,
 };
 
 // The program's parameters (file a and file b) and options, holding their
@@ -53,8 +55,10 @@ struct ProgramTables {
   // at once (0: one a processor), NEWFILE compares an entry only on one
   // side against an empty file, FOLLOW follows symbolic links, GITIGN
   // honours the trees' .gitignore files, REPORTEQ names equal pairs too
-  // (it does for one pair as well).
-  OptionEntry optionTable[18] = {
+  // (it does for one pair as well). IGNORE names the rules a
+  // comma-separated list of words turns on; every PATTERN given counts,
+  // each running to the end of its word.
+  OptionEntry optionTable[20] = {
       {OptionKind::Numeric, false, "LINES", 6, ""},
       {OptionKind::OnOff, false, "MARK", 0, "OFF"},
       {OptionKind::OnOff, false, "TRAILING", 0, "OFF"},
@@ -73,13 +77,15 @@ struct ProgramTables {
       {OptionKind::OnOff, false, "FOLLOW", 0, "OFF"},
       {OptionKind::OnOff, false, "GITIGN", 0, "OFF"},
       {OptionKind::OnOff, false, "REPORTEQ", 0, "OFF"},
+      {OptionKind::Text, false, "IGNORE", 0, "OFF"},
+      {OptionKind::WordText, false, "PATTERN", 0, ""},
   };
 };
 
 static_assert(std::extent_v<decltype(ProgramTables::parameterTable)> ==
               kParameterB + 1);
 static_assert(std::extent_v<decltype(ProgramTables::optionTable)> ==
-              kOptionReportEqual + 1);
+              kOptionPattern + 1);
 
 // Parses the command words (options/command_line.h) and the options
 // "spelled" otherwise into "tables", as ParseCommandLine does: returns

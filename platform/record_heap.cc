@@ -1,5 +1,6 @@
 #include "platform/record_heap.h"
 
+#include <new>
 #include <vector>
 
 #include "platform/large_memory.h"
@@ -18,8 +19,10 @@ struct Slab {
 // ends, and stay reachable from here through the destructors at exit,
 // where a leak check looks for them. The records of a slab on a mapping
 // of its own are not seen by such a check, so what they point to cannot
-// stand in for this list.
-std::vector<Slab>& slabs = *new std::vector<Slab>;
+// stand in for this list. Built in static room rather than on the free
+// store, so that starting the program takes no memory it could lack.
+alignas(std::vector<Slab>) unsigned char slabsRoom[sizeof(std::vector<Slab>)];
+std::vector<Slab>& slabs = *new (slabsRoom) std::vector<Slab>;
 std::size_t nextSlabBytes = kFirstSlabBytes;
 
 // The small slabs of a small comparison come from malloc; from

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "differencing/compared_form.h"
 #include "differencing/comparison.h"
 #include "differencing/line_buffer.h"
 #include "differencing/report_writer.h"
@@ -134,6 +135,42 @@ int SideBySideWidth() {
     columns = kDefaultSideBySideWidth;
   }
   return std::max(columns, kNarrowestSideBySide);
+}
+
+// The rules of /IGNORE (a comma-separated list of CASE, SPACE and
+// ALLSPACE, in any case, or OFF for none) and of every /PATTERN
+// given, made the ones lines are compared by.
+void SetRulesFromOptions(const OptionEntry& ignore,
+                         const OptionEntry& pattern) {
+  IgnoreRules rules;
+  const std::string words = UpperString(ignore.text);
+  if (words != "OFF") {
+    std::string_view rest = words;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view word = rest.substr(0, comma);
+      if (word == "CASE") {
+        rules.caseless = true;
+      } else if (word == "SPACE") {
+        rules.spaceRuns = true;
+      } else if (word == "ALLSPACE") {
+        rules.allSpace = true;
+      } else {
+        ParameterError("Illegal IGNORE option: /" + ignore.name + ":" +
+                       ignore.text);
+      }
+      if (comma == std::string_view::npos) {
+        break;
+      }
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  rules.patterns = pattern.texts;
+  std::string refused;
+  std::string reason;
+  if (!SetIgnoreRules(rules, runState.characterSet, &refused, &reason)) {
+    ParameterError("Illegal pattern: " + refused + ": " + reason);
+  }
 }
 
 // The label of input "n" (0 for file a, 1 for file b): the one --label
@@ -451,6 +488,7 @@ int RunProgram() {
     SetDiagnosticCopy(true);
   }
   ChooseScreenForm(options[kOptionColor]);
+  SetRulesFromOptions(options[kOptionIgnore], options[kOptionPattern]);
 
   if (!parameters[kParameterA].valid) {
     ParameterError("No file named");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "differencing/compared_form.h"
 #include "differencing/line_buffer.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
@@ -100,10 +101,10 @@ void ListMarkedPairs(const BlockSide& a, const BlockSide& b) {
     WriteListedLine('b', numberB, nodeB, width);
     ReportText(std::string(static_cast<std::size_t>(textColumn), ' '));
     StartColour(kBold);
-    ReportText(CaretLine(std::string_view(nodeA->text, nodeA->length),
-                         std::string_view(nodeB->text, nodeB->length),
-                         runState.characterSet, runState.showControls,
-                         textColumn));
+    ReportText(ComparedCaretLine(std::string_view(nodeA->text, nodeA->length),
+                                 std::string_view(nodeB->text, nodeB->length),
+                                 runState.characterSet, runState.showControls,
+                                 textColumn));
     EndColour();
     ReportLineEnd();
     ReportLineEnd();
@@ -168,6 +169,9 @@ void DesignedReport::StartReport() {
   ReportText(" Match criterion = ");
   ReportNumber(runState.matchCriterion);
   ReportLine(" lines.");
+  if (const std::string ignored = IgnoredRulesLine(); !ignored.empty()) {
+    ReportLine(ignored);
+  }
   ReportLineEnd();
   ReportEmptyFiles();
 }

@@ -1,10 +1,14 @@
 #include "reports/side_by_side.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "differencing/compared_form.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
+#include "reports/caret_line.h"
 #include "reports/colours.h"
 #include "reports/line_pairing.h"
 #include "support/terminal_text.h"
@@ -147,6 +151,22 @@ class LinePieces {
   int64_t column_ = 0;
 };
 
+// The columns of "text" (from column 0) that the caret line of the
+// compared forms marks against "partner": a tab of the caret line stands
+// for columns both lines fill with one tab.
+std::vector<bool> ColumnMarks(std::string_view text, std::string_view partner,
+                              CharacterSet set) {
+  std::vector<bool> marks;
+  for (char caret : ComparedCaretLine(text, partner, set, true, 0)) {
+    if (caret == '\t') {
+      marks.resize((marks.size() / kTabWidth + 1) * kTabWidth, false);
+    } else {
+      marks.push_back(caret == '^');
+    }
+  }
+  return marks;
+}
+
 // One line laid out row by row, each row as it is asked for: the line's
 // pieces as far as the rows need them, and in step with them those of
 // the partner it is compared with.
@@ -154,7 +174,12 @@ class HalfRows {
  public:
   HalfRows(std::string_view text, CharacterSet set, Reversal reversal,
            std::string_view partner)
-      : pieces_(text, set), reversal_(reversal), partner_(partner, set) {}
+      : pieces_(text, set), reversal_(reversal), partner_(partner, set) {
+    if (reversal == Reversal::AgainstPartner && FormsDiffer()) {
+      byForms_ = true;
+      formMarks_ = ColumnMarks(text, partner, set);
+    }
+  }
 
   bool Done() const { return !hasPiece_ && pieces_.Done(); }
 
@@ -273,6 +298,12 @@ class HalfRows {
       return reversal_ == Reversal::Whole;
     }
     const int64_t column = column_ + offset;
+    if (byForms_) {
+      // Under rules that change compared forms, the caret line of the
+      // compared forms tells.
+      return static_cast<std::size_t>(column) < formMarks_.size() &&
+             formMarks_[static_cast<std::size_t>(column)];
+    }
     while (!partnerHas_ || partnerColumn_ + partnerPiece_.width <= column) {
       if (partner_.Done()) {
         return true;  // a column only this line reaches
@@ -300,6 +331,8 @@ class HalfRows {
   bool partnerHas_ = false;
   int64_t partnerColumn_ = 0;
   bool inReverse_ = false;
+  bool byForms_ = false;
+  std::vector<bool> formMarks_;
 };
 
 // Appends "number" right-aligned in kNumberWidth columns, then a blank.

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "differencing/compared_form.h"
 #include "differencing/line_buffer.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
+#include "reports/caret_line.h"
 #include "reports/colours.h"
 #include "reports/line_pairing.h"
 #include "support/patch_name.h"
@@ -230,6 +232,13 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
     for (std::size_t i = 0; i < lines[s].size(); ++i) {
       const int64_t partner = partners[s][i];
       std::string_view own = texts[s][i];
+      if (partner >= 0 && FormsDiffer()) {
+        // What the rules leave out of the comparison is not marked.
+        const ComparedSpan span =
+            DifferingSpan(own, texts[1 - s][partner], runState.characterSet);
+        AddLine(s == 0 ? '-' : '+', lines[s][i], span.from, span.to);
+        continue;
+      }
       SharedEnds ends;
       if (partner >= 0) {
         ends = SharedEndsOf(own, texts[1 - s][partner]);

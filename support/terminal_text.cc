@@ -168,6 +168,7 @@ std::vector<ScreenColumn> LayOutColumns(std::string_view text, CharacterSet set,
       int width = kTabWidth - column % kTabWidth;
       for (int i = 0; i < width; ++i) {
         ScreenColumn blank;
+        blank.start = start;  // the tab's byte; its columns show no bytes
         blank.tab = true;
         blank.tabStart = i == 0;
         columns.push_back(blank);

@@ -36,8 +36,8 @@ bool HoldsControls(std::string_view text, CharacterSet set, KeptControls kept);
 // One screen column of a line laid out as a terminal shows it: the
 // character shown in it (its bytes from "start", combining marks after it
 // included) and which of its columns it is; or a column of a tab's blanks,
-// "tabStart" in its first. "control": the character is shown in its
-// visible form (with visible controls only).
+// "tabStart" in its first, "start" the tab's byte and "length" 0. "control":
+// the character is shown in its visible form (with visible controls only).
 struct ScreenColumn {
   std::size_t start = 0;
   std::size_t length = 0;

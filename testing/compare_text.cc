@@ -37,6 +37,14 @@ void CompareInProcess(std::string_view a, std::string_view b,
   SetHeapCapacity(switches.heapCapacity);
   runState = switches;
   tuning = switches;
+  std::string refused;
+  std::string reason;
+  if (!SetIgnoreRules(switches.ignore, switches.characterSet, &refused,
+                      &reason)) {
+    std::fprintf(stderr, "pattern refused: %s: %s\n", refused.c_str(),
+                 reason.c_str());
+    std::abort();
+  }
 
   BindInputFd(&fileA.input, MemoryFile(a), "a.txt");
   BindInputFd(&fileB.input, MemoryFile(b), "b.txt");

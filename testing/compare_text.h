@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "differencing/compared_form.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
@@ -36,6 +37,9 @@ struct CompareSwitches : RunState, EngineTuning {
   // The page of HTML instead, its inputs named "a" and "b", its run's
   // time left empty.
   bool html = false;
+  // What the comparison leaves out of the lines (patterns that RE2
+  // refuses fail the test).
+  IgnoreRules ignore;
 };
 
 // What a comparison left: the exit status (0 when it ran to its end), the

@@ -1,12 +1,15 @@
 #include "testing/model.h"
 
 #include <locale.h>
+#include <unicode/uchar.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -192,6 +195,8 @@ int ColumnsOf(const std::string& c) {
 
 // One screen column of a listed line.
 struct Cell {
+  size_t start = 0;       // the first byte of its character
+  size_t bytes = 0;       // and how many it takes (0 for a tab's others)
   bool tab = false;       // a blank of a tab
   bool tabStart = false;  // the first of them
   std::string shown;      // else the character shown, marks and all
@@ -202,13 +207,18 @@ std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
   std::vector<Cell> cells;
   std::string marks;  // combining marks with no character before them
   bool afterCharacter = false;
+  size_t offset = 0;
   for (const std::string& c : Characters(text, utf8)) {
+    const size_t at = offset;
+    offset += c.size();
     if (c == "\t") {
       int width = 8 - column % 8;
       for (int i = 0; i < width; i++) {
         Cell cell;
         cell.tab = true;
         cell.tabStart = i == 0;
+        cell.start = at;
+        cell.bytes = i == 0 ? 1 : 0;
         cells.push_back(cell);
       }
       column += width;
@@ -221,6 +231,7 @@ std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
         // A mark shows with the character before it, in all its columns.
         for (size_t i = cells.size(); i > 0 && cells[i - 1].part >= 0; i--) {
           cells[i - 1].shown += c;
+          cells[i - 1].bytes += c.size();
           if (cells[i - 1].part == 0) {
             break;
           }
@@ -234,6 +245,8 @@ std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
       Cell cell;
       cell.shown = marks + c;
       cell.part = i;
+      cell.start = at - marks.size();
+      cell.bytes = marks.size() + c.size();
       cells.push_back(cell);
     }
     marks.clear();
@@ -243,6 +256,8 @@ std::vector<Cell> Cells(std::string_view text, bool utf8, int column) {
   if (!marks.empty()) {
     Cell cell;
     cell.shown = marks;
+    cell.start = offset - marks.size();
+    cell.bytes = marks.size();
     cells.push_back(cell);
   }
   return cells;
@@ -466,11 +481,148 @@ std::vector<std::pair<int64_t, int64_t>> ModelPairs(
   return pairs;
 }
 
+// ---- Compared forms ----
+
+bool RulesChangeForms(const ModelOptions& o) {
+  return o.ignoreCase || o.ignoreSpace || o.ignoreAllSpace ||
+         !o.patterns.empty();
+}
+
+// A byte of a compared form and the byte of its line it came from.
+struct FormByte {
+  char byte;
+  size_t origin;
+};
+
+// "c" without case: a valid UTF-8 character (or ASCII) by ICU's simple
+// case folding with "utf8"; otherwise the byte's capital, by the Unicode
+// capital of its Latin-1 code point where that is itself in Latin-1.
+std::string Caseless(const std::string& c, const ModelOptions& o) {
+  if (o.utf8) {
+    if (c.size() == 1 && static_cast<unsigned char>(c[0]) >= 0x80) {
+      return c;  // no valid UTF-8
+    }
+    UChar32 code = static_cast<unsigned char>(c[0]);
+    if (c.size() > 1) {
+      code &= 0xFF >> (c.size() + 1);
+      for (size_t i = 1; i < c.size(); i++) {
+        code = code << 6 | (static_cast<unsigned char>(c[i]) & 0x3F);
+      }
+    }
+    UChar32 folded = u_foldCase(code, U_FOLD_CASE_DEFAULT);
+    std::string out;
+    auto add = [&out](unsigned v) { out += static_cast<char>(v); };
+    unsigned f = static_cast<unsigned>(folded);
+    if (f < 0x80) {
+      add(f);
+    } else if (f < 0x800) {
+      add(0xC0 | f >> 6), add(0x80 | (f & 0x3F));
+    } else if (f < 0x10000) {
+      add(0xE0 | f >> 12), add(0x80 | (f >> 6 & 0x3F)), add(0x80 | (f & 0x3F));
+    } else {
+      add(0xF0 | f >> 18), add(0x80 | (f >> 12 & 0x3F));
+      add(0x80 | (f >> 6 & 0x3F)), add(0x80 | (f & 0x3F));
+    }
+    return out;
+  }
+  unsigned byte = static_cast<unsigned char>(c[0]);
+  if (byte >= 'a' && byte <= 'z') {
+    return std::string(1, static_cast<char>(byte - 32));
+  }
+  if (o.latin1 && byte >= 0x80) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    wint_t upper = towupper_l(static_cast<wint_t>(byte), utf8);
+    if (upper < 0x100) {
+      return std::string(1, static_cast<char>(upper));
+    }
+  }
+  return c;
+}
+
+// The compared form of the compared text "text" under the rules of "o".
+std::vector<FormByte> FormBytes(std::string_view text, const ModelOptions& o) {
+  std::vector<bool> removed(text.size(), false);
+  for (const std::string& pattern : o.patterns) {
+    const std::regex re(pattern);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+      std::cmatch m;
+      auto flags = pos > 0 ? std::regex_constants::match_prev_avail
+                           : std::regex_constants::match_default;
+      if (!std::regex_search(text.data() + pos, text.data() + text.size(), m,
+                             re, flags)) {
+        break;
+      }
+      size_t begin = pos + static_cast<size_t>(m.position(0));
+      size_t end = begin + static_cast<size_t>(m.length(0));
+      for (size_t i = begin; i < end; i++) {
+        removed[i] = true;
+      }
+      pos = end > begin ? end : begin + 1;
+    }
+  }
+  std::string kept;
+  std::vector<size_t> from;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (!removed[i]) {
+      kept += text[i];
+      from.push_back(i);
+    }
+  }
+  std::vector<FormByte> form;
+  bool pending = false;
+  size_t pendingFrom = 0;
+  size_t at = 0;
+  for (const std::string& c : Characters(kept, o.utf8)) {
+    const size_t origin = from[at];
+    at += c.size();
+    bool blank = c == " " || c == "\t";
+    if (blank && o.ignoreAllSpace) {
+      continue;
+    }
+    if (blank && o.ignoreSpace) {
+      if (!pending) {
+        pending = true;
+        pendingFrom = origin;
+      }
+      continue;
+    }
+    if (pending) {
+      form.push_back(FormByte{' ', pendingFrom});
+      pending = false;
+    }
+    for (char byte : o.ignoreCase ? Caseless(c, o) : c) {
+      form.push_back(FormByte{byte, origin});
+    }
+  }
+  return form;
+}
+
+// The compared form of a record's text: with "lineEnd" (lines compared
+// with their line ends) the LF at its end stays out of the rules.
+std::string FormOfText(const std::string& text, const ModelOptions& o,
+                       bool lineEnd) {
+  if (!RulesChangeForms(o)) {
+    return text;
+  }
+  std::string_view body = text;
+  bool lf = lineEnd && !body.empty() && body.back() == '\n';
+  if (lf) {
+    body.remove_suffix(1);
+  }
+  std::string form;
+  for (const FormByte& b : FormBytes(body, o)) {
+    form += b.byte;
+  }
+  return lf ? form + "\n" : form;
+}
+
 struct HeapExhausted {};
 
 struct Node {
   int next = kNone;
   std::string text;
+  std::string form;  // what is compared of it
   int64_t room = 0;  // the bytes its text counts against the heap
 };
 
@@ -653,8 +805,13 @@ class Run {
     } else if (beside_) {
       room = static_cast<int64_t>(in.content.size());
     }
+    // With rules that change forms, as much again for the form.
+    if (RulesChangeForms(options_)) {
+      room *= 2;
+    }
     int node = TakeNode(room);
     nodes_[node].text = text;
+    nodes_[node].form = FormOfText(text, options_, exact_);
     nodes_[node].next = kNone;
     if (f.tail == kNone) {
       f.head = node;
@@ -722,7 +879,7 @@ class Run {
     if (a.cursor == kNone || b.cursor == kNone) {
       linesEqual_ = AtEnd(a) && AtEnd(b);
     } else {
-      linesEqual_ = nodes_[a.cursor].text == nodes_[b.cursor].text;
+      linesEqual_ = nodes_[a.cursor].form == nodes_[b.cursor].form;
     }
   }
 
@@ -837,7 +994,7 @@ class Run {
       const std::string& ta = nodes_[nodeA].text;
       const std::string& tb = nodes_[nodeB].text;
       Line(std::string(6 + width, ' ') +
-           ModelCarets(ta, tb, options_.utf8, static_cast<int>(6 + width)));
+           ModelComparedCarets(ta, tb, options_, static_cast<int>(6 + width)));
       Line("");
       nodeA = nodes_[nodeA].next;
       nodeB = nodes_[nodeB].next;
@@ -1327,7 +1484,8 @@ std::string ModelPreciseStamp(int64_t seconds, long nanoseconds) {
 }
 
 std::string ModelHeader(std::string_view runStamp, std::string_view labelA,
-                        std::string_view labelB, int criterion) {
+                        std::string_view labelB, int criterion,
+                        std::string_view ignoredLine) {
   std::string header;
   header += std::string(" DUOTEXT  (v.") + DUOTEXT_VERSION +
             ")           At: " + std::string(runStamp) + kEol;
@@ -1336,6 +1494,7 @@ std::string ModelHeader(std::string_view runStamp, std::string_view labelA,
   header += "  Fileb =  " + std::string(labelB) + kEol;
   header +=
       " Match criterion = " + std::to_string(criterion) + " lines." + kEol;
+  header += ignoredLine;
   header += kEol;
   return header;
 }
@@ -1400,6 +1559,98 @@ std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
     }
   }
   return carets;
+}
+
+std::string ModelComparedCarets(std::string_view a, std::string_view b,
+                                const ModelOptions& o, int startColumn) {
+  if (!RulesChangeForms(o)) {
+    return ModelCarets(a, b, o.utf8, startColumn);
+  }
+  // The forms' characters, each with the byte of its line it came from.
+  auto characters = [&o](std::string_view line) {
+    std::vector<FormByte> bytes = FormBytes(line, o);
+    std::string form;
+    for (const FormByte& each : bytes) {
+      form += each.byte;
+    }
+    std::vector<std::pair<std::string, size_t>> out;
+    size_t at = 0;
+    for (const std::string& c : Characters(form, o.utf8)) {
+      out.emplace_back(c, bytes[at].origin);
+      at += c.size();
+    }
+    return out;
+  };
+  auto fa = characters(a);
+  auto fb = characters(b);
+  std::vector<bool> markA(a.size(), false);
+  std::vector<bool> markB(b.size(), false);
+  for (size_t i = 0; i < std::max(fa.size(), fb.size()); i++) {
+    if (i < fa.size() && i < fb.size() && fa[i].first == fb[i].first) {
+      continue;
+    }
+    if (i < fa.size()) {
+      markA[fa[i].second] = true;
+    }
+    if (i < fb.size()) {
+      markB[fb[i].second] = true;
+    }
+  }
+  std::vector<Cell> x = Cells(a, o.utf8, startColumn);
+  std::vector<Cell> y = Cells(b, o.utf8, startColumn);
+  // A column of a character is marked when a byte of the character is; a
+  // tab's others are marked with its first.
+  auto marked = [](const std::vector<Cell>& cells, size_t i,
+                   const std::vector<bool>& marks) {
+    if (i >= cells.size()) {
+      return false;
+    }
+    for (size_t k = 0; k < cells[i].bytes; k++) {
+      if (marks[cells[i].start + k]) {
+        return true;
+      }
+    }
+    return cells[i].tab && marks[cells[i].start];
+  };
+  std::string carets;
+  for (size_t i = 0; i < std::max(x.size(), y.size()); i++) {
+    if (marked(x, i, markA) || marked(y, i, markB)) {
+      carets += '^';
+    } else if (i < x.size() && i < y.size() && x[i].tabStart && y[i].tabStart) {
+      carets += '\t';
+      while (i + 1 < x.size() && i + 1 < y.size() && x[i + 1].tab &&
+             !x[i + 1].tabStart && y[i + 1].tab && !y[i + 1].tabStart) {
+        i++;
+      }
+    } else {
+      carets += ' ';
+    }
+  }
+  return carets;
+}
+
+std::string ModelIgnoredLine(const ModelOptions& o) {
+  std::vector<std::string> words;
+  if (o.ignoreCase) {
+    words.push_back("CASE");
+  }
+  if (o.ignoreSpace) {
+    words.push_back("SPACE");
+  }
+  if (o.ignoreAllSpace) {
+    words.push_back("ALLSPACE");
+  }
+  for (const std::string& p : o.patterns) {
+    words.push_back("PATTERN \"" + p + "\"");
+  }
+  if (words.empty()) {
+    return "";
+  }
+  std::string line = " Ignored = ";
+  for (size_t i = 0; i < words.size(); i++) {
+    line += (i == 0 ? "" : ", ") + words[i];
+  }
+  return line + "." + kEol;
 }
 
 std::vector<std::string> ModelLines(std::string_view data, int width,

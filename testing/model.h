@@ -28,6 +28,18 @@ struct ModelOptions {
   // binary line, the side-by-side names row), as the program shows them.
   std::string nameA = "a";
   std::string nameB = "b";
+  // IGNORE's rules: letters without case (Unicode's simple case folding
+  // with "utf8", else the ASCII letters and, with "latin1", those of
+  // Latin-1), a run of blanks and tabs as one blank and none at the end,
+  // no blanks and tabs at all.
+  bool ignoreCase = false;
+  bool ignoreSpace = false;
+  bool ignoreAllSpace = false;
+  bool latin1 = false;
+  // PATTERN's regular expressions, each given once: what any of them
+  // matches is left out of the compared text (ECMAScript syntax here, for
+  // patterns that read alike in both).
+  std::vector<std::string> patterns;
 };
 
 // What a run writes after its six header lines (for UNIFIED, after its
@@ -72,6 +84,17 @@ std::string ModelCarets(std::string_view a, std::string_view b, bool utf8,
 // blanks in which they differ ("blanks"); empty for neither.
 std::string ModelHiddenWarnings(bool cut, int width, bool blanks);
 
+// Returns the caret line of ModelCarets for two lines compared under the
+// rules of "o": the compared forms' characters are compared in turn, and
+// the characters of either line whose compared characters differ (or
+// stand where the other form has none) are marked, and nothing else.
+std::string ModelComparedCarets(std::string_view a, std::string_view b,
+                                const ModelOptions& o, int startColumn);
+
+// Returns the header line naming the rules of "o" (with its LF), or ""
+// when none is given.
+std::string ModelIgnoredLine(const ModelOptions& o);
+
 // Returns the two header lines of a unified diff for the names and stamps
 // given ("" for no stamp), the names quoted as patch reads them.
 std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
@@ -82,9 +105,11 @@ std::string ModelUnifiedHeader(std::string_view nameA, std::string_view stampA,
 std::string ModelPreciseStamp(int64_t seconds, long nanoseconds);
 
 // Returns the six header lines (LF ends) for the run stamp text
-// "runStamp", the file labels "labelA" and "labelB" and "criterion".
+// "runStamp", the file labels "labelA" and "labelB" and "criterion", and
+// "ignoredLine" (ModelIgnoredLine) after the criterion's.
 std::string ModelHeader(std::string_view runStamp, std::string_view labelA,
-                        std::string_view labelB, int criterion);
+                        std::string_view labelB, int criterion,
+                        std::string_view ignoredLine = "");
 
 // Returns a stamp in the C locale: month/day/year, "/" and ":", the 24-hour
 // clock, 17 characters ("03/07/91 09:05:03"). "year" is the full year.

@@ -49,7 +49,33 @@ inline std::string Describe(const Pair& pair) {
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
          (s.unified >= 0 ? ", unified " + std::to_string(s.unified) : "") +
-         (s.beside > 0 ? ", beside" : "") + "\na:\n" + pair.a + "b:\n" + pair.b;
+         (s.beside > 0 ? ", beside" : "") +
+         (s.ignore.caseless ? ", CASE" : "") +
+         (s.ignore.spaceRuns ? ", SPACE" : "") +
+         (s.ignore.allSpace ? ", ALLSPACE" : "") +
+         (s.ignore.patterns.empty() ? ""
+                                    : ", PATTERN " + s.ignore.patterns[0]) +
+         "\na:\n" + pair.a + "b:\n" + pair.b;
+}
+
+// Now and then rules that change compared forms: equal forms of unequal
+// lines must find the same matches, and records the same rooms, on every
+// path.
+inline void AddRandomRules(std::mt19937* random, CompareSwitches* switches) {
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  if (below(4) != 0) {
+    return;
+  }
+  static const char* const kPatterns[] = {"^a", "[bc]", "l+", "x|d", ""};
+  IgnoreRules& rules = switches->ignore;
+  rules.caseless = below(2) == 0;
+  rules.spaceRuns = below(2) == 0;
+  rules.allSpace = below(4) == 0;
+  if (below(2) == 0) {
+    rules.patterns.push_back(kPatterns[below(5)]);
+  }
 }
 
 // Runs "pair" with the switch "mode" off, then on; in a child process

@@ -331,6 +331,88 @@ std::string RandomOption(Rng& rng, ModelOptions* o) {
   return piece;
 }
 
+// Patterns that RE2 and the model's regular expressions read alike on
+// the generated lines: no "." (RE2 takes a UTF-8 character, the model a
+// byte), an empty one, anchored ones, overlapping ones.
+const std::vector<std::string> kPatterns = {
+    "",     "p",    "q+",           "^ +", "[rs]", "t$",
+    "x|pq", "w{2}", "id=[0-9a-f]+", "^p",  "pq?"};
+
+// Now and then, rules that leave things out of the comparison: drawn from
+// a stream of their own, so that the cases without them stay as they
+// were. File b's lines then differ now and then from what they were only
+// in what the rules leave out: case, blanks and tabs, an id.
+void AddRules(uint64_t seed, ModelOptions* o, std::vector<std::string>* linesB,
+              std::vector<std::string>* words) {
+  Rng rng(seed * 0x9E3779B97F4A7C15ull + 27);
+  if (!Chance(rng, 25)) {
+    return;
+  }
+  std::vector<std::string> names;
+  for (int64_t n = Pick(rng, 1, 3); n > 0; n--) {
+    switch (Pick(rng, 0, 3)) {
+      case 0:
+        o->ignoreCase = true;
+        names.push_back(RandomCase(rng, "CASE"));
+        break;
+      case 1:
+        o->ignoreSpace = true;
+        names.push_back(RandomCase(rng, "SPACE"));
+        break;
+      case 2:
+        o->ignoreAllSpace = true;
+        names.push_back(RandomCase(rng, "ALLSPACE"));
+        break;
+      default: {
+        const std::string& pattern = OneOf(rng, kPatterns);
+        o->patterns.push_back(pattern);
+        words->push_back("/" + OptionName(rng, "PATTERN") + ":" + pattern);
+        break;
+      }
+    }
+  }
+  if (!names.empty()) {
+    std::string list;
+    for (const std::string& name : names) {
+      list += (list.empty() ? "" : ",") + name;
+    }
+    words->push_back("/" + OptionName(rng, "IGNORE") + ":" + list);
+  }
+  for (std::string& line : *linesB) {
+    if (!Chance(rng, 20)) {
+      continue;
+    }
+    switch (Pick(rng, 0, 4)) {
+      case 0:  // another case, é and É too
+        for (char& c : line) {
+          if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 32);
+          } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+          } else if (c == '\xa9') {
+            c = '\x89';
+          }
+        }
+        break;
+      case 1:  // blanks and tabs in another measure
+        line.insert(
+            static_cast<size_t>(
+                Pick(rng, 0, static_cast<int64_t>(line.size()))),
+            OneOf(rng, std::vector<std::string>{" ", "\t", "  ", " \t"}));
+        break;
+      case 2:
+        line += OneOf(rng, std::vector<std::string>{" \t", "\t"});
+        break;
+      case 3:
+        line = "\t" + line;
+        break;
+      default:
+        line += " id=" + std::to_string(Pick(rng, 0, 999));
+        break;
+    }
+  }
+}
+
 time_t RandomTime(Rng& rng) {
   // 1980 to 2037: two-digit years on both sides of 2000.
   return static_cast<time_t>(Pick(rng, 315532800, 2145916800));
@@ -373,6 +455,8 @@ DiffCase GenerateCase(uint64_t seed, const std::string& dir) {
   std::vector<std::string> linesB =
       Chance(rng, 10) ? RandomLines(rng, Pick(rng, 0, 60), longLines)
                       : Edit(rng, linesA, longLines);
+  std::vector<std::string> ruleWords;
+  AddRules(seed, &c.options, &linesB, &ruleWords);
   c.bytesA = Render(rng, linesA);
   c.bytesB = Chance(rng, 5) ? c.bytesA : Render(rng, linesB);
   for (std::string* bytes : {&c.bytesA, &c.bytesB}) {
@@ -461,6 +545,8 @@ DiffCase GenerateCase(uint64_t seed, const std::string& dir) {
     c.args.push_back(wordB);
   }
   c.args.insert(c.args.end(), slots[2].begin(), slots[2].end());
+  // A pattern runs to the end of its word: the rules stand apart.
+  c.args.insert(c.args.end(), ruleWords.begin(), ruleWords.end());
 
   if (Chance(rng, 15)) {
     int64_t heap =

@@ -130,7 +130,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   std::string expected =
       ModelHeader(kStampMask, ModelFileLabel(c.pathA, StampOf(c.mtimeA)),
                   ModelFileLabel(c.pathB, StampOf(c.mtimeB)),
-                  c.options.criterion) +
+                  c.options.criterion, ModelIgnoredLine(c.options)) +
       model.report;
   std::string actual = MaskRunStamp(run.out);
 

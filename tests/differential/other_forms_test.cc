@@ -189,6 +189,21 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   std::vector<std::string> extra = {
       "/L:" + std::to_string(own.criterion), "/W:" + std::to_string(own.width),
       own.trailing ? "/T" : "/T:OFF", own.allText ? "/A" : "/A:OFF"};
+  // The case's rules, which the exact patch above leaves out.
+  std::string words;
+  for (const auto& [on, word] :
+       {std::pair{own.ignoreCase, "CASE"}, std::pair{own.ignoreSpace, "SPACE"},
+        std::pair{own.ignoreAllSpace, "ALLSPACE"}}) {
+    if (on) {
+      words += (words.empty() ? "" : ",") + std::string(word);
+    }
+  }
+  if (!words.empty()) {
+    extra.push_back("/I:" + words);
+  }
+  for (const std::string& pattern : own.patterns) {
+    extra.push_back("/P:" + pattern);
+  }
   static const int kWidths[] = {20, 40, 80, 161, 300};
   if (random() % 2 == 0) {
     own.unified = context;
@@ -202,9 +217,9 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   // Heap exhaustion, like every stop of the program's own, is told on
   // standard error alone; an orderly end warns there where lines that
   // differ were held equal.
-  std::string expectedErr = model.exitStatus == 2
-                                ? " Run out of Heap storage. DUOTEXT aborted. \n"
-                                : "";
+  std::string expectedErr =
+      model.exitStatus == 2 ? " Run out of Heap storage. DUOTEXT aborted. \n"
+                            : "";
   if (model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)) {
     expectedErr = own.unified >= 0
                       ? UnifiedWarning(own)
@@ -215,6 +230,20 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       form.run.err != expectedErr) {
     failures << (own.unified >= 0 ? "unified diff:\n" : "side by side:\n")
              << Describe(form);
+  } else if (own.unified >= 0 && form.run.out.starts_with("--- ") &&
+             (c.bytesA + c.bytesB).find_first_of("\r\x1a") ==
+                 std::string::npos) {
+    // Whatever the rules leave out, the patch applies to a. (Only the
+    // exact patch keeps CR bytes and the Ctrl-Z bytes at a file's end, so
+    // files with them stay out.)
+    std::ofstream(dir + "/own", std::ios::binary) << form.run.out;
+    ProgramRun patched = RunCommand(
+        "/usr/bin/env", {"patch", "-s", "-f", "-o", "own.out", "a", "own"},
+        {"PATH=/usr/bin:/bin", "LC_ALL=C"}, dir, "/dev/null");
+    if (patched.status != 0) {
+      failures << "patch refused the unified diff (status " << patched.status
+               << ", " << Escaped(patched.out + patched.err) << ")\n";
+    }
   }
 
   Outcome outcome;

@@ -86,7 +86,13 @@ TEST_F(ReadmeTest, EveryRecipeRuns) {
       "/opener/xdg-open'; chmod +x '" + dir_ +
       "/opener/xdg-open'; "
       "git add .; git commit -q -m one; cp new src/x.c; git commit -q -a -m "
-      "two; cp old src/x.c; printf 'more\\n' >> old.txt";
+      "two; cp old src/x.c; printf 'more\\n' >> old.txt; "
+      "printf 'Host x\\n\\tForceCommand y\\n' > old.conf; "
+      "printf 'Host x\\n    ForceCommand y\\n' > new.conf; "
+      "printf '2026-12-22T10:40:12.459+01:00 start\\n' > run1.log; "
+      "printf '2026-12-22T11:02:07.113+01:00 start\\n' > run2.log; "
+      "printf '{\"id=3f\": 1}\\n' > a.json; "
+      "printf '{\"id=a7\": 1}\\n' > b.json";
   ProgramCall prepare;
   prepare.program = "/bin/sh";
   prepare.words = {"-c", setup};
