@@ -46,6 +46,16 @@ class DiffSpellingsTest : public TempDirectoryTest {
   }
 };
 
+// "report" with the time of the run on its first line ("At: ...") cut off.
+std::string WithoutRunTime(const std::string& report) {
+  const std::size_t at = report.find("At: ");
+  const std::size_t end = report.find('\n');
+  if (at == std::string::npos || end == std::string::npos || at > end) {
+    return report;
+  }
+  return report.substr(0, at) + report.substr(end);
+}
+
 TEST_F(DiffSpellingsTest, EachWritesWhatItsSlashTwinWrites) {
   const struct {
     std::vector<std::string> dashed;
@@ -103,7 +113,9 @@ TEST_F(DiffSpellingsTest, EachWritesWhatItsSlashTwinWrites) {
     slashed.push_back("/STATUS");
     ProgramRun dashed = Duotext(c.dashed);
     ProgramRun twin = Duotext(slashed, c.environment);
-    EXPECT_EQ(twin.out, dashed.out) << line;
+    // The two runs may fall in different seconds: the report's time of
+    // the run is left out.
+    EXPECT_EQ(WithoutRunTime(twin.out), WithoutRunTime(dashed.out)) << line;
     EXPECT_EQ(twin.err, dashed.err) << line;
     EXPECT_EQ(twin.status, dashed.status) << line;
     // diff's status: 0 equal, 1 differ.
