@@ -52,6 +52,39 @@ constexpr DashSpelling kSpellings[] = {
     {'\0', "color", DashValue::Optional, DashAction::Slash, "", "", "",
      kColourChoices},
     {'a', "text", DashValue::None, DashAction::Slash, "ALLTEXT", "", "", {}},
+    // Each rule joins the list of one /IGNORE.
+    {'i',
+     "ignore-case",
+     DashValue::None,
+     DashAction::Rule,
+     "IGNORE",
+     "",
+     "CASE",
+     {}},
+    {'b',
+     "ignore-space-change",
+     DashValue::None,
+     DashAction::Rule,
+     "IGNORE",
+     "",
+     "SPACE",
+     {}},
+    {'w',
+     "ignore-all-space",
+     DashValue::None,
+     DashAction::Rule,
+     "IGNORE",
+     "",
+     "ALLSPACE",
+     {}},
+    {'I',
+     "ignore-matching-lines",
+     DashValue::Required,
+     DashAction::Slash,
+     "",
+     "PATTERN",
+     "^.*(?:{}).*$",
+     {}},
     // Folders are compared as trees whenever two are named.
     {'r', "recursive", DashValue::None, DashAction::Slash, "", "", "", {}},
     {'N',
@@ -226,6 +259,15 @@ class Translation {
       case DashAction::Version:
         out_.version = true;
         return;
+      case DashAction::Rule:
+        rules_ += (rules_.empty() ? "" : ",") + std::string(row.pattern);
+        if (rulesAt_ == kNone) {
+          rulesAt_ = out_.options.size();
+          Add(row.bare, rules_);
+        } else {
+          out_.options[rulesAt_].value = rules_;
+        }
+        return;
       case DashAction::Slash:
         break;
     }
@@ -262,6 +304,11 @@ class Translation {
   std::size_t next_ = 0;
   DiffSpellings out_;
   std::set<std::string, std::less<>> valued_;
+  // The rules of diff's -i, -b and -w, joined into the one /IGNORE at
+  // "rulesAt_" among the options.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::string rules_;
+  std::size_t rulesAt_ = kNone;
 };
 
 }  // namespace

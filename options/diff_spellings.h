@@ -24,6 +24,8 @@ enum class DashAction : uint8_t {
   Label,    // names file a the first time, file b the second
   Help,     // shows the help
   Version,  // shows the version
+  Rule,     // adds the word of its "pattern" to the rules of its "bare"
+            // option: "-i -b" stands for "/IGNORE:CASE,SPACE"
 };
 
 // One value a spelling takes, with the slash option it stands for then
