@@ -202,9 +202,9 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   // Heap exhaustion, like every stop of the program's own, is told on
   // standard error alone; an orderly end warns there where lines that
   // differ were held equal.
-  std::string expectedErr = model.exitStatus == 2
-                                ? " Run out of Heap storage. DUOTEXT aborted. \n"
-                                : "";
+  std::string expectedErr =
+      model.exitStatus == 2 ? " Run out of Heap storage. DUOTEXT aborted. \n"
+                            : "";
   if (model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)) {
     expectedErr = own.unified >= 0
                       ? UnifiedWarning(own)
@@ -240,7 +240,8 @@ using RowSkeleton = std::vector<std::string>;
 
 // The skeleton of the model's side-by-side view at "width" under the C
 // locale, where a byte is a column: each half's number in its first five
-// columns, the marker in the column after the left half and a blank.
+// columns, the marker in the column after the left half and a blank; a
+// row that goes on with a wrapped line is none of the skeleton's.
 RowSkeleton SkeletonOfBeside(const std::string& view, int width) {
   RowSkeleton rows;
   const std::size_t left = static_cast<std::size_t>((width - 3) / 2);
@@ -255,8 +256,12 @@ RowSkeleton SkeletonOfBeside(const std::string& view, int width) {
     if (row.starts_with("      (")) {
       rows.push_back("(" + std::to_string(std::stoll(row.substr(7))) + ")");
     } else if (row.size() > left + 3) {
-      rows.push_back(number(row.substr(0, 5)) + " " + row[left + 1] + " " +
-                     number(row.substr(left + 3, 5)));
+      const std::string numberA = number(row.substr(0, 5));
+      const std::string numberB = number(row.substr(left + 3, 5));
+      // A row that goes on with a line of the row above has no number.
+      if (!numberA.empty() || !numberB.empty()) {
+        rows.push_back(numberA + " " + row[left + 1] + " " + numberB);
+      }
     }
   }
   return rows;
@@ -371,7 +376,8 @@ TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
     own.beside = kWidth;
     const std::vector<std::string> extra = {
         "/L:" + std::to_string(own.criterion),
-        "/W:" + std::to_string(own.width), own.trailing ? "/T" : "/T:OFF"};
+        "/W:" + std::to_string(own.width), own.trailing ? "/T" : "/T:OFF",
+        own.allText ? "/A" : "/A:OFF"};
     std::vector<std::string> beside = extra;
     beside.push_back("/B:" + std::to_string(kWidth));
     FormRun view = RunForm(c, dir, beside, own, false);
