@@ -52,6 +52,7 @@ constexpr DashSpelling kSpellings[] = {
     {'\0', "color", DashValue::Optional, DashAction::Slash, "", "", "",
      kColourChoices},
     {'a', "text", DashValue::None, DashAction::Slash, "ALLTEXT", "", "", {}},
+    {'\0', "html", DashValue::None, DashAction::Slash, "HTML", "", "", {}},
     {'\0', "label", DashValue::Required, DashAction::Label, "", "", "", {}},
     {'\0', "help", DashValue::None, DashAction::Help, "", "", "", {}},
     {'\0', "version", DashValue::None, DashAction::Version, "", "", "", {}},
