@@ -52,6 +52,7 @@ constexpr DashSpelling kSpellings[] = {
     {'\0', "color", DashValue::Optional, DashAction::Slash, "", "", "",
      kColourChoices},
     {'a', "text", DashValue::None, DashAction::Slash, "ALLTEXT", "", "", {}},
+    {'\0', "html", DashValue::None, DashAction::Slash, "HTML", "", "", {}},
     // Each rule joins the list of one /IGNORE.
     {'i',
      "ignore-case",

@@ -67,6 +67,8 @@ TEST(DiffSpellingsTest, TranslatesEachSpelling) {
       {{"a", "b", "--color=never"}, "a b | [2]COLOR=OFF | | diff"},
       {{"a", "b", "-a"}, "a b | [2]ALLTEXT= | | diff"},
       {{"a", "b", "--text"}, "a b | [2]ALLTEXT= | | diff"},
+      {{"a", "b", "--html"}, "a b | [2]HTML= | | diff"},
+      {{"--htm", "a", "b"}, "a b | [0]HTML= | | diff"},
       {{"--label", "x/a", "a", "--label=y b", "b"}, "a b | | x/a y b | diff"},
       // A value is the next word whatever it looks like.
       {{"a", "b", "--label", "-u", "--label", "/U"}, "a b | | -u /U | diff"},

@@ -271,7 +271,11 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     ParameterError("Only one of /HTML, /UNIFIED and /BESIDE can be given");
   }
   if (html) {
+    // As side by side: every change shows unless the command line says
+    // otherwise, and a change a rule hid is told on standard error.
+    CompareEveryByteUnlessGiven(options);
     HtmlPage::SetRunSwitches();
+    runState.noteHiddenChanges = true;
     if (!quiet) {
       // A message after a page cut short would read as part of it.
       SetDiagnosticApart(true);

@@ -10,6 +10,7 @@
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
 #include "reports/designed_report.h"
+#include "reports/line_pairing.h"
 #include "reports/side_by_side.h"
 #include "support/characters.h"
 #include "support/digest.h"
@@ -260,16 +261,6 @@ std::string MarkedPageText(std::string_view text, std::string_view other,
   return out;
 }
 
-std::vector<BlockRow> PairBlockLines(int64_t linesA, int64_t linesB) {
-  std::vector<BlockRow> rows;
-  const int64_t count = std::max(linesA, linesB);
-  rows.reserve(static_cast<std::size_t>(count));
-  for (int64_t i = 0; i < count; ++i) {
-    rows.push_back(BlockRow{i < linesA ? i : -1, i < linesB ? i : -1});
-  }
-  return rows;
-}
-
 std::string PagePolicy() {
   return "default-src 'none'; script-src " + CspHashSource(PageScript()) +
          "; style-src " + CspHashSource(PageStyle()) +
@@ -281,7 +272,7 @@ HtmlPage::HtmlPage(std::string runStampText, InputLabels labels)
 
 void HtmlPage::SetRunSwitches() {
   runState.keptText = KeptText::WholeText;
-  runState.contextLines = kHtmlContext;
+  runState.contextLines = kSideBySideKept;
 }
 
 void HtmlPage::StartReport() {
@@ -303,8 +294,7 @@ void HtmlPage::StartReport() {
       "<title>duotext: " +
       TitleText(a.shown) + " and " + TitleText(b.shown) + "</title>\n<style>";
   head += PageStyle();
-  head +=
-      "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
+  head += "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
   head += kVersion;
   head += "</span></h1>\n<dl>\n";
   auto item = [&head](std::string_view term, std::string_view html) {
@@ -376,12 +366,17 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   if (stretch.count == 0) {
     return;
   }
-  const int64_t n = kHtmlContext;
+  const int64_t n = kSideBySideContext;
   // Shown: up to n lines after a block before the stretch, up to n before
-  // a block after it.
-  const int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
-  const int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
-  const int64_t left = stretch.count - head - tail;
+  // a block after it; the rest folded, unless they are two or fewer.
+  int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
+  int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
+  int64_t left = stretch.count - head - tail;
+  if (left <= 2) {
+    head = stretch.count;
+    tail = 0;
+    left = 0;
+  }
   const std::string count = Plural(stretch.count, "equal line", "equal lines");
   if (left == stretch.count) {
     // No block stands next to it: nothing of it is in the page.
@@ -436,46 +431,56 @@ void HtmlPage::WriteBlock(const Block& block) {
   ReportText("<h2 class=k id=" + id + "><a href=#" + id + ">#" +
              std::to_string(counts_.blocks) + "</a> " + heading +
              "</h2><table>");
-  std::vector<LineText> linesA;
-  std::vector<LineText> linesB;
-  for (const LineNode* node = block.a.head;
-       static_cast<int64_t>(linesA.size()) < block.a.lineCount;
-       node = node->next) {
-    linesA.push_back(TextOf(node));
-  }
-  for (const LineNode* node = block.b.head;
-       static_cast<int64_t>(linesB.size()) < block.b.lineCount;
-       node = node->next) {
-    linesB.push_back(TextOf(node));
-  }
-  for (const BlockRow& row :
-       PairBlockLines(block.a.lineCount, block.b.lineCount)) {
-    if (row.a >= 0 && row.b >= 0) {
-      std::string_view textA =
-          ShownLine(linesA[static_cast<std::size_t>(row.a)]);
-      std::string_view textB =
-          ShownLine(linesB[static_cast<std::size_t>(row.b)]);
-      ReportText("<tr>");
-      WriteNumberCell(block.a.firstLine + row.a);
-      ReportText("<td>");
-      ReportText(MarkedPageText(textA, textB, true));
-      ReportText("<td>|");
-      WriteNumberCell(block.b.firstLine + row.b);
-      ReportText("<td>");
-      ReportText(MarkedPageText(textB, textA, false));
-    } else if (row.a >= 0) {
-      ReportText("<tr>");
-      WriteNumberCell(block.a.firstLine + row.a);
-      ReportText("<td class=o>");
-      ReportPageText(ShownLine(linesA[static_cast<std::size_t>(row.a)]));
-      ReportText("<td>&lt;<td><td class=x>");
-    } else {
-      ReportText("<tr><td><td class=x><td>&gt;");
-      WriteNumberCell(block.b.firstLine + row.b);
-      ReportText("<td class=o>");
-      ReportPageText(ShownLine(linesB[static_cast<std::size_t>(row.b)]));
+  std::vector<LineText> lines[2];
+  std::vector<std::string_view> shown[2];
+  const BlockSide* sides[2] = {&block.a, &block.b};
+  for (int s = 0; s < 2; ++s) {
+    const LineNode* node = sides[s]->head;
+    for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
+      lines[s].push_back(TextOf(node));
+    }
+    for (const LineText& line : lines[s]) {
+      shown[s].push_back(ShownLine(line));
     }
   }
+  auto pair = [&](int64_t a, int64_t b) {
+    const std::string_view textA = shown[0][static_cast<std::size_t>(a)];
+    const std::string_view textB = shown[1][static_cast<std::size_t>(b)];
+    ReportText("<tr>");
+    WriteNumberCell(block.a.firstLine + a);
+    ReportText("<td>");
+    ReportText(MarkedPageText(textA, textB, true));
+    ReportText("<td>|");
+    WriteNumberCell(block.b.firstLine + b);
+    ReportText("<td>");
+    ReportText(MarkedPageText(textB, textA, false));
+  };
+  // The lines of either side before "toA" and "toB" that stand alone, file
+  // a's first.
+  int64_t nextA = 0;
+  int64_t nextB = 0;
+  auto alone = [&](int64_t toA, int64_t toB) {
+    for (; nextA < toA; ++nextA) {
+      ReportText("<tr>");
+      WriteNumberCell(block.a.firstLine + nextA);
+      ReportText("<td class=o>");
+      ReportPageText(shown[0][static_cast<std::size_t>(nextA)]);
+      ReportText("<td>&lt;<td><td class=x>");
+    }
+    for (; nextB < toB; ++nextB) {
+      ReportText("<tr><td><td class=x><td>&gt;");
+      WriteNumberCell(block.b.firstLine + nextB);
+      ReportText("<td class=o>");
+      ReportPageText(shown[1][static_cast<std::size_t>(nextB)]);
+    }
+  };
+  for (const PairedLines& paired : PairBlockLines(shown[0], shown[1])) {
+    alone(paired.a, paired.b);
+    pair(paired.a, paired.b);
+    nextA = paired.a + 1;
+    nextB = paired.b + 1;
+  }
+  alone(block.a.lineCount, block.b.lineCount);
   ReportText("</table>\n");
 }
 

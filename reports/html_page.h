@@ -16,16 +16,18 @@ namespace duotext {
 // the rules in force and the summary; then each block with its anchor
 // (#b1, #b2, ...), both files side by side with their line numbers and
 // the pair markers ("|", "<", ">"), the characters in which the lines of
-// a pair differ marked (the caret rule); the equal lines between blocks
-// folded, the page holding only the context lines next to each block; a
-// unified view of the same rows, switched in the page; the summary last.
+// a pair differ marked (the caret rule); the lines of a block whose sides
+// differ in length paired, and the equal lines between blocks folded, as
+// the side-by-side view does (PairBlockLines, kSideBySideContext), the
+// page holding only the lines shown next to each block; a unified view
+// of the same rows, switched in the page; the summary last.
 // Its style and its small script are inline and named by their digests
 // in a Content-Security-Policy that allows nothing else, and every byte
 // of every line and name is escaped, so that no compared file can run
 // code or change the page. The page holds nothing but the context lines
 // and the blocks, so its size follows the changes.
 // REQUIRES: records keep their lines whole (KeptText::WholeText) and
-// runState.contextLines is kHtmlContext.
+// runState.contextLines is kSideBySideKept.
 class HtmlPage : public ReportWriter {
  public:
   // "runStampText" is the time of the run; "labels" name the inputs in
@@ -71,21 +73,6 @@ class HtmlPage : public ReportWriter {
   bool emptyA_ = false;
   bool emptyB_ = false;
 };
-
-// The equal lines shown next to each block.
-constexpr int kHtmlContext = 3;
-
-// One row of a block side by side: the index of its line in each side
-// (from 0), or -1 where that side has no line in the row.
-struct BlockRow {
-  int64_t a;
-  int64_t b;
-};
-
-// The rows of a block of "linesA" and "linesB" lines: here the lines of
-// both sides paired by their position, the rest of the longer side
-// unpaired. The one place the page decides which lines are pairs.
-std::vector<BlockRow> PairBlockLines(int64_t linesA, int64_t linesB);
 
 // Returns "text" as the page shows it, escaped for the content of an
 // element or a quoted attribute: "<", ">", "&", '"' and "'" as

@@ -88,18 +88,6 @@ TEST(PageTextTest, MarksTheCharactersThatDiffer) {
   }
 }
 
-TEST(PairBlockLinesTest, PairsByPositionTheRestAlone) {
-  std::vector<BlockRow> rows = PairBlockLines(1, 3);
-  ASSERT_EQ(3u, rows.size());
-  EXPECT_EQ(0, rows[0].a);
-  EXPECT_EQ(0, rows[0].b);
-  EXPECT_EQ(-1, rows[1].a);
-  EXPECT_EQ(1, rows[1].b);
-  EXPECT_EQ(-1, rows[2].a);
-  EXPECT_EQ(2, rows[2].b);
-  EXPECT_EQ(2u, PairBlockLines(2, 0).size());
-}
-
 std::string PageOf(std::string_view a, std::string_view b) {
   CompareSwitches switches;
   switches.html = true;
@@ -163,6 +151,66 @@ TEST(HtmlPageTest, PolicyNamesTheInlineStyleAndScript) {
   EXPECT_NE(std::string::npos,
             text.find("&lt;script&gt;alert(1)&lt;/script&gt;"));
   EXPECT_NE(std::string::npos, text.find("&lt;img src=x onerror=alert(1)&gt;"));
+}
+
+// The rows of the page's first block, each as its cells' texts.
+std::string BlockRows(const std::string& page) {
+  std::string table = OnlyElement(page, "</h2><table>", "</table>");
+  std::string rows;
+  for (std::size_t at = 0; (at = table.find("<t", at)) != std::string::npos;) {
+    const bool row = table.compare(at, 3, "<tr") == 0;
+    at = table.find('>', at) + 1;
+    const std::size_t end = table.find("<t", at);
+    rows += row ? "\n" : table.substr(at, end - at) + "|";
+  }
+  return rows;
+}
+
+// As side by side: a block whose sides differ in length pairs the lines
+// that share the most, the others alone on file a's side first; sides of
+// as many lines pair by position.
+TEST(HtmlPageTest, UnevenBlocksPairByLikeness) {
+  const struct {
+    const char* what;
+    const char* a;
+    const char* b;
+    const char* rows;
+  } kCases[] = {
+      {"the later line of b", "top\nalpha beta\nend\n",
+       "top\nnew line\nalpha bet\nend\n",
+       "\n||&gt;|2|new line|"
+       "\n2|alpha bet<u>a</u>|||3|alpha bet|"},
+      {"the earlier line of a", "top\nfirst one\nold\nend\n",
+       "top\nfirst 1\nend\n",
+       "\n2|first <u>one</u>|||2|first <u>1</u>|"
+       "\n3|old|&lt;|||"},
+      {"by position", "top\nab\nxx\nend\n", "top\nyy\nab!\nend\n",
+       "\n2|<u>ab</u>|||2|<u>yy</u>|"
+       "\n3|<u>xx</u>|||3|<u>ab!</u>|"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.rows, BlockRows(PageOf(c.a, c.b))) << c.what;
+  }
+}
+
+// As side by side: of the equal lines between two blocks, three next to
+// each are shown and the rest folded, unless the rest are one or two.
+TEST(HtmlPageTest, ShortStretchesShownWhole) {
+  for (int between : {7, 8, 9, 10}) {
+    std::string lines;
+    for (int i = 0; i < between; ++i) {
+      lines += "line " + std::to_string(i) + "\n";
+    }
+    const std::string page =
+        PageOf("old\n" + lines + "old\n", "new\n" + lines + "new\n");
+    const std::string summary =
+        OnlyElement(page, "<details open><summary>", "</summary>");
+    EXPECT_EQ(std::to_string(between) + " equal lines" +
+                  (between > 8 ? " (6 shown)" : ""),
+              summary);
+    EXPECT_EQ(between > 8, page.find("<tr class=h>") != std::string::npos)
+        << between;
+  }
 }
 
 // The page stands whole for every kind of pair, and ends once.

@@ -177,9 +177,10 @@ const cases = {
     summary: "3 blocks: 3 lines of filea and 5 lines of fileb differ.",
   },
   uneven: {
-    a: "1\n2\nx\n3\n4\n", b: "1\n2\ny\nz\nw\n3\n4\n", options: ["/L:2"],
+    // The line of file a stands beside the one of file b it shares most with.
+    a: "1\n2\nxv\n3\n4\n", b: "1\n2\ny\nz\nxw\n3\n4\n", options: ["/L:2"],
     blocks: [["#1 mismatch: filea, Line 3 not equal to fileb, Lines 3 thru 5",
-      [["3", "[x]", "|", "3", "[y]"], ["", "", ">", "4", "z"], ["", "", ">", "5", "w"]]]],
+      [["", "", ">", "3", "y"], ["", "", ">", "4", "z"], ["3", "x[v]", "|", "5", "x[w]"]]]],
     folds: ["2 equal lines", "2 equal lines"],
     summary: "1 block: 1 line of filea and 3 lines of fileb differ.",
   },
@@ -234,7 +235,8 @@ const cases = {
     summary: "1 block: 1 line of filea and 1 line of fileb differ.",
   },
   bothEmpty: { a: "", b: "", blocks: [], folds: [], summary: "Filea is Empty. Fileb is Empty." },
-  equal: { a: "same\n", b: "same\n", blocks: [], folds: [], summary: "No Differences." },
+  // One or two equal lines stand as they are, even with no block beside them.
+  equal: { a: "same\n", b: "same\n", blocks: [], folds: ["1 equal line"], summary: "No Differences." },
   binary: { a: "\0abc", b: "\0abd", blocks: [], folds: [], summary: "Binary files differ at byte 4." },
   many: {
     a: manyA.join("\n") + "\n", b: manyB.join("\n") + "\n", options: ["/L:2"], sample: true,

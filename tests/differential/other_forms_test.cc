@@ -269,7 +269,8 @@ using RowSkeleton = std::vector<std::string>;
 
 // The skeleton of the model's side-by-side view at "width" under the C
 // locale, where a byte is a column: each half's number in its first five
-// columns, the marker in the column after the left half and a blank.
+// columns, the marker in the column after the left half and a blank; a
+// row that goes on with a wrapped line is none of the skeleton's.
 RowSkeleton SkeletonOfBeside(const std::string& view, int width) {
   RowSkeleton rows;
   const std::size_t left = static_cast<std::size_t>((width - 3) / 2);
@@ -284,16 +285,31 @@ RowSkeleton SkeletonOfBeside(const std::string& view, int width) {
     if (row.starts_with("      (")) {
       rows.push_back("(" + std::to_string(std::stoll(row.substr(7))) + ")");
     } else if (row.size() > left + 3) {
-      rows.push_back(number(row.substr(0, 5)) + " " + row[left + 1] + " " +
-                     number(row.substr(left + 3, 5)));
+      const std::string numberA = number(row.substr(0, 5));
+      const std::string numberB = number(row.substr(left + 3, 5));
+      // A row that goes on with a line of the row above has no number.
+      if (!numberA.empty() || !numberB.empty()) {
+        rows.push_back(numberA + " " + row[left + 1] + " " + numberB);
+      }
     }
   }
   return rows;
 }
 
+// A pair of a block as the page holds it: the lines' numbers and each
+// cell's markup.
+struct PagePair {
+  int64_t a = 0;
+  int64_t b = 0;
+  std::string cellA;
+  std::string cellB;
+};
+
 // The skeleton of a page: its folds, their rows, and its blocks' rows,
-// read by plain search (a page may hold tables of many thousand rows).
-RowSkeleton SkeletonOfPage(const std::string& page) {
+// read by plain search (a page may hold tables of many thousand rows);
+// the blocks' pairs into "pairs".
+RowSkeleton SkeletonOfPage(const std::string& page,
+                           std::vector<PagePair>* pairs) {
   RowSkeleton rows;
   static const std::string kNone = "<p class=\"q\">";
   static const std::string kFold = "<details open><summary>";
@@ -357,6 +373,10 @@ RowSkeleton SkeletonOfPage(const std::string& page) {
                                    : cells[2] == "&gt;" ? ">"
                                                         : cells[2];
         rows.push_back(cells[0] + " " + marker + " " + cells[3]);
+        if (marker == "|") {
+          pairs->push_back(PagePair{std::stoll(cells[0]), std::stoll(cells[3]),
+                                    cells[1], cells[4]});
+        }
       } else {
         rows.push_back("? " + text);
       }
@@ -378,8 +398,98 @@ std::string Joined(const RowSkeleton& rows) {
   return text;
 }
 
-// The page's rows, markers and folds are those of the model's side by
-// side view, on the generated pairs under each one's switches.
+// The text of a pair's cell with each run of marked characters in [ ]:
+// the page's <u> elements, its references read back. Only for lines of
+// printable ASCII, where the page has no other markup.
+std::string MarkedCellText(const std::string& cell) {
+  static const std::pair<std::string_view, char> kForms[] = {
+      {"<u>", '['},   {"</u>", ']'},   {"&lt;", '<'},  {"&gt;", '>'},
+      {"&amp;", '&'}, {"&quot;", '"'}, {"&#39;", '\''}};
+  std::string text;
+  for (std::size_t at = 0; at < cell.size();) {
+    bool found = false;
+    for (const auto& [form, c] : kForms) {
+      if (cell.compare(at, form.size(), form) == 0) {
+        text += c;
+        at += form.size();
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      text += cell[at++];
+    }
+  }
+  return text;
+}
+
+// "line" with each run of the characters the model's caret line marks
+// against "other" in [ ]: a byte a column, for lines of printable ASCII.
+std::string ModelMarkedText(const std::string& line, const std::string& other,
+                            bool first) {
+  const std::string carets = first ? ModelCarets(line, other, false, 0)
+                                   : ModelCarets(other, line, false, 0);
+  std::string text;
+  bool in = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool marked = i < carets.size() && carets[i] == '^';
+    if (marked != in) {
+      text += marked ? '[' : ']';
+      in = marked;
+    }
+    text += line[i];
+  }
+  return in ? text + "]" : text;
+}
+
+bool PrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The page's pairs whose marked characters are not those of the model's
+// caret rule, as the lines the model reads from "bytesA" and "bytesB"
+// (trailing blanks stripped unless "trailing"): one line for each.
+std::string MarkMismatches(const std::vector<PagePair>& pairs,
+                           const std::string& bytesA, const std::string& bytesB,
+                           bool trailing) {
+  const std::vector<std::string> linesA = ModelLines(bytesA, 0);
+  const std::vector<std::string> linesB = ModelLines(bytesB, 0);
+  auto shown = [trailing](const std::vector<std::string>& lines,
+                          int64_t number) {
+    std::string line =
+        number >= 1 && number <= static_cast<int64_t>(lines.size())
+            ? lines[static_cast<std::size_t>(number - 1)]
+            : std::string();
+    while (!trailing && !line.empty() && line.back() == ' ') {
+      line.pop_back();
+    }
+    return line;
+  };
+  std::string mismatches;
+  for (const PagePair& pair : pairs) {
+    const std::string a = shown(linesA, pair.a);
+    const std::string b = shown(linesB, pair.b);
+    if (!PrintableAscii(a) || !PrintableAscii(b)) {
+      continue;
+    }
+    const std::string expected =
+        ModelMarkedText(a, b, true) + " | " + ModelMarkedText(b, a, false);
+    const std::string actual =
+        MarkedCellText(pair.cellA) + " | " + MarkedCellText(pair.cellB);
+    if (expected != actual) {
+      mismatches += std::to_string(pair.a) + "|" + std::to_string(pair.b) +
+                    ": expected " + expected + ", page " + actual + "\n";
+    }
+  }
+  return mismatches;
+}
+
+// The page's rows, markers, line numbers and folds are those of the
+// model's side-by-side view, the characters it marks in a pair those of
+// the model's caret rule, and standard error what the view writes there,
+// on the generated pairs under each one's switches or with the default
+// rules (every byte of whole lines).
 TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
   const char* tmp = getenv("TMPDIR");
   std::string pattern =
@@ -398,9 +508,15 @@ TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
     own.xray = false;
     own.utf8 = false;
     own.beside = kWidth;
-    const std::vector<std::string> extra = {
-        "/L:" + std::to_string(own.criterion),
-        "/W:" + std::to_string(own.width), own.trailing ? "/T" : "/T:OFF"};
+    std::vector<std::string> extra = {"/L:" + std::to_string(own.criterion),
+                                      own.allText ? "/A" : "/A:OFF"};
+    if (seed % 3 == 0) {
+      own.trailing = true;
+      own.width = 0;
+    } else {
+      extra.push_back("/W:" + std::to_string(own.width));
+      extra.push_back(own.trailing ? "/T" : "/T:OFF");
+    }
     std::vector<std::string> beside = extra;
     beside.push_back("/B:" + std::to_string(kWidth));
     FormRun view = RunForm(c, dir, beside, own, false);
@@ -412,15 +528,28 @@ TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
         view.expected.find("\nBinary files ") != std::string::npos;
     const std::string expected =
         binary ? "binary" : Joined(SkeletonOfBeside(view.expected, kWidth));
+    std::vector<PagePair> pairs;
     const std::string actual =
         binary ? (page.run.out.find("<p class=\"bin\">") != std::string::npos
                       ? "binary"
                       : "no binary")
-               : Joined(SkeletonOfPage(page.run.out));
-    outcome.passed = expected == actual && page.run.status == 0;
+               : Joined(SkeletonOfPage(page.run.out, &pairs));
+    const std::string marks =
+        MarkMismatches(pairs, c.bytesA, c.bytesB, own.trailing);
+    const ModelResult model = RunModel(c.bytesA, c.bytesB, page.options);
+    const std::string expectedErr =
+        model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)
+            ? ModelHiddenWarnings(model.hiddenByCut, own.width,
+                                  model.hiddenByBlanks)
+            : "";
+    outcome.passed = expected == actual && marks.empty() &&
+                     page.run.status == 0 && page.run.err == expectedErr;
     if (!outcome.passed) {
-      outcome.details = "seed " + std::to_string(seed) + "\n" + Describe(page) +
-                        "\n" + DescribeMismatch(expected, actual);
+      outcome.details = "seed " + std::to_string(seed) + "\n" +
+                        Describe(page).substr(0, 300) + "\n" +
+                        DescribeMismatch(expected, actual) + marks +
+                        "  standard error expected " + Escaped(expectedErr) +
+                        "\n";
     } else {
       std::filesystem::remove_all(dir);
     }

@@ -72,6 +72,51 @@ TEST_F(HtmlTest, PageInPlaceOfTheReport) {
   }
 }
 
+// As side by side: changes past the compared width or in trailing blanks
+// show unless /WIDTH or /TRAILING asks to hide them, and then standard
+// error says that lines that differ were held equal.
+TEST_F(HtmlTest, EveryChangeShowsByDefault) {
+  const std::string line(200, 'x');
+  const struct {
+    const char* what;
+    std::string a;
+    std::string b;
+    std::vector<std::string> hiding;
+    const char* warning;
+  } kCases[] = {
+      {"past column 140",
+       line + "\n",
+       line.substr(0, 199) + "y\n",
+       {"/W:140"},
+       " WARNING:  Some lines were longer than 140 characters.\n"},
+      {"trailing blanks only",
+       "abc\n",
+       "abc  \n",
+       {"/T:OFF"},
+       " WARNING:  Lines that differ in trailing blanks were taken as "
+       "equal.\n"},
+  };
+  for (const auto& c : kCases) {
+    WriteFileWithStamp(Path("a"), c.a);
+    WriteFileWithStamp(Path("b"), c.b);
+    ProgramRun shown = Run({"a", "b", "/H"});
+    EXPECT_NE(std::string::npos, shown.out.find("<h2 class=k id=b1>"))
+        << c.what;
+    EXPECT_NE(std::string::npos, shown.out.find("whole lines compared; "
+                                                "trailing blanks count"))
+        << c.what;
+    EXPECT_EQ("", shown.err) << c.what;
+    std::vector<std::string> words = {"a", "b", "/H"};
+    words.insert(words.end(), c.hiding.begin(), c.hiding.end());
+    ProgramRun hidden = Run(words);
+    EXPECT_EQ(0, hidden.status) << c.what;
+    EXPECT_EQ(std::string::npos, hidden.out.find("<h2 class=k")) << c.what;
+    EXPECT_TRUE(hidden.out.ends_with("</html>\n")) << c.what;
+    EXPECT_NE(std::string::npos, hidden.err.find(c.warning)) << c.what << "\n"
+                                                             << hidden.err;
+  }
+}
+
 // True when "text" is UTF-8 throughout: what the page declares itself.
 bool ValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
