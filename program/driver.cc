@@ -354,20 +354,20 @@ int CompareTrees(const OptionEntry* options, std::string topA, std::string topB,
   run.walk.gitIgnore = options[kOptionGitIgnore].text == "ON";
   run.walk.newFile = options[kOptionNewFile].text == "ON";
   run.walk.excludes = options[kOptionExclude].texts;
+  if (options[kOptionHtml].text == "ON") {
+    // The page holds one pair's blocks: a tree's page is not written yet,
+    // and the plain report must not stand in a file meant for a browser.
+    ParameterError("Folders cannot be written as a page: /HTML");
+  }
   if (options[kOptionUnified].valid) {
     run.form = TreeForm::kUnified;
     run.walk.newFile = true;
     run.walk.linksAsFiles = true;
-    if (!options[kOptionTrailing].valid) {
-      runState.stripTrailingBlanks = false;
-    }
-    if (!options[kOptionWidth].valid) {
-      runState.comparedWidth = 0;
-    }
   } else if (options[kOptionBeside].valid) {
     run.form = TreeForm::kBeside;
   }
-  // The switches the form sets, for every pair.
+  // The switches the form sets, every byte compared under /U and /BESIDE
+  // unless /T or /W says otherwise, for every pair.
   ChooseReport(options, runStampText, quiet, InputLabels{});
   run.makeWriter = [options, runStampText, quiet](InputLabels labels) {
     return ChooseReport(options, runStampText, quiet, std::move(labels));
