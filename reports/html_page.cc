@@ -366,17 +366,9 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   if (stretch.count == 0) {
     return;
   }
-  const int64_t n = kSideBySideContext;
-  // Shown: up to n lines after a block before the stretch, up to n before
-  // a block after it; the rest folded, unless they are two or fewer.
-  int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
-  int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
-  int64_t left = stretch.count - head - tail;
-  if (left <= 2) {
-    head = stretch.count;
-    tail = 0;
-    left = 0;
-  }
+  // As the side-by-side view shows it; a block's neighbours only.
+  const auto [head, tail, left] =
+      ShowStretch(stretch.count, blockSeen_, blockAfter);
   const std::string count = Plural(stretch.count, "equal line", "equal lines");
   if (left == stretch.count) {
     // No block stands next to it: nothing of it is in the page.

@@ -489,18 +489,22 @@ void SideBySide::WriteRows(const LineText* a, int64_t numberA,
   } while (wrap && (halfA.More() || halfB.More()));
 }
 
-void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
+StretchShown ShowStretch(int64_t count, bool blockBefore, bool blockAfter) {
   const int64_t n = kSideBySideContext;
-  // Shown: up to n lines after a block before the stretch, up to n before
-  // a block after it; the rest make one row, unless they are two or fewer.
-  int64_t head = blockSeen_ ? std::min(n, stretch.count) : 0;
-  int64_t tail = blockAfter ? std::min(n, stretch.count - head) : 0;
-  int64_t folded = stretch.count - head - tail;
-  if (folded <= 2) {
-    head = stretch.count;
-    tail = 0;
-    folded = 0;
+  StretchShown shown;
+  shown.head = blockBefore ? std::min(n, count) : 0;
+  shown.tail = blockAfter ? std::min(n, count - shown.head) : 0;
+  shown.folded = count - shown.head - shown.tail;
+  if (shown.folded <= 2) {
+    shown = {count, 0, 0};
   }
+  return shown;
+}
+
+void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
+  // The folded lines make one row.
+  const auto [head, tail, folded] =
+      ShowStretch(stretch.count, blockSeen_, blockAfter);
   auto show = [&](int64_t i) {
     const LinePair* pair = stretch.Pair(i);
     WriteRows(&pair->a, stretch.firstA + i, &pair->b, stretch.firstB + i, ' ');

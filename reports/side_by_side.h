@@ -68,6 +68,17 @@ class SideBySide : public ReportWriter {
 constexpr int kSideBySideContext = 3;
 constexpr int kSideBySideKept = kSideBySideContext + 2;
 
+// How a stretch of "count" equal lines shows next to its blocks: the
+// first "head" (up to kSideBySideContext after a block before it), the
+// last "tail" (as many before a block after it), and "folded" between
+// them; a stretch that would fold two lines or fewer shows whole.
+struct StretchShown {
+  int64_t head = 0;
+  int64_t tail = 0;
+  int64_t folded = 0;
+};
+StretchShown ShowStretch(int64_t count, bool blockBefore, bool blockAfter);
+
 // The narrowest row: each half holds a line number and a column of text.
 constexpr int kNarrowestSideBySide = 20;
 
