@@ -229,7 +229,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   if (form.run.out != form.expected || form.run.status != model.exitStatus ||
       form.run.err != expectedErr) {
     failures << (own.unified >= 0 ? "unified diff:\n" : "side by side:\n")
-             << Describe(form);
+             << Describe(form) << "  status expected " << model.exitStatus
+             << ", standard error expected " << Escaped(expectedErr) << "\n";
   } else if (own.unified >= 0 && form.run.out.starts_with("--- ") &&
              (c.bytesA + c.bytesB).find_first_of("\r\x1a") ==
                  std::string::npos) {
