@@ -716,9 +716,12 @@ class Run {
     result.longLineSeen = longLineSeen_;
     if (!binary_ && noDifferences_) {
       // Equal files: each pair of lines was held equal, some perhaps only
-      // without their trailing blanks (what lies past the width aside).
+      // without their trailing blanks (what lies past the width aside, and
+      // what the user's /IGNORE and /PATTERN held equal).
       for (size_t i = 0; i < files_[0].input.size(); i++) {
-        if (files_[0].input[i].text != files_[1].input[i].text) {
+        const InputLine& x = files_[0].input[i];
+        const InputLine& y = files_[1].input[i];
+        if (x.text != y.text && ComparedText(x) == ComparedText(y)) {
           result.hiddenByBlanks = true;
         }
       }
