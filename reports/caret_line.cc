@@ -223,7 +223,7 @@ std::string CaretLineByColumns(std::string_view a, std::string_view b,
 
 std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
                                    CharacterSet set, bool first) {
-  const std::string carets = CaretLine(a, b, set, true, 0);
+  const std::string carets = ComparedCaretLine(a, b, set, true, 0);
   const std::size_t own = LayOutColumns(first ? a : b, set, true, 0).size();
   std::vector<bool> differs;
   for (char caret : carets) {

@@ -58,7 +58,8 @@ std::string CaretLineByColumns(std::string_view a, std::string_view b,
                                int startColumn);
 
 // The columns, from the first of "a" and "b", in which the two differ by
-// the caret rule (CaretLine, controls in their visible form), for "a" when
+// the caret rule (ComparedCaretLine, so by the compared forms under the
+// rules in force, controls in their visible form), for "a" when
 // "first", else for "b": a column only one of them reaches differs.
 std::vector<bool> DifferingColumns(std::string_view a, std::string_view b,
                                    CharacterSet set, bool first);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "differencing/compared_form.h"
 #include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
@@ -209,8 +210,9 @@ std::string MarkedPageText(std::string_view text, std::string_view other,
       inMark = on;
     }
   };
-  if (!MayNeedEscape(text) && !MayNeedEscape(other)) {
-    // A byte is a character and a column.
+  if (!FormsDiffer() && !MayNeedEscape(text) && !MayNeedEscape(other)) {
+    // Every byte compared as it stands, and a byte is a character and a
+    // column.
     for (std::size_t i = 0; i < text.size(); ++i) {
       mark(i >= other.size() || text[i] != other[i]);
       AppendPageText(text.substr(i, 1), true, &out);

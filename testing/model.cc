@@ -716,9 +716,12 @@ class Run {
     result.longLineSeen = longLineSeen_;
     if (!binary_ && noDifferences_) {
       // Equal files: each pair of lines was held equal, some perhaps only
-      // without their trailing blanks (what lies past the width aside).
+      // without their trailing blanks (what lies past the width aside, and
+      // what the user's /IGNORE and /PATTERN held equal).
       for (size_t i = 0; i < files_[0].input.size(); i++) {
-        if (files_[0].input[i].text != files_[1].input[i].text) {
+        const InputLine& x = files_[0].input[i];
+        const InputLine& y = files_[1].input[i];
+        if (x.text != y.text && ComparedText(x) == ComparedText(y)) {
           result.hiddenByBlanks = true;
         }
       }
@@ -1144,13 +1147,20 @@ class Run {
            (kept.back() == ' ' || kept.back() == '\r' || kept.back() == '\n')) {
       kept.pop_back();
     }
+    return kept.size() > ComparedText(line).size();
+  }
+
+  // The text of "line" the comparison looks at before /IGNORE and /PATTERN
+  // make their forms: cut at the width, without trailing blanks unless they
+  // count.
+  std::string ComparedText(const InputLine& line) const {
     std::string compared = line.text;
     if (!options_.trailing) {
       while (!compared.empty() && compared.back() == ' ') {
         compared.pop_back();
       }
     }
-    return kept.size() > compared.size();
+    return compared;
   }
 
   // Every pair of the equal stretches between the blocks, held equal, whose
@@ -1165,7 +1175,10 @@ class Run {
       for (int64_t j = 0; j < count; j++) {
         const InputLine& x = la[static_cast<size_t>(nextA + j - 1)];
         const InputLine& y = lb[static_cast<size_t>(nextB + j - 1)];
-        if (Kept(x) == Kept(y)) {
+        // Lines whose compared texts differ were held equal by the rules
+        // the user gave for that (case, white space, patterns): no change
+        // of theirs is hidden against the user's wish.
+        if (Kept(x) == Kept(y) || ComparedText(x) != ComparedText(y)) {
           continue;
         }
         if (Cut(x) || Cut(y)) {

@@ -60,6 +60,27 @@ std::string UnifiedWarning(const ModelOptions& o) {
          "fileb byte for byte.\n";
 }
 
+// The options that give the program the rules of "o" that change the
+// compared forms: /I with its words, a /P for each pattern.
+std::vector<std::string> RuleOptions(const ModelOptions& o) {
+  std::vector<std::string> options;
+  std::string words;
+  for (const auto& [on, word] :
+       {std::pair{o.ignoreCase, "CASE"}, std::pair{o.ignoreSpace, "SPACE"},
+        std::pair{o.ignoreAllSpace, "ALLSPACE"}}) {
+    if (on) {
+      words += (words.empty() ? "" : ",") + std::string(word);
+    }
+  }
+  if (!words.empty()) {
+    options.push_back("/I:" + words);
+  }
+  for (const std::string& pattern : o.patterns) {
+    options.push_back("/P:" + pattern);
+  }
+  return options;
+}
+
 // The run of one form on the pair of "c", and what the model says of it.
 struct FormRun {
   std::vector<std::string> args;
@@ -190,19 +211,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
       "/L:" + std::to_string(own.criterion), "/W:" + std::to_string(own.width),
       own.trailing ? "/T" : "/T:OFF", own.allText ? "/A" : "/A:OFF"};
   // The case's rules, which the exact patch above leaves out.
-  std::string words;
-  for (const auto& [on, word] :
-       {std::pair{own.ignoreCase, "CASE"}, std::pair{own.ignoreSpace, "SPACE"},
-        std::pair{own.ignoreAllSpace, "ALLSPACE"}}) {
-    if (on) {
-      words += (words.empty() ? "" : ",") + std::string(word);
-    }
-  }
-  if (!words.empty()) {
-    extra.push_back("/I:" + words);
-  }
-  for (const std::string& pattern : own.patterns) {
-    extra.push_back("/P:" + pattern);
+  for (const std::string& rule : RuleOptions(own)) {
+    extra.push_back(rule);
   }
   static const int kWidths[] = {20, 40, 80, 161, 300};
   if (random() % 2 == 0) {
@@ -229,7 +239,8 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
   if (form.run.out != form.expected || form.run.status != model.exitStatus ||
       form.run.err != expectedErr) {
     failures << (own.unified >= 0 ? "unified diff:\n" : "side by side:\n")
-             << Describe(form);
+             << Describe(form) << "  status expected " << model.exitStatus
+             << ", standard error expected " << Escaped(expectedErr) << "\n";
   } else if (own.unified >= 0 && form.run.out.starts_with("--- ") &&
              (c.bytesA + c.bytesB).find_first_of("\r\x1a") ==
                  std::string::npos) {
@@ -424,11 +435,12 @@ std::string MarkedCellText(const std::string& cell) {
 }
 
 // "line" with each run of the characters the model's caret line marks
-// against "other" in [ ]: a byte a column, for lines of printable ASCII.
+// against "other" under the rules of "o" in [ ]: a byte a column, for lines
+// of printable ASCII.
 std::string ModelMarkedText(const std::string& line, const std::string& other,
-                            bool first) {
-  const std::string carets = first ? ModelCarets(line, other, false, 0)
-                                   : ModelCarets(other, line, false, 0);
+                            bool first, const ModelOptions& o) {
+  const std::string carets = first ? ModelComparedCarets(line, other, o, 0)
+                                   : ModelComparedCarets(other, line, o, 0);
   std::string text;
   bool in = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -452,7 +464,8 @@ bool PrintableAscii(std::string_view text) {
 // (trailing blanks stripped unless "trailing"): one line for each.
 std::string MarkMismatches(const std::vector<PagePair>& pairs,
                            const std::string& bytesA, const std::string& bytesB,
-                           bool trailing) {
+                           const ModelOptions& o) {
+  const bool trailing = o.trailing;
   const std::vector<std::string> linesA = ModelLines(bytesA, 0);
   const std::vector<std::string> linesB = ModelLines(bytesB, 0);
   auto shown = [trailing](const std::vector<std::string>& lines,
@@ -473,8 +486,8 @@ std::string MarkMismatches(const std::vector<PagePair>& pairs,
     if (!PrintableAscii(a) || !PrintableAscii(b)) {
       continue;
     }
-    const std::string expected =
-        ModelMarkedText(a, b, true) + " | " + ModelMarkedText(b, a, false);
+    const std::string expected = ModelMarkedText(a, b, true, o) + " | " +
+                                 ModelMarkedText(b, a, false, o);
     const std::string actual =
         MarkedCellText(pair.cellA) + " | " + MarkedCellText(pair.cellB);
     if (expected != actual) {
@@ -517,6 +530,11 @@ TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
       extra.push_back("/W:" + std::to_string(own.width));
       extra.push_back(own.trailing ? "/T" : "/T:OFF");
     }
+    // The case's rules of /IGNORE and /PATTERN, under which the marks
+    // follow the compared forms.
+    for (const std::string& rule : RuleOptions(own)) {
+      extra.push_back(rule);
+    }
     std::vector<std::string> beside = extra;
     beside.push_back("/B:" + std::to_string(kWidth));
     FormRun view = RunForm(c, dir, beside, own, false);
@@ -534,8 +552,7 @@ TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
                       ? "binary"
                       : "no binary")
                : Joined(SkeletonOfPage(page.run.out, &pairs));
-    const std::string marks =
-        MarkMismatches(pairs, c.bytesA, c.bytesB, own.trailing);
+    const std::string marks = MarkMismatches(pairs, c.bytesA, c.bytesB, own);
     const ModelResult model = RunModel(c.bytesA, c.bytesB, page.options);
     const std::string expectedErr =
         model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)
