@@ -183,8 +183,8 @@ std::string CollidingLine(uint64_t index, uint32_t target, Random* random) {
     uint64_t second = (UndoShift29(before) * inverse) ^ state;
     if (Printable(second)) {
       std::string line(16, ' ');
-      memcpy(&line[0], &first, 8);
-      memcpy(&line[8], &second, 8);
+      memcpy(line.data(), &first, 8);
+      memcpy(line.data() + 8, &second, 8);
       if (OldLineHash16(first, second) != target) {
         abort();
       }
@@ -359,8 +359,9 @@ int main(int argc, char** argv) {
       at += random.Below(200);
       std::string message = RandomLine(&random);
       a.Line(stamp(at) + message);
-      b.Line(stamp(at + 3 * 3600000ull + 17) +
-             (i % (size / 6 + 1) == size / 12 ? message + " changed" : message));
+      b.Line(stamp(at + 3 * 3600000ull + 17) + (i % (size / 6 + 1) == size / 12
+                                                    ? message + " changed"
+                                                    : message));
     }
   } else if (kind == "runs5" || kind == "runs48") {
     uint64_t run = kind == "runs5" ? 5 : 48;

@@ -271,7 +271,8 @@ bool TakeParameter(std::string_view key,
                    const std::optional<std::string>& value,
                    ColourSettings* settings) {
   std::size_t dot = key.find('.');
-  if (dot == std::string_view::npos || key.find('.', dot + 1) != key.npos) {
+  if (dot == std::string_view::npos ||
+      key.find('.', dot + 1) != std::string_view::npos) {
     // A key with a subsection is none of the colour settings.
     return dot != std::string_view::npos;
   }
@@ -320,7 +321,8 @@ bool ReadConfigParameters(std::string_view text, ColourSettings* settings) {
       if (!quotedWord(&*value)) {
         return false;
       }
-    } else if (std::size_t equals = key.find('='); equals != key.npos) {
+    } else if (std::size_t equals = key.find('=');
+               equals != std::string_view::npos) {
       value = key.substr(equals + 1);
       key.resize(equals);
     }

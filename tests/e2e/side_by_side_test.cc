@@ -482,10 +482,12 @@ TEST(SideBySideMemoryTest, LongLinesCostTheirRecordsOnly) {
     std::string a;
     std::string b;
   } kCases[] = {
+      // NOLINTBEGIN(bugprone-string-constructor): lines this long are the case.
       {"20M characters", std::string(20000000, 'x') + "\n",
        std::string(19999999, 'x') + "y\n"},
       {"5M tabs", std::string(5000000, '\t') + "\n",
        std::string(5000000, '\t') + "x\n"},
+      // NOLINTEND(bugprone-string-constructor)
   };
   for (const auto& c : kCases) {
     WriteFileWithStamp(dir + "/a", c.a);
