@@ -239,7 +239,8 @@ std::string Render(Rng& rng, const std::vector<std::string>& lines) {
     static const std::vector<int64_t> kRuns = {1, 1, 2, 127, 5000};
     bytes += std::string(static_cast<size_t>(OneOf(rng, kRuns)), '\x1a');
     if (Chance(rng, 20)) {
-      bytes += OneOf(rng, std::vector<std::string>{"x", "\n", "\0"});
+      bytes +=
+          OneOf(rng, std::vector<std::string>{"x", "\n", std::string(1, '\0')});
     }
   }
   if (Chance(rng, 4)) {
