@@ -7,7 +7,8 @@
 namespace duotext {
 namespace {
 
-ReportWriter* installedWriter = nullptr;
+// The writer of this thread's comparison.
+constinit thread_local ReportWriter* installedWriter = nullptr;
 
 BlockSide SideOf(const FileState& file) {
   return BlockSide{file.letter, file.headLine, file.cursorLine - file.headLine,
