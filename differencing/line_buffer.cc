@@ -7,7 +7,7 @@
 
 #include "differencing/compared_form.h"
 #include "differencing/equal_lines.h"
-#include "differencing/equal_stretch.h"
+#include "differencing/context_lines.h"
 #include "differencing/run_state.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
@@ -308,7 +308,7 @@ void OpenBothFiles() {
     file->cursorLine = file->headLine = file->tailLine = 0;
     OpenRunLines(&file->input);
   }
-  ResetEqualStretch();
+  ResetContextLines();
   runState.binaryFiles =
       !runState.textAlways && (HoldsNul(fileA.input) || HoldsNul(fileB.input));
   for (FileState* file : {&fileA, &fileB}) {

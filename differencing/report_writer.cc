@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "differencing/equal_stretch.h"
+#include "differencing/context_lines.h"
 
 namespace duotext {
 namespace {

@@ -1,4 +1,4 @@
-#include "differencing/equal_stretch.h"
+#include "differencing/context_lines.h"
 
 #include <algorithm>
 #include <cassert>
@@ -196,6 +196,6 @@ const EqualStretch& FinalStretch() {
                lastA - context.stretch.firstA + 1);
 }
 
-void ResetEqualStretch() { context = KeptContext{}; }
+void ResetContextLines() { context = KeptContext{}; }
 
 }  // namespace duotext
