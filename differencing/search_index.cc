@@ -118,12 +118,12 @@ constexpr int64_t kWastePerUnit = 16;
 constexpr int64_t kWasteSlack = 256;
 
 // What the searches of this thread's comparison keep: each thread has its
-// own. The functions that use it bind its fields once a call.
-struct SearchState {
-  // kWindowBase to the power i, for the window lengths met so far: empty
-  // until the first is needed, so that starting the program takes no
-  // memory.
-  std::vector<uint32_t> windowPowers;
+// own, in two records. The functions that use them bind their fields once
+// a call.
+
+// The masks and the counts: constant-initialised, so that they are
+// reached at a fixed offset from the thread pointer.
+struct SearchCounts {
   // A mask applied to every window hash, set from tuning.weakWindowHashes
   // when a search starts: a narrow one makes unequal windows collide
   // often.
@@ -132,10 +132,19 @@ struct SearchState {
   // when a search starts.
   uint32_t lineHashMask = ~uint32_t{0};
   SearchCost searchCost;
+  SearchFigures figures;
+};
+constinit thread_local SearchCounts searchCounts;
+
+// The lines held and the tables built on them.
+struct SearchState {
+  // kWindowBase to the power i, for the window lengths met so far: empty
+  // until the first is needed, so that starting the program takes no
+  // memory.
+  std::vector<uint32_t> windowPowers;
   // The identities of the lines both files hold, while the exact index is
   // in use.
   LineIds lineIds;
-  SearchFigures figures;
   std::vector<int32_t> borderRoom;
   // What the search holds of file a and of file b.
   SearchLines held[2];
@@ -191,7 +200,7 @@ inline uint32_t WindowPower(int64_t length) {
 // REQUIRES: all of them held.
 inline uint32_t WindowHash(const SearchLines& lines, int64_t offset,
                            int64_t length) {
-  auto& windowHashMask = searchState->windowHashMask;
+  auto& windowHashMask = searchCounts.windowHashMask;
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t end = static_cast<std::size_t>(offset + length);
   return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
@@ -224,9 +233,8 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
 // Takes in the lines "file" has buffered beyond those held.
 [[gnu::noinline]] void HoldLinesAfter(SearchLines* lines,
                                       const FileState* file) {
-  SearchState& state = *searchState;
-  auto& lineHashMask = state.lineHashMask;
-  auto& searchCost = state.searchCost;
+  auto& lineHashMask = searchCounts.lineHashMask;
+  auto& searchCost = searchCounts.searchCost;
   LineNode* node;
   if (lines->lastHeld == nullptr) {
     node = file->head;
@@ -335,7 +343,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
     ++probes;
   }
   if (probes > kFreeChainProbes) {
-    searchState->searchCost.waste += probes - kFreeChainProbes;
+    searchCounts.searchCost.waste += probes - kFreeChainProbes;
   }
   return static_cast<int32_t>(at);
 }
@@ -356,7 +364,7 @@ void GrowChainSlots(WindowChains* chains) {
 // Chains the positions of "lines" up to "lastLine" by their windows of
 // 2^k lines, as far as those windows are held.
 void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
-  auto& searchCost = searchState->searchCost;
+  auto& searchCost = searchCounts.searchCost;
   WindowChains& chains = lines->chains[k];
   int64_t length = int64_t{1} << k;
   int64_t end =
@@ -517,7 +525,7 @@ constexpr int64_t kTurnExact = -2;
 // The waste the chains may spend before the search turns to the exact
 // index; a negative budget turns it at the first pass of a scan.
 int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
-  auto& searchCost = searchState->searchCost;
+  auto& searchCost = searchCounts.searchCost;
   switch (tuning.exactIndex) {
     case ExactIndexUse::kAtFirstScan:
       return -1;
@@ -535,7 +543,7 @@ int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
 // budget first. Every entry walked that is not returned is waste.
 int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
                        const ScanView& view, ChainWalk* walk) {
-  auto& searchCost = searchState->searchCost;
+  auto& searchCost = searchCounts.searchCost;
   // The window of t0 lines is its first and its last 2^k lines: the
   // positions are walked along the shorter of the two chains. The chains
   // of single lines come first: where they are short (mostly unique
@@ -639,7 +647,7 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
 // hashes otherwise.
 bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
                    const SearchLines& ys, int64_t yOffset, int64_t length) {
-  auto& searchCost = searchState->searchCost;
+  auto& searchCost = searchCounts.searchCost;
   if (searchCost.exact) {
     auto xIds = xs.ids.begin() + xOffset;
     return std::equal(xIds, xIds + length, ys.ids.begin() + yOffset);
@@ -657,10 +665,9 @@ constexpr int64_t kFreeNearLengths = 16;
 // REQUIRES: y holds that many lines from its cursor.
 int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
                        const ScanView& view, int64_t near) {
-  SearchState& state = *searchState;
-  auto& windowPowers = state.windowPowers;
-  auto& windowHashMask = state.windowHashMask;
-  auto& searchCost = state.searchCost;
+  auto& windowPowers = searchState->windowPowers;
+  auto& windowHashMask = searchCounts.windowHashMask;
+  auto& searchCost = searchCounts.searchCost;
   const std::size_t xHeld = static_cast<std::size_t>(HeldCount(xs));
   const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
   const uint32_t xEnd = xs.prefix[xHeld];
@@ -845,7 +852,7 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
 int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
                  const ScanView& view, const FileState* x, const FileState* y,
                  int64_t* equalPairs) {
-  auto& searchCost = searchState->searchCost;
+  auto& searchCost = searchCounts.searchCost;
   const SearchLines& xs = *xsHeld;
   *equalPairs = 0;
   int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
@@ -884,9 +891,8 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
 // hold gets its identity and goes into its file's automaton; the chains
 // are given back.
 void SwitchToExactIndex(FileState* x, FileState* y) {
-  SearchState& state = *searchState;
-  auto& searchCost = state.searchCost;
-  auto& figures = state.figures;
+  auto& searchCost = searchCounts.searchCost;
+  auto& figures = searchCounts.figures;
   searchCost.exact = true;
   ++figures.exactSearches;
   for (FileState* file : {x, y}) {
@@ -1058,9 +1064,10 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 // read-ahead, and so O(n * min(P, m)) remains the worst case, as before,
 // in that term alone. No step counts on what the lines look like.
 void ScanIndexedPositions(FileState* x, FileState* y) {
-  SearchState& state = ThreadSearch();
-  auto& searchCost = state.searchCost;
-  auto& figures = state.figures;
+  // The functions of a scan reach the search state through searchState.
+  ThreadSearch();
+  auto& searchCost = searchCounts.searchCost;
+  auto& figures = searchCounts.figures;
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
   int64_t count = RewindCursor(x);
@@ -1160,9 +1167,9 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
 
 void StartIndexedSearch() {
   SearchState& state = ThreadSearch();
-  auto& windowHashMask = state.windowHashMask;
-  auto& lineHashMask = state.lineHashMask;
-  auto& searchCost = state.searchCost;
+  auto& windowHashMask = searchCounts.windowHashMask;
+  auto& lineHashMask = searchCounts.lineHashMask;
+  auto& searchCost = searchCounts.searchCost;
   auto& lineIds = state.lineIds;
   ClearSearchLines(LinesOf(&fileA));
   ClearSearchLines(LinesOf(&fileB));
@@ -1172,8 +1179,11 @@ void StartIndexedSearch() {
   lineHashMask = tuning.weakLineHashes ? uint32_t{3} : ~uint32_t{0};
 }
 
-void ResetSearchIndex() { threadSearch = SearchState{}; }
+void ResetSearchIndex() {
+  threadSearch = SearchState{};
+  searchCounts = SearchCounts{};
+}
 
-SearchFigures GetSearchFigures() { return threadSearch.figures; }
+SearchFigures GetSearchFigures() { return searchCounts.figures; }
 
 }  // namespace duotext
