@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "differencing/compared_form.h"
-#include "differencing/equal_lines.h"
 #include "differencing/context_lines.h"
+#include "differencing/equal_lines.h"
 #include "differencing/run_state.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
@@ -501,10 +501,12 @@ bool GrowRooms(const SteadyRecords& records, const LineWatch& watch,
 }
 
 // Notes for the writer the "count" lines after the cursor of "file" that
-// were passed without records, "bytes" as its input held them, and the
+// were passed without records, from "from" on in its input, and the
 // cursor's own line, whose record goes back to freeNodes with the last
 // line's number.
-void NoteSkippedLines(FileState* file, std::string_view bytes, int64_t count) {
+void NoteSkippedLines(FileState* file, const char* from, int64_t count) {
+  const std::string_view bytes(
+      from, static_cast<std::size_t>(InputWindow(file->input).data() - from));
   NoteEqualLine(file, file->cursor, file->cursorLine);
   NoteEqualBytes(file, bytes, file->cursorLine + 1, count);
 }
@@ -534,12 +536,8 @@ int64_t SkipEqualStretch() {
     runState.longLineSeen = true;
   }
   if (runState.contextLines > 0) {
-    NoteSkippedLines(
-        &a, std::string_view(fromA, InputWindow(a.input).data() - fromA),
-        skipped.count);
-    NoteSkippedLines(
-        &b, std::string_view(fromB, InputWindow(b.input).data() - fromB),
-        skipped.count);
+    NoteSkippedLines(&a, fromA, skipped.count);
+    NoteSkippedLines(&b, fromB, skipped.count);
   }
   PassLines(&a, skipped.count);
   PassLines(&b, skipped.count);
