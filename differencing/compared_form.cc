@@ -14,15 +14,16 @@
 namespace duotext {
 namespace {
 
-IgnoreRules rules;
-CharacterSet ruleSet = CharacterSet::Bytes;
-std::vector<std::unique_ptr<RE2>> compiled;
-bool formsDiffer = false;
+// The rules in force are each thread's own, as its comparison is.
+thread_local IgnoreRules rules;
+thread_local CharacterSet ruleSet = CharacterSet::Bytes;
+thread_local std::vector<std::unique_ptr<RE2>> compiled;
+thread_local bool formsDiffer = false;
 
 // The parts of a text that the patterns leave, as [begin, end) offsets.
 using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
-Segments keptSegments;
-Segments removed;
+thread_local Segments keptSegments;
+thread_local Segments removed;
 
 // The stretches of "text" that no pattern matches, in "*kept". Each
 // pattern's matches are found from the left, one after the other; a match
@@ -134,8 +135,8 @@ std::size_t PutUtf8(unsigned codePoint, char* out) {
 // every byte whose case the country's tables fold); kLead bytes start a
 // UTF-8 character that simple case folding may change.
 enum ByteClass : uint8_t { kCopied = 0, kBlank = 1, kMapped = 2, kLead = 3 };
-ByteClass byteClass[256];
-char foldedByte[256];
+thread_local ByteClass byteClass[256];
+thread_local char foldedByte[256];
 
 void ClassifyBytes() {
   for (int c = 0; c < 256; ++c) {

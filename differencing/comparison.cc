@@ -4,7 +4,7 @@
 
 #include "differencing/binary_files.h"
 #include "differencing/compared_form.h"
-#include "differencing/equal_stretch.h"
+#include "differencing/context_lines.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
@@ -17,7 +17,7 @@ namespace duotext {
 
 void ResetEngine() {
   ResetLineBuffers();
-  ResetEqualStretch();
+  ResetContextLines();
   SetReportWriter(nullptr);
   ResetSearchIndex();
   tuning = EngineTuning();

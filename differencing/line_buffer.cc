@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "differencing/compared_form.h"
+#include "differencing/context_lines.h"
 #include "differencing/equal_lines.h"
-#include "differencing/equal_stretch.h"
 #include "differencing/run_state.h"
 #include "platform/io_stop.h"
 #include "platform/record_heap.h"
@@ -15,18 +15,21 @@
 
 namespace duotext {
 
-FileState fileA;
-FileState fileB;
-LineNode* freeNodes = nullptr;
+thread_local FileState fileA;
+thread_local FileState fileB;
+constinit thread_local LineNode* freeNodes = nullptr;
 
 namespace {
 
-// Whole lines are read here before they have a record.
-std::string wholeLine;
-
-// A stretch would have run the heap out, so the walk goes on line by
-// line to where it does.
-bool stretchesRefused = false;
+// What the reading of lines keeps between lines, besides the buffers.
+struct LineReading {
+  // Whole lines are read here before they have a record.
+  std::string wholeLine;
+  // A stretch would have run the heap out, so the walk goes on line by
+  // line to where it does.
+  bool stretchesRefused = false;
+};
+thread_local LineReading reading;
 
 // Takes a record whose text has "room" bytes counted, the most recently
 // released one first (its room grown when it is smaller); the heap is
@@ -147,6 +150,7 @@ std::size_t ReadCutLine(TextInput* input, char* text, int width) {
 // line as runState.keptText says. A line longer than the heap could still
 // hold is never held: the record it needs stops the run.
 LineNode* ReadWholeLineNode(FileState* file) {
+  std::string& wholeLine = reading.wholeLine;
   int64_t most = LargestFreeBlock() + 1;
   if (freeNodes != nullptr) {
     most += freeNodes->room;
@@ -304,14 +308,14 @@ void OpenBothFiles() {
     file->cursorLine = file->headLine = file->tailLine = 0;
     OpenRunLines(&file->input);
   }
-  ResetEqualStretch();
+  ResetContextLines();
   runState.binaryFiles =
       !runState.textAlways && (HoldsNul(fileA.input) || HoldsNul(fileB.input));
   for (FileState* file : {&fileA, &fileB}) {
     file->endOfInput = runState.binaryFiles ? ProbedBytes(file->input).empty()
                                             : InputAtEnd(&file->input);
   }
-  stretchesRefused = false;
+  reading.stretchesRefused = false;
   fileA.letter = 'a';
   fileB.letter = 'b';
   runState.longLineSeen = false;
@@ -386,47 +390,73 @@ void PassLines(FileState* file, int64_t count) {
   file->endOfInput = InputAtEnd(&file->input);
 }
 
-// The rooms of the four records the walk in step turns over, in the
-// order it leaves them after "steps" steps from the steady state: file a's
-// cursor, file b's, the first free record, the second. Records that take
-// odd lines ("odd") and those that take even ones ("even") trade places as
-// each step takes the two free records and gives back the two left.
-void TurnRooms(LineNode* const records[4], const uint32_t odd[2],
-               const uint32_t even[2], int64_t steps) {
-  // even[0] belonged to file a's cursor, even[1] to file b's; odd[0] and
-  // odd[1] to the first and second free record.
-  const uint32_t* order[4][4] = {
-      {&even[0], &even[1], &odd[0], &odd[1]},
-      {&odd[0], &odd[1], &even[1], &even[0]},
-      {&even[1], &even[0], &odd[1], &odd[0]},
-      {&odd[1], &odd[0], &even[0], &even[1]},
-  };
-  const uint32_t* const* rooms = order[steps % 4];
-  uint32_t turned[4] = {*rooms[0], *rooms[1], *rooms[2], *rooms[3]};
-  for (int i = 0; i < 4; ++i) {
-    records[i]->room = turned[i];
+// The four records the walk in step turns over in its steady state: each
+// cursor's, and the two waiting on freeNodes. Each step takes the two
+// free records for the next lines and gives back the two its cursors
+// leave, so that the free records take the odd lines of a stretch
+// (counted from its first after the cursors) and the cursors' the even
+// ones.
+struct SteadyRecords {
+  LineNode* cursorA;
+  LineNode* cursorB;
+  LineNode* firstFree;
+  LineNode* secondFree;
+};
+
+// The rooms those records end with once they have held a stretch's
+// lines: the first and second free record's, file a's cursor's and file
+// b's.
+struct StretchRooms {
+  uint32_t firstFree;
+  uint32_t secondFree;
+  uint32_t cursorA;
+  uint32_t cursorB;
+};
+
+// Gives the records the rooms they are left with after "steps" steps of
+// the walk in step from its steady state: records and rooms trade places
+// as the free records and the cursors' do, in a cycle of four steps.
+void TurnRooms(const SteadyRecords& records, const StretchRooms& rooms,
+               int64_t steps) {
+  StretchRooms turned = rooms;
+  switch (steps % 4) {
+    case 1:
+      turned = {rooms.cursorB, rooms.cursorA, rooms.firstFree,
+                rooms.secondFree};
+      break;
+    case 2:
+      turned = {rooms.secondFree, rooms.firstFree, rooms.cursorB,
+                rooms.cursorA};
+      break;
+    case 3:
+      turned = {rooms.cursorA, rooms.cursorB, rooms.secondFree,
+                rooms.firstFree};
+      break;
   }
+  records.firstFree->room = turned.firstFree;
+  records.secondFree->room = turned.secondFree;
+  records.cursorA->room = turned.cursorA;
+  records.cursorB->room = turned.cursorB;
 }
 
-}  // namespace
-
-int64_t SkipEqualStretch() {
-  // Each step of the walk takes two records from freeNodes and gives back
-  // the two its cursors leave: with two waiting it never asks the heap
-  // for a record, so lines passed without records change no heap figure
-  // but the rooms that whole lines make grow.
-  if (stretchesRefused || runState.endReached || !OnlyCursorLine(&fileA) ||
-      !OnlyCursorLine(&fileB) || freeNodes == nullptr ||
+// The walk in step is in its steady state, where a stretch may be passed
+// without records: see SkipEqualStretch.
+bool InSteadyState(const FileState& a, const FileState& b) {
+  if (reading.stretchesRefused || runState.endReached || !OnlyCursorLine(&a) ||
+      !OnlyCursorLine(&b) || freeNodes == nullptr ||
       freeNodes->next == nullptr) {
-    return 0;
+    return false;
   }
   // The first lines after a block are kept from their records.
-  const bool keepsContext = runState.contextLines > 0;
-  if (keepsContext && StretchWantsHead()) {
-    return 0;
-  }
-  LineNode* const records[4] = {fileA.cursor, fileB.cursor, freeNodes,
-                                freeNodes->next};
+  return runState.contextLines == 0 || !StretchWantsHead();
+}
+
+// What the scan watches in the lines it passes, as the records the walk
+// would take keep them: the free records take the odd lines, the
+// cursors' the even ones, and a line no longer than the smaller room of
+// its pair grows none. Rooms that count a form beside the text are twice
+// the text's.
+LineWatch WatchFor(const SteadyRecords& records) {
   LineWatch watch;
   watch.width = runState.comparedWidth;
   watch.set = runState.characterSet;
@@ -435,61 +465,82 @@ int64_t SkipEqualStretch() {
                               runState.keptText == KeptText::Compared &&
                               !runState.noteHiddenChanges;
   watch.withLineEnd = runState.keptText == KeptText::WithLineEnd;
-  // The first free records take the odd lines, the cursors' the even
-  // ones; a line no longer than the smaller room of its pair grows none.
-  // Rooms that count a form beside the text are twice the text's.
   const uint32_t factor = static_cast<uint32_t>(CountedRoom(1));
-  watch.longest[0] = std::min(records[2]->room, records[3]->room) / factor;
-  watch.longest[1] = std::min(records[0]->room, records[1]->room) / factor;
-  EqualLines skipped = FindSkippableLines(&fileA.input, &fileB.input, &watch);
-  if (skipped.count == 0) {
+  watch.longest[0] =
+      std::min(records.firstFree->room, records.secondFree->room) / factor;
+  watch.longest[1] =
+      std::min(records.cursorA->room, records.cursorB->room) / factor;
+  return watch;
+}
+
+// With whole lines, grows the records' rooms to what the walk would leave
+// them after passing "count" lines whose longest the scan put in
+// "watch", and counts the growth against the heap. False, with the rooms
+// as they were, where the walk would run the heap out among these lines:
+// no stretch is passed after that.
+bool GrowRooms(const SteadyRecords& records, const LineWatch& watch,
+               int64_t count) {
+  const uint32_t factor = static_cast<uint32_t>(CountedRoom(1));
+  const uint32_t odd = factor * static_cast<uint32_t>(watch.longest[0]);
+  const uint32_t even = factor * static_cast<uint32_t>(watch.longest[1]);
+  const StretchRooms rooms{std::max(records.firstFree->room, odd),
+                           std::max(records.secondFree->room, odd),
+                           std::max(records.cursorA->room, even),
+                           std::max(records.cursorB->room, even)};
+  const int64_t more = int64_t{rooms.firstFree} - records.firstFree->room +
+                       rooms.secondFree - records.secondFree->room +
+                       rooms.cursorA - records.cursorA->room + rooms.cursorB -
+                       records.cursorB->room;
+  if (more > 0 && LargestFreeBlock() <= more) {
+    reading.stretchesRefused = true;
+    return false;
+  }
+  CountMoreBytes(more);
+  TurnRooms(records, rooms, count);
+  return true;
+}
+
+// Notes for the writer the "count" lines after the cursor of "file" that
+// were passed without records, from "from" on in its input, and the
+// cursor's own line, whose record goes back to freeNodes with the last
+// line's number.
+void NoteSkippedLines(FileState* file, const char* from, int64_t count) {
+  const std::string_view bytes(
+      from, static_cast<std::size_t>(InputWindow(file->input).data() - from));
+  NoteEqualLine(file, file->cursor, file->cursorLine);
+  NoteEqualBytes(file, bytes, file->cursorLine + 1, count);
+}
+
+}  // namespace
+
+int64_t SkipEqualStretch() {
+  FileState& a = fileA;
+  FileState& b = fileB;
+  // With two records waiting the walk never asks the heap for one, so
+  // lines passed without records change no heap figure but the rooms that
+  // whole lines make grow.
+  if (!InSteadyState(a, b)) {
     return 0;
   }
-  if (watch.width == 0 || watch.wholeLines) {
-    const uint32_t odd[2] = {
-        std::max(records[2]->room,
-                 factor * static_cast<uint32_t>(watch.longest[0])),
-        std::max(records[3]->room,
-                 factor * static_cast<uint32_t>(watch.longest[0]))};
-    const uint32_t even[2] = {
-        std::max(records[0]->room,
-                 factor * static_cast<uint32_t>(watch.longest[1])),
-        std::max(records[1]->room,
-                 factor * static_cast<uint32_t>(watch.longest[1]))};
-    int64_t more = int64_t{odd[0]} + odd[1] + even[0] + even[1];
-    for (LineNode* record : records) {
-      more -= record->room;
-    }
-    if (more > 0 && LargestFreeBlock() <= more) {
-      // The walk runs out of heap among these lines.
-      stretchesRefused = true;
-      return 0;
-    }
-    CountMoreBytes(more);
-    TurnRooms(records, odd, even, skipped.count);
+  const SteadyRecords records{a.cursor, b.cursor, freeNodes, freeNodes->next};
+  LineWatch watch = WatchFor(records);
+  const EqualLines skipped = FindSkippableLines(&a.input, &b.input, &watch);
+  if (skipped.count == 0 || ((watch.width == 0 || watch.wholeLines) &&
+                             !GrowRooms(records, watch, skipped.count))) {
+    return 0;
   }
-  const char* const fromA = InputWindow(fileA.input).data();
-  const char* const fromB = InputWindow(fileB.input).data();
-  PassSkippableLines(&fileA.input, &fileB.input, skipped);
+  const char* const fromA = InputWindow(a.input).data();
+  const char* const fromB = InputWindow(b.input).data();
+  PassSkippableLines(&a.input, &b.input, skipped);
   if (skipped.longLine) {
     runState.longLineSeen = true;
   }
-  if (keepsContext) {
-    // The cursors' lines are passed with the others; their records go
-    // back to freeNodes with the last line's number.
-    NoteEqualLine(&fileA, fileA.cursor, fileA.cursorLine);
-    NoteEqualLine(&fileB, fileB.cursor, fileB.cursorLine);
-    NoteEqualBytes(
-        &fileA,
-        std::string_view(fromA, InputWindow(fileA.input).data() - fromA),
-        fileA.cursorLine + 1, skipped.count);
-    NoteEqualBytes(
-        &fileB,
-        std::string_view(fromB, InputWindow(fileB.input).data() - fromB),
-        fileB.cursorLine + 1, skipped.count);
+  if (runState.contextLines > 0) {
+    NoteSkippedLines(&a, fromA, skipped.count);
+    NoteSkippedLines(&b, fromB, skipped.count);
   }
-  PassLines(&fileA, skipped.count);
-  PassLines(&fileB, skipped.count);
+  PassLines(&a, skipped.count);
+  PassLines(&b, skipped.count);
   return skipped.count;
 }
 
@@ -506,8 +557,7 @@ void ResetLineBuffers() {
   fileA = FileState{};
   fileB = FileState{};
   freeNodes = nullptr;
-  wholeLine = std::string();
-  stretchesRefused = false;
+  reading = LineReading{};
 }
 
 }  // namespace duotext

@@ -100,13 +100,19 @@ struct FileState {
   TextRing ring;
 };
 
-// File a and file b, each with the input its lines come from.
-extern FileState fileA;
-extern FileState fileB;
+// The line buffers of a comparison are each thread's own, so that two
+// comparisons can run at once on two threads.
+
+// File a and file b, each with the input its lines come from. Each is
+// built on its thread's first use, and a use from another file calls a
+// function that tests for that: the loops over lines reach them through
+// pointers taken once, or through the pointers they are handed.
+extern thread_local FileState fileA;
+extern thread_local FileState fileB;
 
 // Released records, the most recently released first. Reused before any
 // record is taken from the heap.
-extern LineNode* freeNodes;
+extern constinit thread_local LineNode* freeNodes;
 
 // Empties the buffer of "file" (links null, numbers 0; "letter" is left
 // alone), opens its input (already bound to its name) from its beginning

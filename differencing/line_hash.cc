@@ -10,11 +10,11 @@
 
 namespace duotext {
 
-HashKey lineHashKey;
+constinit thread_local HashKey lineHashKey{};
 
 namespace {
 
-bool keySeeded = false;
+constinit thread_local bool keySeeded = false;
 
 inline uint64_t RotateLeft(uint64_t value, int bits) {
   return (value << bits) | (value >> (64 - bits));

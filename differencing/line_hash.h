@@ -23,9 +23,9 @@ uint64_t SipHash(const HashKey& key, const char* bytes, std::size_t length);
 // The key of the run's line hashes, drawn from the system's random source
 // when the first comparison opens its files (SeedLineHashes). No report
 // depends on it: a hash only ever picks the lines to compare.
-extern HashKey lineHashKey;
+extern constinit thread_local HashKey lineHashKey;
 
-// Draws lineHashKey from the system's random source, once a process;
+// Draws lineHashKey from the system's random source, once a thread;
 // later calls do nothing. Where the source fails, a key is made from the
 // clock and the process's addresses: the reports stay the same, only
 // inputs built against a known key could then slow a search.

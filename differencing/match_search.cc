@@ -54,6 +54,18 @@ void NoteHiddenChange(const LineNode* a, const LineNode* b) {
   }
 }
 
+// TestCursorLines on the cursors of "x" and "y", file a and file b in
+// either order: the test reads the two alike.
+inline void TestCursors(const FileState* x, const FileState* y) {
+  const LineNode* a = x->cursor;
+  const LineNode* b = y->cursor;
+  if (a == nullptr || b == nullptr) {
+    runState.linesEqual = AtEnd(x) && AtEnd(y);
+  } else {
+    runState.linesEqual = SameText(a, b);
+  }
+}
+
 }  // namespace
 
 // The loop of a check from the pair at the cursors on, with "pairs"
@@ -68,40 +80,35 @@ void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs) {
     }
     AdvanceCursor(x);
     AdvanceCursor(y);
-    TestCursorLines();
+    TestCursors(x, y);
     --pairs;
   }
 }
 
-void TestCursorLines() {
-  const LineNode* a = fileA.cursor;
-  const LineNode* b = fileB.cursor;
-  if (a == nullptr || b == nullptr) {
-    runState.linesEqual = AtEnd(&fileA) && AtEnd(&fileB);
-  } else {
-    runState.linesEqual = SameText(a, b);
-  }
-}
+void TestCursorLines() { TestCursors(&fileA, &fileB); }
 
 void AdvanceInStep() {
+  // Both files are taken once: the walk reaches them through these.
+  FileState* const a = &fileA;
+  FileState* const b = &fileB;
   do {
     if (tuning.skipEqualStretches) {
       SkipEqualStretch();
     }
-    AdvanceCursor(&fileA);
-    AdvanceCursor(&fileB);
-    ReleaseLines(&fileA);
-    ReleaseLines(&fileB);
-    TestCursorLines();
+    AdvanceCursor(a);
+    AdvanceCursor(b);
+    ReleaseLines(a);
+    ReleaseLines(b);
+    TestCursors(a, b);
     if (runState.noteHiddenChanges && runState.linesEqual) {
-      NoteHiddenChange(fileA.cursor, fileB.cursor);
+      NoteHiddenChange(a->cursor, b->cursor);
     }
   } while (!runState.endReached && runState.linesEqual);
 }
 
 void CheckMatch(FileState* x, FileState* y) {
   const SavedCursors saved = SaveCursors(x, y);
-  TestCursorLines();
+  TestCursors(x, y);
   // The pair counter is 16 bits wide and wraps: a criterion of 0 or less
   // asks for 65535 + criterion further pairs.
   CheckFurtherPairs(x, y, static_cast<uint16_t>(runState.matchCriterion - 1));
@@ -128,24 +135,26 @@ void SearchMatch() {
   if (tuning.indexedSearch) {
     StartIndexedSearch();
   }
+  FileState* const fromA = &fileA;
+  FileState* const fromB = &fileB;
   bool extendB = true;
   do {
     if (!runState.endReached) {
       extendB = !extendB;
     } else {
-      extendB = AtEnd(&fileA);
+      extendB = AtEnd(fromA);
     }
     if (extendB) {
-      ExtendThenScan(&fileA, &fileB);
+      ExtendThenScan(fromA, fromB);
     } else {
-      ExtendThenScan(&fileB, &fileA);
+      ExtendThenScan(fromB, fromA);
     }
   } while (!runState.linesEqual);
   if (runState.noteHiddenChanges) {
     // The walk in step goes on after the first pair of the agreement; an
     // agreement that runs to the end of both files ends the walk.
-    const LineNode* a = fileA.cursor;
-    const LineNode* b = fileB.cursor;
+    const LineNode* a = fromA->cursor;
+    const LineNode* b = fromB->cursor;
     NoteHiddenChange(a, b);
     while (runState.endReached && a != nullptr && b != nullptr &&
            SameText(a, b)) {

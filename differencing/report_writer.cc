@@ -2,12 +2,13 @@
 
 #include <cassert>
 
-#include "differencing/equal_stretch.h"
+#include "differencing/context_lines.h"
 
 namespace duotext {
 namespace {
 
-ReportWriter* installedWriter = nullptr;
+// The writer of this thread's comparison.
+constinit thread_local ReportWriter* installedWriter = nullptr;
 
 BlockSide SideOf(const FileState& file) {
   return BlockSide{file.letter, file.headLine, file.cursorLine - file.headLine,

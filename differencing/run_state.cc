@@ -2,7 +2,7 @@
 
 namespace duotext {
 
-RunState runState;
-EngineTuning tuning;
+constinit thread_local RunState runState;
+constinit thread_local EngineTuning tuning;
 
 }  // namespace duotext

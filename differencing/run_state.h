@@ -81,8 +81,8 @@ struct RunState {
   int32_t heapAtStart = 0;
 };
 
-// The run state of the process.
-extern RunState runState;
+// The run state of this thread's comparison: each thread runs its own.
+extern constinit thread_local RunState runState;
 
 // When a search turns from its chains of equal windows to its exact index
 // (see ScanIndexedPositions): once the chains have cost too much (the
@@ -120,8 +120,8 @@ struct EngineTuning {
   EqualLinesScan equalLinesScan = EqualLinesScan::kWidest;
 };
 
-// The tuning of the process.
-extern EngineTuning tuning;
+// The tuning of this thread's comparison.
+extern constinit thread_local EngineTuning tuning;
 
 }  // namespace duotext
 

@@ -91,16 +91,6 @@ struct SearchLines {
   int64_t heldAtLastPass = -1;
 };
 
-// kWindowBase to the power i, for the window lengths met so far: empty
-// until the first is needed, so that starting the program takes no memory.
-std::vector<uint32_t> windowPowers;
-// A mask applied to every window hash, set from tuning.weakWindowHashes
-// when a search starts: a narrow one makes unequal windows collide often.
-uint32_t windowHashMask = ~uint32_t{0};
-// A mask applied to every line hash, set from tuning.weakLineHashes when
-// a search starts.
-uint32_t lineHashMask = ~uint32_t{0};
-
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
 // ever picks the positions to check, so a collision costs one check.
 constexpr uint32_t kWindowBase = 0x9E3779B1u;
@@ -116,12 +106,6 @@ struct SearchCost {
   // for them to turn to the exact index at once.
   int64_t limit = 0;
 };
-SearchCost searchCost;
-// The identities of the lines both files hold, while the exact index is
-// in use.
-LineIds lineIds;
-SearchFigures figures;
-std::vector<int32_t> borderRoom;
 
 // The chains may spend this much on positions without effect, for each
 // line the search holds and each scan, before the search turns to the
@@ -133,12 +117,57 @@ std::vector<int32_t> borderRoom;
 constexpr int64_t kWastePerUnit = 16;
 constexpr int64_t kWasteSlack = 256;
 
-// What the search holds of file a and of file b.
-SearchLines held[2];
+// What the searches of this thread's comparison keep: each thread has its
+// own, in two records. The functions that use them bind their fields once
+// a call.
+
+// The masks and the counts: constant-initialised, so that they are
+// reached at a fixed offset from the thread pointer.
+struct SearchCounts {
+  // A mask applied to every window hash, set from tuning.weakWindowHashes
+  // when a search starts: a narrow one makes unequal windows collide
+  // often.
+  uint32_t windowHashMask = ~uint32_t{0};
+  // A mask applied to every line hash, set from tuning.weakLineHashes
+  // when a search starts.
+  uint32_t lineHashMask = ~uint32_t{0};
+  SearchCost searchCost;
+  SearchFigures figures;
+};
+constinit thread_local SearchCounts searchCounts;
+
+// The lines held and the tables built on them.
+struct SearchState {
+  // kWindowBase to the power i, for the window lengths met so far: empty
+  // until the first is needed, so that starting the program takes no
+  // memory.
+  std::vector<uint32_t> windowPowers;
+  // The identities of the lines both files hold, while the exact index is
+  // in use.
+  LineIds lineIds;
+  std::vector<int32_t> borderRoom;
+  // What the search holds of file a and of file b.
+  SearchLines held[2];
+};
+// This thread's, built on its first use.
+thread_local SearchState threadSearch;
+// The same, reached without the test for a first use that threadSearch
+// costs on every access: the entries of a search set it (ThreadSearch)
+// before anything else reads it.
+constinit thread_local SearchState* searchState = nullptr;
+
+// Points searchState at this thread's search state; returns it.
+SearchState& ThreadSearch() {
+  if (searchState == nullptr) [[unlikely]] {
+    searchState = &threadSearch;
+  }
+  return *searchState;
+}
 
 // What the search holds of "file".
 inline SearchLines* LinesOf(const FileState* file) {
-  return &held[file == &fileA ? 0 : 1];
+  auto& held = searchState->held;
+  return &held[file->letter == 'a' ? 0 : 1];
 }
 
 // The high half of the product depends on every bit of hash and length.
@@ -150,6 +179,7 @@ uint32_t LineValue(const LineNode* node) {
 }
 
 [[gnu::noinline]] void GrowWindowPowers(int64_t length) {
+  auto& windowPowers = searchState->windowPowers;
   if (windowPowers.empty()) {
     windowPowers.push_back(1);
   }
@@ -159,6 +189,7 @@ uint32_t LineValue(const LineNode* node) {
 }
 
 inline uint32_t WindowPower(int64_t length) {
+  auto& windowPowers = searchState->windowPowers;
   if (static_cast<int64_t>(windowPowers.size()) <= length) {
     GrowWindowPowers(length);
   }
@@ -169,6 +200,7 @@ inline uint32_t WindowPower(int64_t length) {
 // REQUIRES: all of them held.
 inline uint32_t WindowHash(const SearchLines& lines, int64_t offset,
                            int64_t length) {
+  auto& windowHashMask = searchCounts.windowHashMask;
   std::size_t at = static_cast<std::size_t>(offset);
   std::size_t end = static_cast<std::size_t>(offset + length);
   return (lines.prefix[end] - lines.prefix[at] * WindowPower(length)) &
@@ -192,6 +224,7 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
 // Gives the held line "node" its identity and appends it to the
 // automaton.
 void IndexExactly(SearchLines* lines, const LineNode* node) {
+  auto& lineIds = searchState->lineIds;
   uint32_t id = IdOfLine(&lineIds, node);
   lines->ids.push_back(id);
   AppendSymbol(&lines->automaton, id);
@@ -200,6 +233,8 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
 // Takes in the lines "file" has buffered beyond those held.
 [[gnu::noinline]] void HoldLinesAfter(SearchLines* lines,
                                       const FileState* file) {
+  auto& lineHashMask = searchCounts.lineHashMask;
+  auto& searchCost = searchCounts.searchCost;
   LineNode* node;
   if (lines->lastHeld == nullptr) {
     node = file->head;
@@ -308,7 +343,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
     ++probes;
   }
   if (probes > kFreeChainProbes) {
-    searchCost.waste += probes - kFreeChainProbes;
+    searchCounts.searchCost.waste += probes - kFreeChainProbes;
   }
   return static_cast<int32_t>(at);
 }
@@ -329,6 +364,7 @@ void GrowChainSlots(WindowChains* chains) {
 // Chains the positions of "lines" up to "lastLine" by their windows of
 // 2^k lines, as far as those windows are held.
 void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
+  auto& searchCost = searchCounts.searchCost;
   WindowChains& chains = lines->chains[k];
   int64_t length = int64_t{1} << k;
   int64_t end =
@@ -489,6 +525,7 @@ constexpr int64_t kTurnExact = -2;
 // The waste the chains may spend before the search turns to the exact
 // index; a negative budget turns it at the first pass of a scan.
 int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
+  auto& searchCost = searchCounts.searchCost;
   switch (tuning.exactIndex) {
     case ExactIndexUse::kAtFirstScan:
       return -1;
@@ -506,6 +543,7 @@ int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
 // budget first. Every entry walked that is not returned is waste.
 int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
                        const ScanView& view, ChainWalk* walk) {
+  auto& searchCost = searchCounts.searchCost;
   // The window of t0 lines is its first and its last 2^k lines: the
   // positions are walked along the shorter of the two chains. The chains
   // of single lines come first: where they are short (mostly unique
@@ -609,6 +647,7 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
 // hashes otherwise.
 bool SameHeldLines(const SearchLines& xs, int64_t xOffset,
                    const SearchLines& ys, int64_t yOffset, int64_t length) {
+  auto& searchCost = searchCounts.searchCost;
   if (searchCost.exact) {
     auto xIds = xs.ids.begin() + xOffset;
     return std::equal(xIds, xIds + length, ys.ids.begin() + yOffset);
@@ -626,6 +665,9 @@ constexpr int64_t kFreeNearLengths = 16;
 // REQUIRES: y holds that many lines from its cursor.
 int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
                        const ScanView& view, int64_t near) {
+  auto& windowPowers = searchState->windowPowers;
+  auto& windowHashMask = searchCounts.windowHashMask;
+  auto& searchCost = searchCounts.searchCost;
   const std::size_t xHeld = static_cast<std::size_t>(HeldCount(xs));
   const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
   const uint32_t xEnd = xs.prefix[xHeld];
@@ -688,6 +730,7 @@ int64_t HashedRunStart(const SearchLines& xs, const SearchLines& ys,
 // y's lines read since are appended with the starts their hashes give.
 void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                    bool rebuild) {
+  auto& borderRoom = searchState->borderRoom;
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
@@ -747,6 +790,7 @@ constexpr int64_t kRebuildCost = 4;
 // identities. O(longest) for the pass.
 int64_t LongestEndByLengths(const SearchLines& xs, const SearchLines& ys,
                             const ScanView& view, int64_t near) {
+  auto& borderRoom = searchState->borderRoom;
   const int64_t line = FirstHashedEnd(xs, ys, view, near);
   if (line < 0) {
     return 0;
@@ -808,6 +852,7 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
 int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
                  const ScanView& view, const FileState* x, const FileState* y,
                  int64_t* equalPairs) {
+  auto& searchCost = searchCounts.searchCost;
   const SearchLines& xs = *xsHeld;
   *equalPairs = 0;
   int64_t near = std::max({view.from, view.farEnd + 1, view.bx - view.ly});
@@ -846,6 +891,8 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
 // hold gets its identity and goes into its file's automaton; the chains
 // are given back.
 void SwitchToExactIndex(FileState* x, FileState* y) {
+  auto& searchCost = searchCounts.searchCost;
+  auto& figures = searchCounts.figures;
   searchCost.exact = true;
   ++figures.exactSearches;
   for (FileState* file : {x, y}) {
@@ -1017,6 +1064,10 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 // read-ahead, and so O(n * min(P, m)) remains the worst case, as before,
 // in that term alone. No step counts on what the lines look like.
 void ScanIndexedPositions(FileState* x, FileState* y) {
+  // The functions of a scan reach the search state through searchState.
+  ThreadSearch();
+  auto& searchCost = searchCounts.searchCost;
+  auto& figures = searchCounts.figures;
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
   int64_t count = RewindCursor(x);
@@ -1115,6 +1166,11 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
 }
 
 void StartIndexedSearch() {
+  SearchState& state = ThreadSearch();
+  auto& windowHashMask = searchCounts.windowHashMask;
+  auto& lineHashMask = searchCounts.lineHashMask;
+  auto& searchCost = searchCounts.searchCost;
+  auto& lineIds = state.lineIds;
   ClearSearchLines(LinesOf(&fileA));
   ClearSearchLines(LinesOf(&fileB));
   ClearLineIds(&lineIds);
@@ -1124,17 +1180,10 @@ void StartIndexedSearch() {
 }
 
 void ResetSearchIndex() {
-  held[0] = SearchLines();
-  held[1] = SearchLines();
-  windowPowers = std::vector<uint32_t>{1};
-  windowHashMask = ~uint32_t{0};
-  lineHashMask = ~uint32_t{0};
-  lineIds = LineIds();
-  searchCost = SearchCost{};
-  figures = SearchFigures{};
-  borderRoom = std::vector<int32_t>();
+  threadSearch = SearchState{};
+  searchCounts = SearchCounts{};
 }
 
-SearchFigures GetSearchFigures() { return figures; }
+SearchFigures GetSearchFigures() { return searchCounts.figures; }
 
 }  // namespace duotext

@@ -42,16 +42,19 @@ class Message {
   std::string_view Text() const { return std::string_view(text_, used_); }
 
  private:
-  char text_[8192];
+  char text_[8192] = {};
   std::size_t used_ = 0;
 };
 
-Message message;
-
-int ioErrorStatus = 0;
-bool diagnosticCopy = false;
-bool diagnosticApart = false;
-void (*stopLineWriter)(std::string_view line) = nullptr;
+// How a stop of this thread's run ends it, and its message.
+struct StopState {
+  Message message;
+  int ioErrorStatus = 0;
+  bool diagnosticCopy = false;
+  bool diagnosticApart = false;
+  void (*stopLineWriter)(std::string_view line) = nullptr;
+};
+constinit thread_local StopState stop;
 
 // True when standard output and standard error are one open file (2>&1),
 // where a copy of a line would stand twice.
@@ -67,30 +70,30 @@ bool OutputIsErrorStream() {
 // copy goes to standard error when "copied" and standard output is no
 // terminal: a report redirected to a file still shows why it stopped.
 [[noreturn]] void StopWithMessage(int status, bool copied) {
-  if (stopLineWriter != nullptr) {
-    auto writeLine = stopLineWriter;
-    stopLineWriter = nullptr;
-    writeLine(message.Text());
-  } else if (!ReportFailed() && diagnosticApart) {
+  if (stop.stopLineWriter != nullptr) {
+    auto writeLine = stop.stopLineWriter;
+    stop.stopLineWriter = nullptr;
+    writeLine(stop.message.Text());
+  } else if (!ReportFailed() && stop.diagnosticApart) {
     FlushReport();
-    message.Add("\n");
-    WriteAll(STDERR_FILENO, message.Text());
+    stop.message.Add("\n");
+    WriteAll(STDERR_FILENO, stop.message.Text());
   } else if (!ReportFailed()) {
     // A failure of this flush comes back to IoErrorStop with the report
     // marked as failed, and its own diagnostic goes to standard error.
     FlushReport();
-    ReportText(message.Text());
+    ReportText(stop.message.Text());
     ReportLineEnd();
     FlushReport();
     if (copied && isatty(STDOUT_FILENO) == 0 && !OutputIsErrorStream()) {
-      message.Add("\n");
-      WriteAll(STDERR_FILENO, message.Text());
+      stop.message.Add("\n");
+      WriteAll(STDERR_FILENO, stop.message.Text());
     }
   } else {
     // This is the last thing the program says: a failure here has no one
     // left to tell.
-    message.Add("\n");
-    WriteAll(STDERR_FILENO, message.Text());
+    stop.message.Add("\n");
+    WriteAll(STDERR_FILENO, stop.message.Text());
   }
   std::exit(status);
 }
@@ -102,32 +105,32 @@ void StopWithoutMemory() { IoErrorStop(ENOMEM, kMemoryName); }
 }  // namespace
 
 void IoErrorStop(int errorNumber, std::string_view file) {
-  message = Message();
-  message.Add(" I/O error ");
-  message.AddNumber(errorNumber);
-  message.Add(": ");
-  message.Add(std::strerror(errorNumber));
-  message.Add(": ");
+  stop.message = Message();
+  stop.message.Add(" I/O error ");
+  stop.message.AddNumber(errorNumber);
+  stop.message.Add(": ");
+  stop.message.Add(std::strerror(errorNumber));
+  stop.message.Add(": ");
   // The name comes from outside: shown visibly, it cannot drive the
   // terminal or split the line. Only a name that needs it takes memory,
   // which the name of a failed allocation does not.
   if (HoldsControls(file, LocaleCharacterSet(), 0)) {
-    message.Add(ShownName(file));
+    stop.message.Add(ShownName(file));
   } else {
-    message.Add(file);
+    stop.message.Add(file);
   }
-  if (ioErrorStatus != 0) {
-    StopWithMessage(ioErrorStatus, diagnosticCopy);
+  if (stop.ioErrorStatus != 0) {
+    StopWithMessage(stop.ioErrorStatus, stop.diagnosticCopy);
   }
   // A status is one byte; an error number that would read as success
   // still leaves with a failure.
   int status = errorNumber & 0xff;
-  StopWithMessage(status == 0 ? 1 : status, diagnosticCopy);
+  StopWithMessage(status == 0 ? 1 : status, stop.diagnosticCopy);
 }
 
 void AbortRun(std::string_view text) {
-  message = Message();
-  message.Add(text);
+  stop.message = Message();
+  stop.message.Add(text);
   StopWithMessage(2, false);
 }
 
@@ -146,15 +149,15 @@ int WriteAll(int fd, std::string_view text) {
 }
 
 void SetStopLineWriter(void (*writeLine)(std::string_view line)) {
-  stopLineWriter = writeLine;
+  stop.stopLineWriter = writeLine;
 }
 
 void StopWhenMemoryRunsOut() { std::set_new_handler(StopWithoutMemory); }
 
-void SetIoErrorStatus(int status) { ioErrorStatus = status; }
+void SetIoErrorStatus(int status) { stop.ioErrorStatus = status; }
 
-void SetDiagnosticCopy(bool copy) { diagnosticCopy = copy; }
+void SetDiagnosticCopy(bool copy) { stop.diagnosticCopy = copy; }
 
-void SetDiagnosticApart(bool apart) { diagnosticApart = apart; }
+void SetDiagnosticApart(bool apart) { stop.diagnosticApart = apart; }
 
 }  // namespace duotext

@@ -1,6 +1,6 @@
 #include "platform/record_heap.h"
 
-#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/large_memory.h"
@@ -15,15 +15,34 @@ struct Slab {
   char* bytes;
   std::size_t size;
 };
-// Never destroyed: the slabs of the last run are the program's until it
-// ends, and stay reachable from here through the destructors at exit,
-// where a leak check looks for them. The records of a slab on a mapping
-// of its own are not seen by such a check, so what they point to cannot
-// stand in for this list. Built in static room rather than on the free
-// store, so that starting the program takes no memory it could lack.
-alignas(std::vector<Slab>) unsigned char slabsRoom[sizeof(std::vector<Slab>)];
-std::vector<Slab>& slabs = *new (slabsRoom) std::vector<Slab>;
-std::size_t nextSlabBytes = kFirstSlabBytes;
+void GiveSlab(const Slab& slab);
+
+// The slabs of this thread's heap, and the size of the next. They are the
+// thread's until it resets the heap or ends, the last run's until the
+// program ends: then they are given back, so that a leak check finds
+// none lost. The records of a slab on a mapping of its own are not seen by
+// such a check, so what they point to cannot stand in for this list.
+struct HeapSlabs {
+  std::vector<Slab> taken;
+  std::size_t nextBytes = kFirstSlabBytes;
+  HeapSlabs() = default;
+  HeapSlabs(const HeapSlabs&) = delete;
+  HeapSlabs& operator=(const HeapSlabs&) = delete;
+  HeapSlabs& operator=(HeapSlabs&& fresh) noexcept {
+    GiveAll();
+    taken = std::move(fresh.taken);
+    nextBytes = fresh.nextBytes;
+    return *this;
+  }
+  ~HeapSlabs() { GiveAll(); }
+  void GiveAll() {
+    for (const Slab& slab : taken) {
+      GiveSlab(slab);
+    }
+    taken.clear();
+  }
+};
+constinit thread_local HeapSlabs slabs;
 
 // The small slabs of a small comparison come from malloc; from
 // kLargeBlockBytes on a slab is a mapping on huge pages, made resident
@@ -38,7 +57,7 @@ void GiveSlab(const Slab& slab) { GiveLargeBlock(slab.bytes, slab.size); }
 
 }  // namespace
 
-RecordHeap recordHeap;
+constinit thread_local RecordHeap recordHeap;
 
 void SetHeapCapacity(int64_t bytes) { recordHeap.capacity = bytes; }
 
@@ -46,16 +65,16 @@ void* TakeRecordFromNewSlab(std::size_t size, int64_t countedBytes) {
   // Slabs grow as the run needs more records, so a small comparison
   // takes little memory and a large one few slabs. A slab starts at the
   // widest alignment.
-  std::size_t bytes = nextSlabBytes < size ? size : nextSlabBytes;
+  std::size_t bytes = slabs.nextBytes < size ? size : slabs.nextBytes;
   char* slab = TakeSlab(bytes);
   if (slab == nullptr) {
     return nullptr;
   }
-  slabs.push_back(Slab{slab, bytes});
+  slabs.taken.push_back(Slab{slab, bytes});
   recordHeap.slabNext = slab + size;
   recordHeap.slabLeft = bytes - size;
-  if (nextSlabBytes < kLargestSlabBytes) {
-    nextSlabBytes *= 2;
+  if (slabs.nextBytes < kLargestSlabBytes) {
+    slabs.nextBytes *= 2;
   }
   ++recordHeap.recordsTaken;
   recordHeap.bytesCounted += countedBytes;
@@ -63,11 +82,7 @@ void* TakeRecordFromNewSlab(std::size_t size, int64_t countedBytes) {
 }
 
 void ResetRecordHeap() {
-  for (const Slab& slab : slabs) {
-    GiveSlab(slab);
-  }
-  slabs.clear();
-  nextSlabBytes = kFirstSlabBytes;
+  slabs = HeapSlabs{};
   recordHeap = RecordHeap{};
 }
 

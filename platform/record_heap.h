@@ -16,7 +16,8 @@ void SetHeapCapacity(int64_t bytes);
 
 // The state of the record heap: its capacity, what its records count
 // against it, and the free part of its newest slab, which TakeRecord
-// takes records from inline. The heap's own.
+// takes records from inline. The heap's own; each thread has a heap of
+// its own.
 struct RecordHeap {
   int64_t capacity = kDefaultHeapCapacity;
   int64_t bytesCounted = 0;
@@ -24,7 +25,7 @@ struct RecordHeap {
   char* slabNext = nullptr;
   std::size_t slabLeft = 0;
 };
-extern RecordHeap recordHeap;
+extern constinit thread_local RecordHeap recordHeap;
 
 // Returns the capacity less the bytes counted for the records taken so
 // far: the heap's largest free block.

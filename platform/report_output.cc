@@ -12,26 +12,47 @@ namespace {
 
 constexpr std::size_t kReportBufferBytes = 256 * 1024;
 
-char reportBuffer[kReportBufferBytes];
-int reportFd = STDOUT_FILENO;
-std::string* reportSink = nullptr;
-bool reportFailed = false;
-// The end of the header HoldReportHeader marked; null when none is held.
-char* heldHeaderEnd = nullptr;
+// The buffer of this thread's report: each thread has its own, so that
+// comparisons on two threads write apart.
+constinit thread_local char reportBuffer[kReportBufferBytes];
+
+// Where this thread's report goes, and whether a write of it failed.
+struct ReportStream {
+  int fd = STDOUT_FILENO;
+  std::string* sink = nullptr;
+  bool failed = false;
+  // The end of the header HoldReportHeader marked; null when none is held.
+  char* heldHeaderEnd = nullptr;
+};
+constinit thread_local ReportStream stream;
+
+// The room before a thread's first append: none at all, at an address
+// fixed before the program runs, so that the inline appends need no test
+// of their own. The first append goes out of line, where BindRoom points
+// the room at the thread's buffer.
+char noRoom[1];
+
+// Points the room at this thread's buffer, unless it points there now.
+void BindRoom() {
+  if (reportRoom.end == noRoom) {
+    reportRoom = ReportRoom{reportBuffer, reportBuffer + kReportBufferBytes};
+  }
+}
 
 // The bytes the buffer holds.
 std::size_t ReportUsed() {
+  BindRoom();
   return static_cast<std::size_t>(reportRoom.next - reportBuffer);
 }
 
 void WriteOut(const char* data, std::size_t size) {
-  if (reportSink != nullptr) {
-    reportSink->append(data, size);
+  if (stream.sink != nullptr) {
+    stream.sink->append(data, size);
     return;
   }
-  int errorNumber = WriteAll(reportFd, std::string_view(data, size));
+  int errorNumber = WriteAll(stream.fd, std::string_view(data, size));
   if (errorNumber != 0) {
-    reportFailed = true;
+    stream.failed = true;
     reportRoom.next = reportBuffer;
     IoErrorStop(errorNumber, kStandardOutputName);
   }
@@ -62,7 +83,7 @@ struct NumberText {
 };
 
 // The number ReportNumberRight wrote last.
-NumberText lastNumber;
+constinit thread_local NumberText lastNumber;
 
 // Writes the digits of "value", with a minus sign when it is negative,
 // into "number".
@@ -92,17 +113,17 @@ void FormatNumber(int64_t value, NumberText* number) {
 
 }  // namespace
 
-ReportRoom reportRoom = {reportBuffer, reportBuffer + kReportBufferBytes};
+constinit thread_local ReportRoom reportRoom = {noRoom, noRoom};
 
 void ReportTextOutOfLine(std::string_view text) {
   // More text follows a held header: it is written with it.
-  heldHeaderEnd = nullptr;
+  stream.heldHeaderEnd = nullptr;
   FlushReport();
   if (text.size() >
       static_cast<std::size_t>(reportRoom.end - reportRoom.next)) {
     // Too long for the buffer: written as it stands. Once the report has
     // failed nothing more is written.
-    if (!reportFailed) {
+    if (!stream.failed) {
       WriteOut(text.data(), text.size());
     }
     return;
@@ -160,32 +181,33 @@ void ReportNumberRight(int64_t value, int width) {
 void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }
 
 void FlushReport() {
-  if (heldHeaderEnd != nullptr && heldHeaderEnd == reportRoom.next) {
+  if (stream.heldHeaderEnd != nullptr &&
+      stream.heldHeaderEnd == reportRoom.next) {
     reportRoom.next = reportBuffer;
   }
-  heldHeaderEnd = nullptr;
+  stream.heldHeaderEnd = nullptr;
   std::size_t size = ReportUsed();
-  if (size == 0 || reportFailed) {
+  if (size == 0 || stream.failed) {
     return;
   }
   reportRoom.next = reportBuffer;
   WriteOut(reportBuffer, size);
 }
 
-void HoldReportHeader() { heldHeaderEnd = reportRoom.next; }
+void HoldReportHeader() {
+  BindRoom();
+  stream.heldHeaderEnd = reportRoom.next;
+}
 
-bool ReportFailed() { return reportFailed; }
+bool ReportFailed() { return stream.failed; }
 
-void SetReportFd(int fd) { reportFd = fd; }
+void SetReportFd(int fd) { stream.fd = fd; }
 
-void CaptureReport(std::string* sink) { reportSink = sink; }
+void CaptureReport(std::string* sink) { stream.sink = sink; }
 
 void ResetReport() {
-  reportRoom.next = reportBuffer;
-  heldHeaderEnd = nullptr;
-  reportFd = STDOUT_FILENO;
-  reportSink = nullptr;
-  reportFailed = false;
+  stream = ReportStream{};
+  reportRoom = ReportRoom{reportBuffer, reportBuffer + kReportBufferBytes};
 }
 
 }  // namespace duotext

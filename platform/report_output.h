@@ -12,7 +12,8 @@ namespace duotext {
 // The name that a failure of the report stream gives in its diagnostic.
 constexpr std::string_view kStandardOutputName = "(standard output)";
 
-// The report stream: standard output through one large buffer. Every
+// The report stream: standard output through one large buffer, one for
+// each thread with its own target and failure. Every
 // write appends to the buffer; a full buffer, and FlushReport, write it
 // out. A failed write ends the program through IoErrorStop.
 
@@ -23,7 +24,7 @@ struct ReportRoom {
   char* next;
   char* end;
 };
-extern ReportRoom reportRoom;
+extern constinit thread_local ReportRoom reportRoom;
 
 // Appends "text" when the buffer is too full for it.
 void ReportTextOutOfLine(std::string_view text);

@@ -71,7 +71,7 @@ void CompareInProcess(std::string_view a, std::string_view b,
 }  // namespace
 
 void UseDesignedReport() {
-  static DesignedBlocks report(false);
+  thread_local DesignedBlocks report(false);
   SetReportWriter(&report);
 }
 

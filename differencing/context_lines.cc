@@ -1,4 +1,4 @@
-#include "differencing/equal_stretch.h"
+#include "differencing/context_lines.h"
 
 #include <algorithm>
 #include <cassert>
@@ -31,13 +31,17 @@ struct KeptSide {
   int64_t ringLines = 0;
 };
 
-KeptSide sides[2];
-// A block stands before the stretch being kept.
-bool blockBefore = false;
-EqualStretch stretch;
+// The lines kept of the stretch being passed, this thread's own.
+struct KeptContext {
+  KeptSide sides[2];
+  // A block stands before the stretch being kept.
+  bool blockBefore = false;
+  EqualStretch stretch;
+};
+thread_local KeptContext context;
 
 KeptSide& SideOf(const FileState* file) {
-  return sides[file == &fileA ? 0 : 1];
+  return context.sides[file->letter == 'a' ? 0 : 1];
 }
 
 std::size_t KeptCount() {
@@ -52,7 +56,7 @@ void Keep(KeptSide* side, std::string_view kept, std::size_t compared,
     line->compared = compared;
     line->number = number;
   };
-  if (blockBefore && side->head.size() < n) {
+  if (context.blockBefore && side->head.size() < n) {
     side->head.emplace_back();
     store(&side->head.back());
   }
@@ -72,13 +76,14 @@ LineText ViewOf(const KeptLine& line) {
 // Makes "stretch" the "count" pairs from "firstA" and "firstB" on, with
 // the lines kept of them.
 const EqualStretch& Build(int64_t firstA, int64_t firstB, int64_t count) {
+  EqualStretch& stretch = context.stretch;
   stretch.firstA = firstA;
   stretch.firstB = firstB;
   stretch.count = count;
   stretch.head.clear();
   stretch.tail.clear();
-  const KeptSide& a = sides[0];
-  const KeptSide& b = sides[1];
+  const KeptSide& a = context.sides[0];
+  const KeptSide& b = context.sides[1];
   assert(a.head.size() == b.head.size() && a.ringLines == b.ringLines);
   for (std::size_t i = 0; i < a.head.size(); ++i) {
     stretch.head.push_back(LinePair{ViewOf(a.head[i]), ViewOf(b.head[i])});
@@ -148,27 +153,29 @@ void NoteEqualBytes(const FileState* file, std::string_view bytes,
 }
 
 bool StretchWantsHead() {
-  return blockBefore && sides[0].head.size() < KeptCount();
+  return context.blockBefore && context.sides[0].head.size() < KeptCount();
 }
 
 const EqualStretch& StretchBefore(int64_t firstA,
                                   [[maybe_unused]] int64_t firstB) {
-  assert(firstA - stretch.firstA == firstB - stretch.firstB);
-  assert(runState.contextLines == 0 || (sides[0].notedUpTo == firstA - 1 &&
-                                        sides[1].notedUpTo == firstB - 1));
-  return Build(stretch.firstA, stretch.firstB, firstA - stretch.firstA);
+  assert(firstA - context.stretch.firstA == firstB - context.stretch.firstB);
+  assert(runState.contextLines == 0 ||
+         (context.sides[0].notedUpTo == firstA - 1 &&
+          context.sides[1].notedUpTo == firstB - 1));
+  return Build(context.stretch.firstA, context.stretch.firstB,
+               firstA - context.stretch.firstA);
 }
 
 void StartStretchAfter(int64_t lastA, int64_t lastB) {
-  for (KeptSide& side : sides) {
+  for (KeptSide& side : context.sides) {
     side.head.clear();
     side.ringLines = 0;
   }
-  sides[0].notedUpTo = lastA;
-  sides[1].notedUpTo = lastB;
-  stretch.firstA = lastA + 1;
-  stretch.firstB = lastB + 1;
-  blockBefore = true;
+  context.sides[0].notedUpTo = lastA;
+  context.sides[1].notedUpTo = lastB;
+  context.stretch.firstA = lastA + 1;
+  context.stretch.firstB = lastB + 1;
+  context.blockBefore = true;
 }
 
 const EqualStretch& FinalStretch() {
@@ -185,15 +192,10 @@ const EqualStretch& FinalStretch() {
     }
   }
   int64_t lastA = fileA.tail == nullptr ? fileA.cursorLine - 1 : fileA.tailLine;
-  return Build(stretch.firstA, stretch.firstB, lastA - stretch.firstA + 1);
+  return Build(context.stretch.firstA, context.stretch.firstB,
+               lastA - context.stretch.firstA + 1);
 }
 
-void ResetEqualStretch() {
-  for (KeptSide& side : sides) {
-    side = KeptSide();
-  }
-  blockBefore = false;
-  stretch = EqualStretch();
-}
+void ResetContextLines() { context = KeptContext{}; }
 
 }  // namespace duotext

@@ -1,5 +1,5 @@
-#ifndef DUOTEXT_DIFFERENCING_EQUAL_STRETCH_H_
-#define DUOTEXT_DIFFERENCING_EQUAL_STRETCH_H_
+#ifndef DUOTEXT_DIFFERENCING_CONTEXT_LINES_H_
+#define DUOTEXT_DIFFERENCING_CONTEXT_LINES_H_
 
 #include <cstdint>
 #include <string_view>
@@ -47,8 +47,8 @@ const EqualStretch& FinalStretch();
 
 // Part of ResetEngine, and of the opening of both files: forgets every
 // line kept and the room its texts were counted for.
-void ResetEqualStretch();
+void ResetContextLines();
 
 }  // namespace duotext
 
-#endif  // DUOTEXT_DIFFERENCING_EQUAL_STRETCH_H_
+#endif  // DUOTEXT_DIFFERENCING_CONTEXT_LINES_H_
