@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "differencing/line_automaton.h"
+#include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
 #include "platform/large_memory.h"
@@ -33,8 +34,13 @@ namespace {
 // byte, always; on the chains 4 bytes for each window length asked and 8
 // bytes for each chain slot at a load of up to three quarters (one slot
 // for each distinct window); on the exact index its identity 4 bytes,
-// the automaton's states, 24 bytes each and at most two a line (one a line
-// for files of few repeated lines), its further transitions, 16 bytes each
+// and for checks of up to kMostTableWindow pairs the tables of windows,
+// 16 bytes for each distinct window of a length asked (at most one for
+// every four held lines and 4096 more: a few bytes a line at most, and
+// next to nothing for a holding of repeated lines); past that, or once
+// they hold too much, the automaton's states, 24 bytes each and at most
+// two a line (one a line for files of few repeated lines), its further
+// transitions, 16 bytes each
 // at a load of up to one half (at most three a line, most states holding
 // their first one themselves), the identity table's slot, 8 bytes for
 // each distinct line at a load of up to one half, and the end runs, 10 to
@@ -60,6 +66,33 @@ struct WindowChains {
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 
+// On the exact index, for checks of at most kMostTableWindow pairs: the
+// first position of each distinct window of "length" held lines, found by
+// a hash of the window's identities and confirmed on the identities, so
+// that no hash decides anything. A slot keeps the high half of the hash
+// and the position; a table costs 8 bytes a distinct window at a load of
+// up to one half, and nothing for a window met again: a holding of
+// repeated lines, which has few distinct windows, costs almost nothing,
+// where the automaton costs one or two states a line.
+struct WindowTable {
+  struct Slot {
+    uint32_t tag;
+    int32_t first;  // -1 for a free slot
+  };
+  int64_t length = 0;
+  LargeArray<Slot> slots;
+  std::size_t used = 0;
+  // The positions entered so far, from the first held one on, and the
+  // hash of the window at the last of them.
+  int64_t entered = 0;
+  uint64_t lastHash = 0;
+  // kTableBase to the power length - 1.
+  uint64_t topPower = 1;
+};
+
+// The longest check whose windows go into tables rather than automata.
+constexpr int64_t kMostTableWindow = 64;
+
 // A search mostly looks at hashes, and needs the record of a position
 // only to check a match there, which walks as many records as the
 // criterion asks: marking every 16th record costs half a byte a line.
@@ -76,6 +109,11 @@ struct SearchLines {
   // prefix that occurs among them of the other file's held lines from
   // patternOffset on.
   LargeArray<uint32_t> ids;
+  // The tables of windows, one for each window length asked, while the
+  // exact index uses them (searchCost.tables), and the distinct windows
+  // they hold in all.
+  std::vector<WindowTable> tables;
+  int64_t tabled = 0;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -110,6 +148,8 @@ constexpr uint32_t kWindowBase = 0x9E3779B1u;
 // ScanIndexedPositions).
 struct SearchCost {
   bool exact = false;
+  // On the exact index: windows are found in tables, not automata.
+  bool tables = false;
   int64_t waste = 0;
   int64_t scans = 0;
   // The waste at which the chains stop growing, for the walk that called
@@ -117,6 +157,10 @@ struct SearchCost {
   int64_t limit = 0;
 };
 SearchCost searchCost;
+// The base of the windows' polynomial hash over identities, odd, drawn
+// from the line hashes' key when a search starts: inputs built without
+// the key cannot aim windows at one slot.
+uint64_t tableBase = 0x9E3779B97F4A7C15ull;
 // The identities of the lines both files hold, while the exact index is
 // in use.
 LineIds lineIds;
@@ -194,7 +238,9 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
 void IndexExactly(SearchLines* lines, const LineNode* node) {
   uint32_t id = IdOfLine(&lineIds, node);
   lines->ids.push_back(id);
-  AppendSymbol(&lines->automaton, id);
+  if (!searchCost.tables) {
+    AppendSymbol(&lines->automaton, id);
+  }
 }
 
 // Takes in the lines "file" has buffered beyond those held.
@@ -252,6 +298,8 @@ void ClearSearchLines(SearchLines* lines) {
     ClearChains(&chains);
   }
   lines->ids.clear();
+  lines->tables.clear();
+  lines->tabled = 0;
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = LargeArray<LineNode*>();
     lines->prefix = LargeArray<uint32_t>{0};
@@ -553,6 +601,21 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   return -1;
 }
 
+// Where a window is known to start: at "line", which the proof above
+// ScanIndexedPositions puts at or after "from" (were that ever wrong,
+// each position from "from" on would be tried in turn, as the
+// step-by-step scan tries them: slower, never another report, never a
+// loop), if that is no later than lastLine.
+int64_t WindowStartsAt(const ScanView& view, int64_t line,
+                       int64_t* equalPairs) {
+  assert(line >= view.from);
+  if (line < view.from) {
+    *equalPairs = 0;
+    line = view.from;
+  }
+  return line <= view.lastLine ? line : -1;
+}
+
 // Makes y's cursor the start of the pattern that "xs" matches: one line
 // on from the last scan of this direction drops the pattern's first
 // line; any other start begins afresh.
@@ -591,17 +654,203 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
   if (match.length < view.t0) {
     return -1;
   }
-  int64_t line = xs->firstLine + FirstStart(xs->automaton, match);
-  // Every position before "from" has fewer than t0 lines equal to y's
-  // (see ScanIndexedPositions). Were that ever wrong, each position from
-  // "from" on would be tried in turn, as the step-by-step scan tries them:
-  // slower, never another report, never a loop.
-  assert(line >= view.from);
-  if (line < view.from) {
-    *equalPairs = 0;
-    line = view.from;
+  return WindowStartsAt(view, xs->firstLine + FirstStart(xs->automaton, match),
+                        equalPairs);
+}
+
+// WindowByTable met a crowded table.
+constexpr int64_t kTurnAutomata = -3;
+
+// The slots a window's look-up walks before its table counts as crowded:
+// with keys nobody can aim at, almost never more than a few.
+constexpr std::size_t kTableProbes = 16;
+
+// The distinct windows the tables of a file may hold in all beyond one
+// for every four held lines. Tables pay where windows repeat (a holding
+// of repeated lines has few distinct ones); where they are mostly
+// distinct, or each of many window lengths asked (a check's window is
+// y's read-ahead while that is shorter than the check) has a table of
+// its own, the automata cost less, and the search turns to them having
+// spent at most this on tables.
+constexpr int64_t kTabledSlack = 4096;
+
+// The hash of the "length" identities from "ids" on.
+uint64_t HashOfWindow(const uint32_t* ids, int64_t length) {
+  uint64_t hash = 0;
+  for (int64_t i = 0; i < length; ++i) {
+    hash = hash * tableBase + ids[i] + 1;
   }
-  return line <= view.lastLine ? line : -1;
+  return hash;
+}
+
+// What a slot keeps of a window hash (all of it narrowed by the weak
+// window hashes of the tests, so that tables crowd). The polynomial's
+// last terms reach only its low bits: the hash is mixed first, so that
+// every identity reaches every bit of the tag.
+uint32_t TableTag(uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  return static_cast<uint32_t>(hash >> 32) & windowHashMask;
+}
+
+// Where the look-up of "tag" starts.
+std::size_t TableHome(uint32_t tag, std::size_t mask) {
+  return static_cast<std::size_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ull) >>
+                                  32) &
+         mask;
+}
+
+// Whether the "length" identities at "a" and at "b" are the same. A
+// loop, not the library's compare: windows are short, and most
+// compared are equal.
+bool SameWindow(const uint32_t* a, const uint32_t* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The slot of the window of table.length identities at "window", whose
+// hash is "hash", among the windows of "ids" the table holds: the slot
+// of an equal one, or the free slot where it goes, or -1 when the first
+// kTableProbes slots hold other windows.
+int64_t TableSlot(const WindowTable& table, const uint32_t* ids,
+                  const uint32_t* window, uint64_t hash) {
+  const uint32_t tag = TableTag(hash);
+  const std::size_t mask = table.slots.size() - 1;
+  const auto length = static_cast<std::size_t>(table.length);
+  std::size_t at = TableHome(tag, mask);
+  for (std::size_t probe = 0; probe < kTableProbes; ++probe) {
+    const WindowTable::Slot& slot = table.slots[at];
+    if (slot.first < 0 ||
+        (slot.tag == tag &&
+         SameWindow(window, ids + static_cast<std::size_t>(slot.first),
+                    length))) {
+      return static_cast<int64_t>(at);
+    }
+    at = (at + 1) & mask;
+  }
+  return -1;
+}
+
+// Places the windows of "table" anew in "size" slots; false, and the
+// table as it was, when one finds no slot within kTableProbes of its
+// home. The windows held are distinct: each takes the first free slot.
+bool PlaceWindows(WindowTable* table, std::size_t size) {
+  LargeArray<WindowTable::Slot> placed;
+  placed.assign(size, WindowTable::Slot{0, -1});
+  const std::size_t mask = size - 1;
+  for (const WindowTable::Slot& slot : table->slots) {
+    if (slot.first < 0) {
+      continue;
+    }
+    std::size_t at = TableHome(slot.tag, mask);
+    std::size_t probe = 0;
+    for (; placed[at].first >= 0; at = (at + 1) & mask) {
+      if (++probe == kTableProbes) {
+        return false;
+      }
+    }
+    placed[at] = slot;
+  }
+  table->slots.swap(placed);
+  return true;
+}
+
+// Doubles the slots of "table" until its windows lie within kTableProbes
+// of their homes, at a load of no less than one eighth; false past that
+// (with keys nobody can aim at, a chance too small to meet).
+bool GrowTable(WindowTable* table) {
+  for (std::size_t size = 2 * table->slots.size();
+       size <= 8 * (table->used + 1); size *= 2) {
+    if (PlaceWindows(table, size)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The table of x's windows of "length" lines, made when first asked.
+WindowTable* TableFor(SearchLines* xs, int64_t length) {
+  for (WindowTable& table : xs->tables) {
+    if (table.length == length) {
+      return &table;
+    }
+  }
+  WindowTable& table = xs->tables.emplace_back();
+  table.length = length;
+  table.slots.assign(64, WindowTable::Slot{0, -1});
+  for (int64_t i = 1; i < length; ++i) {
+    table.topPower *= tableBase;
+  }
+  return &table;
+}
+
+// Enters every held position of "xs" whose window is held into "table",
+// each window's first position kept; false when the table is crowded or
+// the tables hold too many positions.
+bool ExtendTable(SearchLines* xs, WindowTable* table) {
+  const int64_t length = table->length;
+  const int64_t last = HeldCount(*xs) - length;
+  const uint32_t* ids = xs->ids.data();
+  for (; table->entered <= last; ++table->entered) {
+    const auto at = static_cast<std::size_t>(table->entered);
+    const auto end = static_cast<std::size_t>(table->entered + length);
+    // The window one line on: its first identity out, the next one in.
+    table->lastHash = at == 0 ? HashOfWindow(ids, length)
+                              : (table->lastHash - (uint64_t{ids[at - 1]} + 1) *
+                                                       table->topPower) *
+                                        tableBase +
+                                    ids[end - 1] + 1;
+    if (2 * (table->used + 1) > table->slots.size() && !GrowTable(table)) {
+      return false;
+    }
+    int64_t slot = TableSlot(*table, ids, ids + at, table->lastHash);
+    while (slot < 0 && GrowTable(table)) {
+      slot = TableSlot(*table, ids, ids + at, table->lastHash);
+    }
+    if (slot < 0) {
+      return false;
+    }
+    WindowTable::Slot& place = table->slots[static_cast<std::size_t>(slot)];
+    if (place.first < 0) {
+      if (++xs->tabled > HeldCount(*xs) / 4 + kTabledSlack) {
+        return false;
+      }
+      place = WindowTable::Slot{TableTag(table->lastHash),
+                                static_cast<int32_t>(at)};
+      ++table->used;
+    }
+  }
+  return true;
+}
+
+// The first position of the window region where y's t0 lines occur, -1,
+// or kTurnAutomata when the tables crowd or hold too many windows: from
+// the table of x's windows of t0 lines, exactly (the identities decide).
+// "equalPairs" becomes t0.
+int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
+                      const ScanView& view, int64_t* equalPairs) {
+  *equalPairs = view.t0;
+  WindowTable* table = TableFor(xs, view.t0);
+  if (!ExtendTable(xs, table)) {
+    return kTurnAutomata;
+  }
+  const uint32_t* window =
+      ys.ids.data() + static_cast<std::size_t>(view.yOffset);
+  // Every window held lies within kTableProbes of its home: a look-up
+  // that finds neither it nor a free slot there finds it absent.
+  const int64_t slot =
+      TableSlot(*table, xs->ids.data(), window, HashOfWindow(window, view.t0));
+  const int32_t first =
+      slot < 0 ? -1 : table->slots[static_cast<std::size_t>(slot)].first;
+  if (first < 0) {
+    return -1;
+  }
+  return WindowStartsAt(view, xs->firstLine + first, equalPairs);
 }
 
 // Whether the "length" held lines from x's "xOffset" and from y's
@@ -847,6 +1096,7 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
 // are given back.
 void SwitchToExactIndex(FileState* x, FileState* y) {
   searchCost.exact = true;
+  searchCost.tables = tuning.windowTables && PairsOfCheck() <= kMostTableWindow;
   ++figures.exactSearches;
   for (FileState* file : {x, y}) {
     SearchLines* lines = LinesOf(file);
@@ -864,6 +1114,39 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
     lines->triedSinceBuild = 0;
     lines->heldAtLastPass = -1;
   }
+}
+
+// Turns the exact index from tables of windows to the automata of the
+// held lines of both files, built over their identities.
+void TurnToAutomata(FileState* x, FileState* y) {
+  searchCost.tables = false;
+  ++figures.turnsToAutomata;
+  for (FileState* file : {x, y}) {
+    SearchLines* lines = LinesOf(file);
+    lines->tables = std::vector<WindowTable>();
+    lines->tabled = 0;
+    for (uint32_t id : lines->ids) {
+      AppendSymbol(&lines->automaton, id);
+    }
+    lines->match = PrefixMatch{};
+    lines->patternOffset = -1;
+  }
+}
+
+// The first position of the window region where y's t0 lines occur, or
+// -1, on the exact index: from the tables, or from the automata once a
+// table has crowded.
+int64_t WindowExactly(FileState* x, FileState* y, SearchLines* xs,
+                      const SearchLines& ys, const ScanView& view,
+                      int64_t* equalPairs) {
+  if (searchCost.tables) {
+    const int64_t found = WindowByTable(xs, ys, view, equalPairs);
+    if (found != kTurnAutomata) {
+      return found;
+    }
+    TurnToAutomata(x, y);
+  }
+  return WindowByAutomaton(xs, ys, view, equalPairs);
 }
 
 // What a check can change besides succeeding.
@@ -932,6 +1215,16 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   pairs. Cheap (about eight bytes a held line) and fast on real files,
 //   but where w occurs nowhere and its halves everywhere, a chain as long
 //   as the buffer is walked for nothing, scan after scan.
+// - The exact index, for a check of at most kMostTableWindow pairs
+//   (WindowByTable): for each window length asked, a table of the first
+//   position of each distinct window of that many held lines, by a keyed
+//   hash of its identities and confirmed on them. The first position of
+//   w among x's held windows is the first occurrence the scan needs;
+//   each held position enters a table once (O(1) expected, a look-up
+//   walks at most 16 slots), and at most 64 lengths are asked. Where the
+//   tables would hold more than one distinct window for every four held
+//   lines (and 4096 more), or a table crowds, the search builds the
+//   automata from the identities and goes on with them:
 // - The exact index (WindowByAutomaton): the suffix automaton of x's held
 //   lines over their identities, whose states keep their first end. The
 //   longest prefix of w that occurs is kept from scan to scan of one
@@ -990,6 +1283,11 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
 //   waste; a pass near the tail tries 16 lengths that are not waste.
 //   Waste stops at 16 (m + S) + 256 for each search, and turning to the
 //   automata costs O(m H). So the chains cost O(m + S) a search.
+// - The tables of windows: each held position enters each table asked
+//   (at most 64, one a window length) once, in O(1) expected and at most
+//   16 probes and a table doubled, each probe comparing at most 64
+//   identities; the tables hold at most m / 4 + 4096 windows, and turning
+//   to the automata costs O(m) appends. So O(m) a search.
 // - The exact index: each held line costs one identity, H: at most 16
 //   slots of a table whose probes nobody can aim without the key, then a
 //   tree, so O(1) expected and O(length * log m) at worst, even where all
@@ -1027,7 +1325,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     SearchLines* ys = LinesOf(y);
     ++searchCost.scans;
     ++figures.scans;
-    if (searchCost.exact) {
+    if (searchCost.exact && !searchCost.tables) {
       FollowPattern(xs, y->cursorLine - ys->firstLine);
     }
     int64_t pairs = PairsOfCheck();
@@ -1059,7 +1357,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
           }
         }
         if (searchCost.exact) {
-          found = WindowByAutomaton(xs, *ys, view, &equalPairs);
+          found = WindowExactly(x, y, xs, *ys, view, &equalPairs);
         }
       }
       if (found < 0) {
@@ -1119,6 +1417,8 @@ void StartIndexedSearch() {
   ClearSearchLines(LinesOf(&fileB));
   ClearLineIds(&lineIds);
   searchCost = SearchCost{};
+  tableBase =
+      (uint64_t{LineHash("window", 6)} << 32 | LineHash("table", 5)) | 1;
   windowHashMask = tuning.weakWindowHashes ? uint32_t{7} : ~uint32_t{0};
   lineHashMask = tuning.weakLineHashes ? uint32_t{3} : ~uint32_t{0};
 }
