@@ -22,7 +22,7 @@ namespace {
 // Position firstLine + i is the record marks[i / kMarkStep] leads to in
 // i % kMarkStep steps; prefix[i] is the hash of the first i lines. Equal
 // stretches of lines always have equal hashes; unequal ones rarely do, and a
-// hash is never taken for equality (see ScanIndexedPositions).
+// hash is never taken for equality (see docs/indexed-search.md).
 //
 // chains[k] chains the positions by the hash of the 2^k lines from them
 // on, in file order, for the positions whose 2^k lines are all buffered
@@ -145,7 +145,7 @@ constexpr uint32_t kWindowBase = 0x9E3779B1u;
 
 // What the running search has spent on positions where a check could
 // have no effect, and whether it has turned to the exact index (see
-// ScanIndexedPositions).
+// docs/indexed-search.md).
 struct SearchCost {
   bool exact = false;
   // On the exact index: windows are found in tables, not automata.
@@ -552,14 +552,13 @@ int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
 // The first position of the window region whose window hash is y's, -1
 // when there is none, or kTurnExact when the walk spent the search's
 // budget first. Every entry walked that is not returned is waste.
-int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
-                       const ScanView& view, ChainWalk* walk) {
-  // The window of t0 lines is its first and its last 2^k lines: the
-  // positions are walked along the shorter of the two chains. The chains
-  // of single lines come first: where they are short (mostly unique
-  // lines) or one of them is empty, the longer windows are never built.
-  int64_t budget = WasteBudget(*xs, ys);
-  searchCost.limit = budget;
+// The chain to walk for y's window: the window of t0 lines is its first
+// and its last 2^k lines, and the positions are walked along the shorter
+// of the two chains. The chains of single lines come first: where they
+// are short (mostly unique lines) or one of them is empty, the longer
+// windows are never built.
+WindowChoice ChainForWindow(SearchLines* xs, const SearchLines& ys,
+                            const ScanView& view) {
   WindowChoice choice =
       ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
   if (choice.slot >= 0 && choice.count > kFewCandidates) {
@@ -568,6 +567,14 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
       choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
     }
   }
+  return choice;
+}
+
+int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view, ChainWalk* walk) {
+  int64_t budget = WasteBudget(*xs, ys);
+  searchCost.limit = budget;
+  const WindowChoice choice = ChainForWindow(xs, ys, view);
   if (searchCost.waste > budget) {
     // The chains may not have grown to every position: not walked.
     return kTurnExact;
@@ -601,9 +608,9 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   return -1;
 }
 
-// Where a window is known to start: at "line", which the proof above
-// ScanIndexedPositions puts at or after "from" (were that ever wrong,
-// each position from "from" on would be tried in turn, as the
+// Where a window is known to start: at "line", which the proof of the
+// search (docs/indexed-search.md) puts at or after "from" (were that ever
+// wrong, each position from "from" on would be tried in turn, as the
 // step-by-step scan tries them: slower, never another report, never a
 // loop), if that is no later than lastLine.
 int64_t WindowStartsAt(const ScanView& view, int64_t line,
@@ -1160,160 +1167,113 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
   return CheckTrace{x->tailLine, y->tailLine, runState.endReached};
 }
 
+// Brings "view" up to the lines both files hold now, with the check's
+// "pairs": the regions of x's positions still to try, as ScanView says.
+void TakeView(const FileState* x, const FileState* y, const SearchLines& xs,
+              const SearchLines& ys, int64_t pairs, ScanView* view) {
+  view->bx = xs.firstLine + HeldCount(xs);
+  view->yOffset = y->cursorLine - ys.firstLine;
+  view->ly = HeldCount(ys) - view->yOffset;
+  view->xLive = !(x->endOfInput && runState.endReached);
+  const bool yLive = !(y->endOfInput && runState.endReached);
+  view->t0 = yLive ? std::min(pairs, view->ly) : pairs;
+  view->farEnd = std::min(view->lastLine, view->bx - view->t0);
+}
+
+// The next position of x from view.from on where a check has an effect,
+// or -1: in the window region from the chains or the exact index, then
+// near the tail. "equalPairs" becomes the pairs from there on known to
+// be equal held lines (0 where only a hash picked the position).
+int64_t NextPosition(FileState* x, FileState* y, SearchLines* xs,
+                     SearchLines* ys, const ScanView& view, ChainWalk* walk,
+                     int64_t* equalPairs) {
+  int64_t found = -1;
+  *equalPairs = 0;
+  if (view.t0 <= view.ly && view.from <= view.farEnd) {
+    if (!searchCost.exact) {
+      found = WindowByChains(xs, *ys, view, walk);
+      if (found == kTurnExact) {
+        SwitchToExactIndex(x, y);
+        found = -1;
+      }
+    }
+    if (searchCost.exact) {
+      found = WindowExactly(x, y, xs, *ys, view, equalPairs);
+    }
+  }
+  if (found < 0) {
+    found = NearTail(xs, *ys, view, x, y, equalPairs);
+  }
+  return found;
+}
+
+// What a check at "found" cost the chains besides its effect: t0 when it
+// changed nothing (a window hash matched by chance), and on the chains
+// the held pairs past the first few of one with an effect, which the
+// exact index passes over, so that a large criterion turns the search to
+// the exact index rather than costing its pairs at each check.
+void CountCheck(const CheckTrace& before, const CheckTrace& after,
+                const ScanView& view, int64_t found) {
+  if (before.xTail == after.xTail && before.yTail == after.yTail &&
+      before.endReached == after.endReached) {
+    ++figures.idleChecks;
+    searchCost.waste += view.t0;
+  } else if (!searchCost.exact) {
+    const int64_t heldPairs = std::min(view.t0, view.bx - found);
+    if (heldPairs > kFreeNearLengths) {
+      searchCost.waste += heldPairs - kFreeNearLengths;
+    }
+  }
+}
+
+// One pass of a scan's loop: takes in the lines read since the last,
+// finds the next position of x where a check has an effect and runs the
+// check there. False when there is none left or the check succeeded
+// (runState.linesEqual tells which); view.from then moves past it.
+bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
+              ChainWalk* walk) {
+  SearchLines* xs = LinesOf(x);
+  SearchLines* ys = LinesOf(y);
+  HoldNewLines(xs, x);
+  HoldNewLines(ys, y);
+  if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
+    SwitchToExactIndex(x, y);
+  }
+  TakeView(x, y, *xs, *ys, pairs, view);
+  int64_t equalPairs = 0;
+  const int64_t found = NextPosition(x, y, xs, ys, *view, walk, &equalPairs);
+  if (found < 0) {
+    return false;
+  }
+  x->cursorLine = found;
+  const CheckTrace before = TraceOf(x, y);
+  if (equalPairs > 0) {
+    CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
+  } else {
+    x->cursor = HeldNode(*xs, found - xs->firstLine);
+    CheckMatch(x, y);
+  }
+  if (runState.linesEqual) {
+    return false;
+  }
+  CountCheck(before, TraceOf(x, y), *view, found);
+  view->from = found + 1;
+  return true;
+}
+
 }  // namespace
 
 // Finds what trying every position of "x" finds, trying only the
-// positions where the check can have an effect.
-//
-// Why that is exact: a check at position p of x against y's cursor yc
-// compares pairs (p + i, yc + i) from i = 0 while they are equal, at most
-// the check's pair count P of them, and leaves cursors and buffers as it
-// found them except in three ways: it succeeds, it reads a line (its run
-// moves a cursor past its file's tail) or it sets endReached (its run
-// moves a cursor onto its file's end). Call bx and by the positions after
-// the two tails, and a file's boundary "live" unless the file is at its
-// end and endReached is already set (then reaching it changes nothing).
-// With ly = by - yc, a check at p has an effect exactly when its run of
-// equal held pairs reaches T = min(P, ly if y's boundary is live, bx - p
-// if x's is): the first T lines from p and from yc are equal. Past a live
-// boundary nothing needs to be known, and a run that meets a dead end
-// while the other file still has a line stops there; only when both
-// files end at once (bx - p == ly) does it run on, and then it succeeds.
-// Every position without an effect is passed over; at every other one the
-// ordinary CheckMatch runs, in file order, so reads and flags come about
-// exactly as when every position is tried.
-//
-// Where those positions are. Let t0 = min(P, ly) while y's boundary is
-// live, P once it is dead, and LCP(p) the number of equal pairs from p
-// and yc on. At p <= bx - t0 (the window region) T is t0: a check has an
-// effect exactly where LCP(p) >= t0, where the window w of y's t0 lines
-// from yc occurs. The later positions, fewer than t0, lie near x's tail:
-// there a check has an effect where all of x's lines from p on equal y's
-// lines from yc (x's boundary live), or where both files end together
-// (dead); ScanView says which region is which.
-//
-// The next position with an effect in the window region is the first
-// occurrence of w among x's held lines, if that lies at or before x's
-// cursor. Within a scan t0 never falls (ly only grows, endReached is
-// cleared only by the RewindCursor that starts a scan, and a boundary
-// that dies makes t0 = P), and every position before "from" has LCP < t0
-// for good: one passed over in the window region has a mismatch among
-// its t0 held lines; one passed over near the tail has LCP < bx - p < t0
-// (its mismatch held too), or meets y's dead end within ly < t0 pairs;
-// one checked without success stopped at its first unequal pair i < P,
-// where it either compared y's line yc + i (held now, so ly > i and
-// t0 > i) or met y's end (dead from then on, so t0 = P > i). Hence the
-// first occurrence of w never lies before "from", and no "next occurrence
-// after p" is needed.
-//
-// Two indexes find it:
-// - The chains (WindowByChains): positions chained by the hash of their
-//   first 2^k lines, 2^k <= t0 < 2^(k+1); the shorter chain of w's first
-//   or last 2^k lines is walked from "from" on, and a position is checked
-//   where its t0-line hash is w's. Equal windows always hash alike, so
-//   nothing is missed; a chance match costs one check of fewer than t0
-//   pairs. Cheap (about eight bytes a held line) and fast on real files,
-//   but where w occurs nowhere and its halves everywhere, a chain as long
-//   as the buffer is walked for nothing, scan after scan.
-// - The exact index, for a check of at most kMostTableWindow pairs
-//   (WindowByTable): for each window length asked, a table of the first
-//   position of each distinct window of that many held lines, by a keyed
-//   hash of its identities and confirmed on them. The first position of
-//   w among x's held windows is the first occurrence the scan needs;
-//   each held position enters a table once (O(1) expected, a look-up
-//   walks at most 16 slots), and at most 64 lengths are asked. Where the
-//   tables would hold more than one distinct window for every four held
-//   lines (and 4096 more), or a table crowds, the search builds the
-//   automata from the identities and goes on with them:
-// - The exact index (WindowByAutomaton): the suffix automaton of x's held
-//   lines over their identities, whose states keep their first end. The
-//   longest prefix of w that occurs is kept from scan to scan of one
-//   direction: the next scan's window starts one line later (yc + 1) and
-//   ends at or after the old end, so the match drops its first line
-//   through a suffix link and extends at its end, as matching statistics
-//   are computed. Near the tail, the longest end of x's held lines that
-//   starts y's lines from yc comes from the end runs (EndRuns, in
-//   line_automaton.h): for each of y's held lines from a cursor on, where
-//   the run ending there that equals an end of x starts, in a tree of
-//   minima, so that the longest L in the region's range of lengths is
-//   found in O(log n). They are built from identities in linear time
-//   (a Z-array) and extended by one hashed halving for each line y reads;
-//   a length only hashes vouch for is confirmed on identities, and a
-//   chance match has them built again from identities. Near a short end
-//   (up to kShortNearEnd lines), and where x has grown since they were
-//   built, the lengths are tried one by one instead
-//   (prefix hashes, then identities, then a prefix matcher over
-//   identities) until that has cost what building them costs (four times
-//   that while x keeps growing), as one rents skis until their price is
-//   spent. No hash decides anything there: every check it runs has an
-//   effect.
-// A search starts on the chains and counts as waste every chain entry
-// walked that is not checked, t0 for every check that changes nothing,
-// the held pairs past the first 16 of every check that has an effect
-// (the exact index passes over them), the lengths past the first 16 of
-// every pass near the tail, and the probes of a chain slot past the
-// first 32. Once the waste passes kWastePerUnit for each line held and
-// each scan (plus kWasteSlack), the search builds both automata over the
-// lines held so far and finishes on them; the chains are given back.
-//
-// The bound, with n the lines read and P the check's pairs (the criterion
-// K, or 65536 + K for K < 1). Every search but the last ends on P equal
-// pairs, which the walk in step then releases, so there are at most
-// n / P + 1 searches, and the lines they hold add up to at most 3n + 2P
-// (a line is held by one search, save those fewer than P each file read
-// past a match). Each scan extends a file by one position; a search ends
-// on the newest position of the file it extended last, and while the
-// steps alternate the other file was extended at most once more, so the
-// scans S of a run stay within about 2n (the steps stop alternating only
-// with an end within P lines, and then only the joint end or the other
-// file's newest line can end the search). With m the lines a search holds
-// and H the cost of a line-identity look-up:
-// - Checks with an effect: each succeeds (once a search), reads a line
-//   (n in all) or sets endReached (once a scan, since it stays set until
-//   the next scan's RewindCursor): at most n + 2S checks. On the exact
-//   index a check starts after the pairs the index has shown equal
-//   (CheckPastEqualPairs); each pair after those reads a line or ends the
-//   check, so their pairs cost O(n + S) in all, whatever P. On the
-//   chains the held pairs past 16 of each are waste.
-// - Checks without an effect: none on the exact index; on the chains,
-//   fewer than t0 <= P pairs each, counted as waste.
-// - The chains: each held line is chained once for each window length
-//   asked (at most 17), a pass looks up two chains, in at most 32 probes
-//   each that are not waste, and every entry walked is either checked or
-//   waste; a pass near the tail tries 16 lengths that are not waste.
-//   Waste stops at 16 (m + S) + 256 for each search, and turning to the
-//   automata costs O(m H). So the chains cost O(m + S) a search.
-// - The tables of windows: each held position enters each table asked
-//   (at most 64, one a window length) once, in O(1) expected and at most
-//   16 probes and a table doubled, each probe comparing at most 64
-//   identities; the tables hold at most m / 4 + 4096 windows, and turning
-//   to the automata costs O(m) appends. So O(m) a search.
-// - The exact index: each held line costs one identity, H: at most 16
-//   slots of a table whose probes nobody can aim without the key, then a
-//   tree, so O(1) expected and O(length * log m) at worst, even where all
-//   lines share a hash; and one amortised constant step of the automaton
-//   (its transitions in a table keyed on state and identity); a scan
-//   drops one line of its match and moves up at most one suffix link for
-//   each state split since its last scan; the extensions never outnumber
-//   the drops plus min(P, m) for each search and direction.
-// - Near the tail on the exact index: a pass near a short end costs at
-//   most kShortNearEnd; any other queries the end runs in
-//   O(log n) after appending y's lines read since (O(log n) each, once a
-//   build); after x has grown, passes try at most the region's width,
-//   at most min(P, m), lengths each until they have spent a building,
-//   O(ly) with ly <= min(P, m) (four while x keeps growing), and then
-//   the runs are built: at most five times the cost of trying lengths at
-//   every such pass, or of building at each. Both happen only after a
-//   read of x, at most R times (R <= n, the reads of x followed by a pass
-//   near the tail), and a length that hashes alone vouch for costs its
-//   L <= min(P, m) identities once, at the check with an effect that
-//   follows.
-// So a run costs O((n + S) (H + log n) + R * min(P, m)): for the pairs
-// where x's reads come in long stretches (mostly equal files at any
-// criterion) R is small and the run O(n log n); where x grows a line at
-// a time while y holds a long read-ahead, each such pass still costs the
-// read-ahead, and so O(n * min(P, m)) remains the worst case, as before,
-// in that term alone. No step counts on what the lines look like.
+// positions where a check can have an effect. Why that is exact, and
+// what it costs, is set out in docs/indexed-search.md: each pass finds
+// the next such position from the last one on (ScanPass), in the window
+// region by the chains or the exact index, near x's tail by the prefix
+// hashes or the end runs, and runs the ordinary check there, so that
+// reads and flags come about as when every position is tried. A run
+// costs O((n + S) (H + log n) + R * min(P, m)), with n the lines read,
+// S the scans, H a line-identity look-up, P the check's pairs, m the
+// lines a search holds and R the reads of x followed by a pass near the
+// tail.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
@@ -1321,80 +1281,20 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   bool endInRange = cursor == nullptr;
   runState.linesEqual = false;
   if (y->cursor != nullptr) {
-    SearchLines* xs = LinesOf(x);
-    SearchLines* ys = LinesOf(y);
     ++searchCost.scans;
     ++figures.scans;
     if (searchCost.exact && !searchCost.tables) {
-      FollowPattern(xs, y->cursorLine - ys->firstLine);
+      FollowPattern(LinesOf(x), y->cursorLine - LinesOf(y)->firstLine);
     }
-    int64_t pairs = PairsOfCheck();
+    const int64_t pairs = PairsOfCheck();
     ScanView view;
     view.from = x->headLine;
     view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
     ChainWalk walk;
-    for (;;) {
-      HoldNewLines(xs, x);
-      HoldNewLines(ys, y);
-      if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
-        SwitchToExactIndex(x, y);
-      }
-      view.bx = xs->firstLine + HeldCount(*xs);
-      view.yOffset = y->cursorLine - ys->firstLine;
-      view.ly = HeldCount(*ys) - view.yOffset;
-      view.xLive = !(x->endOfInput && runState.endReached);
-      bool yLive = !(y->endOfInput && runState.endReached);
-      view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
-      view.farEnd = std::min(view.lastLine, view.bx - view.t0);
-      int64_t found = -1;
-      int64_t equalPairs = 0;
-      if (view.t0 <= view.ly && view.from <= view.farEnd) {
-        if (!searchCost.exact) {
-          found = WindowByChains(xs, *ys, view, &walk);
-          if (found == kTurnExact) {
-            SwitchToExactIndex(x, y);
-            found = -1;
-          }
-        }
-        if (searchCost.exact) {
-          found = WindowExactly(x, y, xs, *ys, view, &equalPairs);
-        }
-      }
-      if (found < 0) {
-        found = NearTail(xs, *ys, view, x, y, &equalPairs);
-      }
-      if (found < 0) {
-        break;
-      }
-      x->cursorLine = found;
-      CheckTrace before = TraceOf(x, y);
-      if (equalPairs > 0) {
-        CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
-      } else {
-        x->cursor = HeldNode(*xs, found - xs->firstLine);
-        CheckMatch(x, y);
-      }
-      if (runState.linesEqual) {
-        return;
-      }
-      CheckTrace after = TraceOf(x, y);
-      if (before.xTail == after.xTail && before.yTail == after.yTail &&
-          before.endReached == after.endReached) {
-        // A window hash matched by chance: the check compared fewer than
-        // t0 pairs and changed nothing.
-        ++figures.idleChecks;
-        searchCost.waste += view.t0;
-      } else if (!searchCost.exact) {
-        // On the chains a check with an effect compares its held pairs
-        // anew, where the exact index passes them: past the first few
-        // they count as waste, so that a large criterion turns the search
-        // to the exact index rather than costing its pairs at each check.
-        const int64_t heldPairs = std::min(view.t0, view.bx - found);
-        if (heldPairs > kFreeNearLengths) {
-          searchCost.waste += heldPairs - kFreeNearLengths;
-        }
-      }
-      view.from = found + 1;
+    while (ScanPass(x, y, pairs, &view, &walk)) {
+    }
+    if (runState.linesEqual) {
+      return;
     }
   }
   if (endInRange) {

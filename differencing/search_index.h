@@ -13,7 +13,7 @@ namespace duotext {
 // index it turns to where the chains would walk equal positions in vain.
 // Its scan finds what ScanEveryPosition (differencing/match_search.cc)
 // finds, trying only the positions where a check can have an effect; why
-// that is exact, and what it costs, stands above ScanIndexedPositions.
+// that is exact, and what it costs, is set out in docs/indexed-search.md.
 
 // Begins a search: forgets the lines the last search held in both files.
 void StartIndexedSearch();
