@@ -86,6 +86,8 @@ struct WindowTable {
   // hash of the window at the last of them.
   int64_t entered = 0;
   uint64_t lastHash = 0;
+  // An earlier position whose window equals the last one entered, or -1.
+  int64_t lastSame = -1;
   // kTableBase to the power length - 1.
   uint64_t topPower = 1;
 };
@@ -796,6 +798,37 @@ WindowTable* TableFor(SearchLines* xs, int64_t length) {
   return &table;
 }
 
+// Enters the window at position "at" into "table" (the hash of the
+// window in lastHash), unless an equal one is there, and sets lastSame
+// to the earlier position of an equal window, or -1; false when the
+// table crowds or the tables hold too many windows.
+bool EnterWindow(SearchLines* xs, WindowTable* table, std::size_t at) {
+  const uint32_t* ids = xs->ids.data();
+  if (2 * (table->used + 1) > table->slots.size() && !GrowTable(table)) {
+    return false;
+  }
+  int64_t slot = TableSlot(*table, ids, ids + at, table->lastHash);
+  while (slot < 0 && GrowTable(table)) {
+    slot = TableSlot(*table, ids, ids + at, table->lastHash);
+  }
+  if (slot < 0) {
+    return false;
+  }
+  WindowTable::Slot& place = table->slots[static_cast<std::size_t>(slot)];
+  if (place.first >= 0) {
+    table->lastSame = place.first;
+    return true;
+  }
+  if (++xs->tabled > HeldCount(*xs) / 4 + kTabledSlack) {
+    return false;
+  }
+  place =
+      WindowTable::Slot{TableTag(table->lastHash), static_cast<int32_t>(at)};
+  ++table->used;
+  table->lastSame = -1;
+  return true;
+}
+
 // Enters every held position of "xs" whose window is held into "table",
 // each window's first position kept; false when the table is crowded or
 // the tables hold too many positions.
@@ -812,24 +845,18 @@ bool ExtendTable(SearchLines* xs, WindowTable* table) {
                                                        table->topPower) *
                                         tableBase +
                                     ids[end - 1] + 1;
-    if (2 * (table->used + 1) > table->slots.size() && !GrowTable(table)) {
+    // The last window equals the one at an earlier "same": this one then
+    // equals the one after it, and is held, when their next identities
+    // agree. A holding of repeated lines passes most windows so, in
+    // constant time whatever their length.
+    const int64_t same = table->lastSame;
+    if (same >= 0 &&
+        ids[static_cast<std::size_t>(same) + end - at] == ids[end - 1]) {
+      table->lastSame = same + 1;
+      continue;
+    }
+    if (!EnterWindow(xs, table, at)) {
       return false;
-    }
-    int64_t slot = TableSlot(*table, ids, ids + at, table->lastHash);
-    while (slot < 0 && GrowTable(table)) {
-      slot = TableSlot(*table, ids, ids + at, table->lastHash);
-    }
-    if (slot < 0) {
-      return false;
-    }
-    WindowTable::Slot& place = table->slots[static_cast<std::size_t>(slot)];
-    if (place.first < 0) {
-      if (++xs->tabled > HeldCount(*xs) / 4 + kTabledSlack) {
-        return false;
-      }
-      place = WindowTable::Slot{TableTag(table->lastHash),
-                                static_cast<int32_t>(at)};
-      ++table->used;
     }
   }
   return true;
