@@ -88,6 +88,11 @@ struct WindowTable {
   uint64_t lastHash = 0;
   // An earlier position whose window equals the last one entered, or -1.
   int64_t lastSame = -1;
+  // The other file's window last looked up, by its offset among that
+  // file's held lines (-1: none), and its hash: the next scan's window
+  // mostly starts one line on.
+  int64_t asked = -1;
+  uint64_t askedHash = 0;
   // kTableBase to the power length - 1.
   uint64_t topPower = 1;
 };
@@ -782,12 +787,23 @@ bool GrowTable(WindowTable* table) {
   return false;
 }
 
-// The table of x's windows of "length" lines, made when first asked.
+// The most window lengths a search keeps tables of, for each file: the
+// window of a check is y's read-ahead while that is shorter than the
+// check, and a table is extended over every held line, so that many
+// lengths asked over and over would cost the check's length for each
+// line. A criterion of daily use asks a few.
+constexpr std::size_t kMostTables = 8;
+
+// The table of x's windows of "length" lines, made when first asked, or
+// null when kMostTables are kept already.
 WindowTable* TableFor(SearchLines* xs, int64_t length) {
   for (WindowTable& table : xs->tables) {
     if (table.length == length) {
       return &table;
     }
+  }
+  if (xs->tables.size() == kMostTables) {
+    return nullptr;
   }
   WindowTable& table = xs->tables.emplace_back();
   table.length = length;
@@ -833,52 +849,75 @@ bool EnterWindow(SearchLines* xs, WindowTable* table, std::size_t at) {
 // each window's first position kept; false when the table is crowded or
 // the tables hold too many positions.
 bool ExtendTable(SearchLines* xs, WindowTable* table) {
-  const int64_t length = table->length;
-  const int64_t last = HeldCount(*xs) - length;
+  const auto length = static_cast<std::size_t>(table->length);
+  const int64_t last = HeldCount(*xs) - table->length;
   const uint32_t* ids = xs->ids.data();
-  for (; table->entered <= last; ++table->entered) {
+  // Kept in locals while the loop runs: the table is written only where
+  // a window is looked up.
+  int64_t same = table->lastSame;
+  uint64_t hash = table->lastHash;
+  bool entered = true;
+  for (; entered && table->entered <= last; ++table->entered) {
     const auto at = static_cast<std::size_t>(table->entered);
-    const auto end = static_cast<std::size_t>(table->entered + length);
     // The window one line on: its first identity out, the next one in.
-    table->lastHash = at == 0 ? HashOfWindow(ids, length)
-                              : (table->lastHash - (uint64_t{ids[at - 1]} + 1) *
-                                                       table->topPower) *
-                                        tableBase +
-                                    ids[end - 1] + 1;
+    hash = at == 0 ? HashOfWindow(ids, table->length)
+                   : (hash - (uint64_t{ids[at - 1]} + 1) * table->topPower) *
+                             tableBase +
+                         ids[at + length - 1] + 1;
     // The last window equals the one at an earlier "same": this one then
     // equals the one after it, and is held, when their next identities
     // agree. A holding of repeated lines passes most windows so, in
     // constant time whatever their length.
-    const int64_t same = table->lastSame;
     if (same >= 0 &&
-        ids[static_cast<std::size_t>(same) + end - at] == ids[end - 1]) {
-      table->lastSame = same + 1;
+        ids[static_cast<std::size_t>(same) + length] == ids[at + length - 1]) {
+      ++same;
       continue;
     }
-    if (!EnterWindow(xs, table, at)) {
-      return false;
-    }
+    table->lastHash = hash;
+    entered = EnterWindow(xs, table, at);
+    same = table->lastSame;
   }
-  return true;
+  table->lastSame = same;
+  table->lastHash = hash;
+  return entered;
+}
+
+// The hash of the other file's window at "window", its offset "offset"
+// among that file's held lines: rolled on from the last one asked when
+// that started one line before, as the tables' windows are.
+uint64_t HashOfAsked(WindowTable* table, const uint32_t* window,
+                     int64_t offset) {
+  if (table->asked >= 0 && table->asked + 1 == offset) {
+    const auto length = static_cast<std::size_t>(table->length);
+    table->askedHash =
+        (table->askedHash - (uint64_t{window[-1]} + 1) * table->topPower) *
+            tableBase +
+        window[length - 1] + 1;
+  } else if (table->asked != offset) {
+    table->askedHash = HashOfWindow(window, table->length);
+  }
+  table->asked = offset;
+  return table->askedHash;
 }
 
 // The first position of the window region where y's t0 lines occur, -1,
-// or kTurnAutomata when the tables crowd or hold too many windows: from
+// or kTurnAutomata when the tables crowd, hold too many windows or would
+// be too many: from
 // the table of x's windows of t0 lines, exactly (the identities decide).
 // "equalPairs" becomes t0.
 int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
                       const ScanView& view, int64_t* equalPairs) {
   *equalPairs = view.t0;
   WindowTable* table = TableFor(xs, view.t0);
-  if (!ExtendTable(xs, table)) {
+  if (table == nullptr || !ExtendTable(xs, table)) {
     return kTurnAutomata;
   }
   const uint32_t* window =
       ys.ids.data() + static_cast<std::size_t>(view.yOffset);
+  const uint64_t hash = HashOfAsked(table, window, view.yOffset);
   // Every window held lies within kTableProbes of its home: a look-up
   // that finds neither it nor a free slot there finds it absent.
-  const int64_t slot =
-      TableSlot(*table, xs->ids.data(), window, HashOfWindow(window, view.t0));
+  const int64_t slot = TableSlot(*table, xs->ids.data(), window, hash);
   const int32_t first =
       slot < 0 ? -1 : table->slots[static_cast<std::size_t>(slot)].first;
   if (first < 0) {
