@@ -121,6 +121,8 @@ struct SearchLines {
   // they hold in all.
   std::vector<WindowTable> tables;
   int64_t tabled = 0;
+  // The positions entered into them in all.
+  int64_t tableSteps = 0;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -307,6 +309,7 @@ void ClearSearchLines(SearchLines* lines) {
   lines->ids.clear();
   lines->tables.clear();
   lines->tabled = 0;
+  lines->tableSteps = 0;
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = LargeArray<LineNode*>();
     lines->prefix = LargeArray<uint32_t>{0};
@@ -856,6 +859,14 @@ bool ExtendTable(SearchLines* xs, WindowTable* table) {
   // a window is looked up.
   int64_t same = table->lastSame;
   uint64_t hash = table->lastHash;
+  // The positions entered into all tables stay within eight times the lines
+  // held (and kTabledSlack more): past that, many lengths are asked over
+  // and over, and the automata cost less.
+  const int64_t steps = last - table->entered + 1;
+  if (steps > 0 &&
+      (xs->tableSteps += steps) > 8 * HeldCount(*xs) + kTabledSlack) {
+    return false;
+  }
   bool entered = true;
   for (; entered && table->entered <= last; ++table->entered) {
     const auto at = static_cast<std::size_t>(table->entered);
@@ -1198,6 +1209,7 @@ void TurnToAutomata(FileState* x, FileState* y) {
     SearchLines* lines = LinesOf(file);
     lines->tables = std::vector<WindowTable>();
     lines->tabled = 0;
+    lines->tableSteps = 0;
     for (uint32_t id : lines->ids) {
       AppendSymbol(&lines->automaton, id);
     }
