@@ -194,9 +194,16 @@ inline SearchLines* LinesOf(const FileState* file) {
   return &held[file == &fileA ? 0 : 1];
 }
 
-// The high half of the product depends on every bit of hash and length.
-uint32_t LineValue(const LineNode* node) {
-  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->formLength) *
+// The hash of the compared form of "node", as the tests may narrow it.
+uint32_t HashOfLine(const LineNode* node) {
+  const std::string_view form = FormOf(node);
+  return LineHash(form.data(), form.size()) & lineHashMask;
+}
+
+// The value of a line of hash "hash" in the window hashes. The high half
+// of the product depends on every bit of hash and length.
+uint32_t LineValue(const LineNode* node, uint32_t hash) {
+  return static_cast<uint32_t>(((uint64_t{hash} << 8 | FormLength(node)) *
                                 0xD6E8FEB86659FD93ull) >>
                                32) |
          1;
@@ -242,10 +249,10 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
   return node;
 }
 
-// Gives the held line "node" its identity and appends it to the
-// automaton.
-void IndexExactly(SearchLines* lines, const LineNode* node) {
-  uint32_t id = IdOfLine(&lineIds, node);
+// Gives the held line "node", of hash "hash", its identity and appends
+// it to the automaton.
+void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
+  uint32_t id = IdOfLine(&lineIds, node, hash);
   lines->ids.push_back(id);
   if (!searchCost.tables) {
     AppendSymbol(&lines->automaton, id);
@@ -266,13 +273,12 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
     }
-    const std::string_view form = FormOf(node);
-    node->hash = LineHash(form.data(), form.size()) & lineHashMask;
+    const uint32_t hash = HashOfLine(node);
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
-                            LineValue(node));
+                            LineValue(node, hash));
     lines->lastHeld = node;
     if (searchCost.exact) {
-      IndexExactly(lines, node);
+      IndexExactly(lines, node, hash);
     }
   }
 }
@@ -1188,8 +1194,9 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
       chains = WindowChains();
     }
     LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    // The records keep no hash: the lines held are hashed once more.
     for (int64_t i = 0; i < HeldCount(*lines); ++i) {
-      IndexExactly(lines, node);
+      IndexExactly(lines, node, HashOfLine(node));
       node = node->next;
     }
     lines->match = PrefixMatch{};
