@@ -62,6 +62,15 @@
 //   drift             "x" with a "y" every 1000th line, against the same
 //                     with each gap one line longer than the last: the
 //                     read-ahead of both files drifts apart
+//   edge24            "x" with a line of its own every 24th line, against
+//                     "x" with a "z" every 5th: at the default criterion one
+//                     distinct window for every four lines, as many as
+//                     the exact index's tables of windows hold before it
+//                     turns to automata, so that it fills them and turns
+//                     late
+//   lengths           "x" with a "y" every 7th line, against "x" with a
+//                     run of "y" lines every 70th, whose read-ahead keeps
+//                     changing: many window lengths asked of the tables
 //
 // SIZE may end in K, M or G.
 #include <cstdint>
@@ -432,6 +441,16 @@ int main(int argc, char** argv) {
       a.Line("a" + std::to_string(run));
       b.Line("b" + std::to_string(run));
       ++i;
+    }
+  } else if (kind == "edge24") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 24 == 23 ? "d" + std::to_string(i) : "x");
+      b.Line(i % 5 == 4 ? "z" : "x");
+    }
+  } else if (kind == "lengths") {
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i % 7 == 6 ? "y" : "x");
+      b.Line(i % 70 < i / 70 % 9 ? "y" : "x");
     }
   } else if (kind == "bursts") {
     for (uint64_t i = 0; i < size; ++i) {

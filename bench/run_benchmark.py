@@ -104,6 +104,15 @@ WORST_FAMILIES = [
     ("x with a y every 1000th, against 500 later, /L:0", "bursts", ["/L:0"]),
     ("x with a y every 1000th, against gaps growing by one, /L:0", "drift",
      ["/L:0"]),
+] + [
+    # Built against the exact index's tables of windows: as many distinct
+    # windows as they hold before turning to automata (edge24), and a
+    # read-ahead that keeps changing, so that many window lengths are
+    # asked (lengths, at the default criterion and at /L:50).
+    ("x with a line of its own every 24th, against z every 5th", "edge24", []),
+    ("y every 7th, against runs of y of changing length", "lengths", []),
+    ("y every 7th, against runs of y of changing length, /L:50", "lengths",
+     ["/L:50"]),
 ]
 WORST_SIZES = [160000, 640000]
 

@@ -28,7 +28,7 @@ void PlaceId(LineIds* ids, uint32_t hash, uint32_t id) {
     }
     at = (at + 1) & mask;
   }
-  ids->crowded.emplace(ids->lines[id], id);
+  ids->crowded.emplace(LineIds::Hashed{hash, ids->lines[id]}, id);
 }
 
 // Doubles the table and places every identity anew, in the order they
@@ -40,7 +40,7 @@ void GrowIds(LineIds* ids) {
                     LineIds::Slot{0, kNoId});
   ids->crowded.clear();
   for (std::size_t id = 0; id < ids->lines.size(); ++id) {
-    PlaceId(ids, ids->lines[id]->hash, static_cast<uint32_t>(id));
+    PlaceId(ids, ids->hashes[id], static_cast<uint32_t>(id));
   }
 }
 
@@ -218,25 +218,23 @@ void ClearOrGiveBack(LargeArray<T>* values) {
 
 }  // namespace
 
-bool LineIds::TextOrder::operator()(const LineNode* a,
-                                    const LineNode* b) const {
-  if (a->hash != b->hash) {
-    return a->hash < b->hash;
+bool LineIds::TextOrder::operator()(const Hashed& a, const Hashed& b) const {
+  if (a.hash != b.hash) {
+    return a.hash < b.hash;
   }
   // By the compared forms, as SameText tells lines apart.
-  const std::string_view x = FormOf(a);
-  const std::string_view y = FormOf(b);
+  const std::string_view x = FormOf(a.line);
+  const std::string_view y = FormOf(b.line);
   if (x.size() != y.size()) {
     return x.size() < y.size();
   }
   return std::memcmp(x.data(), y.data(), x.size()) < 0;
 }
 
-uint32_t IdOfLine(LineIds* ids, const LineNode* line) {
+uint32_t IdOfLine(LineIds* ids, const LineNode* line, uint32_t hash) {
   if (2 * (ids->lines.size() + 1) > ids->slots.size()) {
     GrowIds(ids);
   }
-  const uint32_t hash = line->hash;
   const uint32_t fresh = static_cast<uint32_t>(ids->lines.size());
   std::size_t mask = ids->slots.size() - 1;
   std::size_t at = HomeOfHash(hash, mask);
@@ -245,6 +243,7 @@ uint32_t IdOfLine(LineIds* ids, const LineNode* line) {
     if (slot.id == kNoId) {
       slot = LineIds::Slot{hash, fresh};
       ids->lines.push_back(line);
+      ids->hashes.push_back(hash);
       return fresh;
     }
     if (slot.hash == hash && SameText(ids->lines[slot.id], line)) {
@@ -254,9 +253,11 @@ uint32_t IdOfLine(LineIds* ids, const LineNode* line) {
   }
   // Every slot it may take is taken: the line is in the tree, or goes
   // there.
-  auto [place, added] = ids->crowded.emplace(line, fresh);
+  auto [place, added] =
+      ids->crowded.emplace(LineIds::Hashed{hash, line}, fresh);
   if (added) {
     ids->lines.push_back(line);
+    ids->hashes.push_back(hash);
   }
   return place->second;
 }
@@ -269,6 +270,7 @@ void ClearLineIds(LineIds* ids) {
   }
   ids->crowded.clear();
   ClearOrGiveBack(&ids->lines);
+  ClearOrGiveBack(&ids->hashes);
 }
 
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {

@@ -28,14 +28,19 @@ struct LineIds {
     uint32_t id;  // kNoId for a free slot
   };
   LargeArray<Slot> slots;
-  // The first line met with each identity.
+  // The first line met with each identity, and its hash.
   LargeArray<const LineNode*> lines;
-  // Orders lines by hash, then by compared text.
+  LargeArray<uint32_t> hashes;
+  // A line and its hash, ordered by hash, then by compared text.
+  struct Hashed {
+    uint32_t hash;
+    const LineNode* line;
+  };
   struct TextOrder {
-    bool operator()(const LineNode* a, const LineNode* b) const;
+    bool operator()(const Hashed& a, const Hashed& b) const;
   };
   // The lines whose probes found no free slot, with their identities.
-  std::map<const LineNode*, uint32_t, TextOrder> crowded;
+  std::map<Hashed, uint32_t, TextOrder> crowded;
 };
 
 // The most slots a look-up of LineIds walks before it turns to the tree.
@@ -43,10 +48,11 @@ constexpr std::size_t kIdProbes = 16;
 
 constexpr uint32_t kNoId = ~uint32_t{0};
 
-// The identity of the text of "line", a new one when no line with its
-// text was met since the last ClearLineIds. REQUIRES: every line met
-// since then still holds its text.
-uint32_t IdOfLine(LineIds* ids, const LineNode* line);
+// The identity of the text of "line", whose hash is "hash" (LineHash of
+// its compared form), a new one when no line with its text was met since
+// the last ClearLineIds. REQUIRES: every line met since then still holds
+// its text.
+uint32_t IdOfLine(LineIds* ids, const LineNode* line, uint32_t hash);
 
 // Forgets every identity; a table much larger than its use is given back.
 void ClearLineIds(LineIds* ids);

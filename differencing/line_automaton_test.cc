@@ -276,29 +276,27 @@ TEST(LineIdsTest, EqualTextsShareAnIdentity) {
     lines[i].text = kCases[i].text;
     lines[i].node.next = nullptr;
     lines[i].node.length = static_cast<uint8_t>(lines[i].text.size());
-    lines[i].node.formAt = 0;
-    lines[i].node.formLength = lines[i].node.length;
-    lines[i].node.hash = kCases[i].hash;
+    lines[i].node.form = lines[i].node.length;
     lines[i].node.text = lines[i].text.data();
-    EXPECT_EQ(kCases[i].expected, IdOfLine(&ids, &lines[i].node))
+    EXPECT_EQ(kCases[i].expected,
+              IdOfLine(&ids, &lines[i].node, kCases[i].hash))
         << i << ": " << kCases[i].text;
   }
   ClearLineIds(&ids);
-  EXPECT_EQ(0u, IdOfLine(&ids, &lines[1].node));
+  EXPECT_EQ(0u, IdOfLine(&ids, &lines[1].node, kCases[1].hash));
   // Many texts on three hashes, the table grown several times.
   std::vector<TestLine> many(500);
   for (std::size_t i = 0; i < many.size(); ++i) {
     many[i].text = "line " + std::to_string(i % 250);
     many[i].node.next = nullptr;
     many[i].node.length = static_cast<uint8_t>(many[i].text.size());
-    many[i].node.formAt = 0;
-    many[i].node.formLength = many[i].node.length;
-    many[i].node.hash = static_cast<uint32_t>(i % 250 % 3);
+    many[i].node.form = many[i].node.length;
     many[i].node.text = many[i].text.data();
   }
   ClearLineIds(&ids);
   for (std::size_t i = 0; i < many.size(); ++i) {
-    uint32_t id = IdOfLine(&ids, &many[i].node);
+    uint32_t id =
+        IdOfLine(&ids, &many[i].node, static_cast<uint32_t>(i % 250 % 3));
     if (i < 250) {
       EXPECT_EQ(i, id);
     } else {

@@ -68,8 +68,9 @@ std::size_t RingStart(const FileState* file) {
 }
 std::size_t RingEnd(const FileState* file) {
   const LineNode* tail = file->tail;
-  const std::size_t extent =
-      tail->formAt != 0 ? tail->formAt + tail->formLength : tail->stored;
+  const std::size_t extent = (tail->form & kFormAfterText) != 0
+                                 ? tail->stored + FormLength(tail)
+                                 : tail->stored;
   return static_cast<std::size_t>(tail->text + extent - file->ring.bytes);
 }
 
@@ -204,8 +205,7 @@ LineNode* ReadWholeLineNode(FileState* file) {
 // compared with their line ends keep the line end out of the rules and in
 // the form.
 void SetComparedForm(LineNode* node) {
-  node->formAt = 0;
-  node->formLength = node->length;
+  node->form = node->length;
   if (FormsDiffer()) {
     std::string_view compared(node->text, node->length);
     const bool lineEnd = runState.compareLineEnds && compared.ends_with('\n');
@@ -218,8 +218,7 @@ void SetComparedForm(LineNode* node) {
       if (lineEnd) {
         form[length++] = '\n';
       }
-      node->formAt = node->stored;
-      node->formLength = static_cast<uint32_t>(length);
+      node->form = static_cast<uint32_t>(length) | kFormAfterText;
     }
   }
 }

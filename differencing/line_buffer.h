@@ -25,9 +25,7 @@ constexpr int64_t kRecordOverhead = 6;
 // A record at the default width: 146 bytes.
 constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 
-// One buffered line. "hash" is LineHash of its compared form, set when a
-// search first holds the line (differencing/search_index.cc) and not
-// before: the walk in step compares texts and needs no hash. The text lies
+// One buffered line: 32 bytes. The text lies
 // in the text ring of its file, so that a record takes the room of its
 // line rather than of the widest line. "room" is what the record counts
 // for its text: the width, or with whole lines the longest text it has
@@ -36,23 +34,35 @@ constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 // "text", as runState.keptText keeps it (for the compared text of a line
 // cut at the width, with its trailing blanks); the first "length" of them
 // are the compared text. Its compared form, the bytes the search compares,
-// is "formLength" bytes at "text" + "formAt": the compared text itself (at
-// 0) unless a rule changed it, and then a copy of its own right after the
-// stored bytes.
+// is the compared text itself unless a rule changed it, and then a copy
+// of its own right after the stored bytes: "form" holds its length, with
+// kFormAfterText set in the second case. A search keeps the hashes of the
+// lines it holds itself (differencing/search_index.cc): the walk in step
+// compares texts and needs none.
 struct LineNode {
   LineNode* next;
   char* text;
   uint32_t length;
-  uint32_t hash;
   uint32_t room;
   uint32_t stored;
-  uint32_t formAt;
-  uint32_t formLength;
+  uint32_t form;
 };
+
+// The bit of LineNode::form that puts the form after the stored bytes. A
+// line's bytes are counted in 32 bits and its form is no longer than
+// them, so lengths never reach it.
+constexpr uint32_t kFormAfterText = uint32_t{1} << 31;
+
+// The length of the compared form of "node".
+inline uint32_t FormLength(const LineNode* node) {
+  return node->form & ~kFormAfterText;
+}
 
 // The compared form of "node": what the search compares and hashes.
 inline std::string_view FormOf(const LineNode* node) {
-  return std::string_view(node->text + node->formAt, node->formLength);
+  return std::string_view(
+      node->text + ((node->form & kFormAfterText) != 0 ? node->stored : 0),
+      FormLength(node));
 }
 
 // Whether the compared forms of two lines are equal: their lengths, then
@@ -61,15 +71,17 @@ inline std::string_view FormOf(const LineNode* node) {
 // compare reads past a text's end into the page after it, which, never
 // written yet, costs the processor a page walk each time.
 inline bool SameText(const LineNode* a, const LineNode* b) {
-  if (a->formLength != b->formLength) {
+  const std::string_view aForm = FormOf(a);
+  const std::string_view bForm = FormOf(b);
+  if (aForm.size() != bForm.size()) {
     return false;
   }
-  const char* x = a->text + a->formAt;
-  const char* y = b->text + b->formAt;
-  if (a->formLength > 16) {
-    return std::memcmp(x, y, a->formLength) == 0;
+  const char* x = aForm.data();
+  const char* y = bForm.data();
+  if (aForm.size() > 16) {
+    return std::memcmp(x, y, aForm.size()) == 0;
   }
-  for (uint32_t at = 0; at < a->formLength; ++at) {
+  for (std::size_t at = 0; at < aForm.size(); ++at) {
     if (x[at] != y[at]) {
       return false;
     }

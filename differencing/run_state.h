@@ -116,6 +116,10 @@ struct EngineTuning {
   bool weakLineHashes = false;
   // When the indexed search turns to its exact index.
   ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
+  // On the exact index, find windows of a short check in tables of each
+  // window's first position rather than in automata of the held lines;
+  // false takes the automata always.
+  bool windowTables = true;
   // The block scan FindEqualLines passes equal bytes with.
   EqualLinesScan equalLinesScan = EqualLinesScan::kWidest;
 };

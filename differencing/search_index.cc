@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "differencing/line_automaton.h"
+#include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "differencing/run_state.h"
 #include "platform/large_memory.h"
@@ -21,7 +22,7 @@ namespace {
 // Position firstLine + i is the record marks[i / kMarkStep] leads to in
 // i % kMarkStep steps; prefix[i] is the hash of the first i lines. Equal
 // stretches of lines always have equal hashes; unequal ones rarely do, and a
-// hash is never taken for equality (see ScanIndexedPositions).
+// hash is never taken for equality (see docs/indexed-search.md).
 //
 // chains[k] chains the positions by the hash of the 2^k lines from them
 // on, in file order, for the positions whose 2^k lines are all buffered
@@ -33,8 +34,13 @@ namespace {
 // byte, always; on the chains 4 bytes for each window length asked and 8
 // bytes for each chain slot at a load of up to three quarters (one slot
 // for each distinct window); on the exact index its identity 4 bytes,
-// the automaton's states, 24 bytes each and at most two a line (one a line
-// for files of few repeated lines), its further transitions, 16 bytes each
+// and for checks of up to kMostTableWindow pairs the tables of windows,
+// 16 bytes for each distinct window of a length asked (at most one for
+// every four held lines and 4096 more: a few bytes a line at most, and
+// next to nothing for a holding of repeated lines); past that, or once
+// they hold too much, the automaton's states, 24 bytes each and at most
+// two a line (one a line for files of few repeated lines), its further
+// transitions, 16 bytes each
 // at a load of up to one half (at most three a line, most states holding
 // their first one themselves), the identity table's slot, 8 bytes for
 // each distinct line at a load of up to one half, and the end runs, 10 to
@@ -60,6 +66,40 @@ struct WindowChains {
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 
+// On the exact index, for checks of at most kMostTableWindow pairs: the
+// first position of each distinct window of "length" held lines, found by
+// a hash of the window's identities and confirmed on the identities, so
+// that no hash decides anything. A slot keeps the high half of the hash
+// and the position; a table costs 8 bytes a distinct window at a load of
+// up to one half, and nothing for a window met again: a holding of
+// repeated lines, which has few distinct windows, costs almost nothing,
+// where the automaton costs one or two states a line.
+struct WindowTable {
+  struct Slot {
+    uint32_t tag;
+    int32_t first;  // -1 for a free slot
+  };
+  int64_t length = 0;
+  LargeArray<Slot> slots;
+  std::size_t used = 0;
+  // The positions entered so far, from the first held one on, and the
+  // hash of the window at the last of them.
+  int64_t entered = 0;
+  uint64_t lastHash = 0;
+  // An earlier position whose window equals the last one entered, or -1.
+  int64_t lastSame = -1;
+  // The other file's window last looked up, by its offset among that
+  // file's held lines (-1: none), and its hash: the next scan's window
+  // mostly starts one line on.
+  int64_t asked = -1;
+  uint64_t askedHash = 0;
+  // kTableBase to the power length - 1.
+  uint64_t topPower = 1;
+};
+
+// The longest check whose windows go into tables rather than automata.
+constexpr int64_t kMostTableWindow = 64;
+
 // A search mostly looks at hashes, and needs the record of a position
 // only to check a match there, which walks as many records as the
 // criterion asks: marking every 16th record costs half a byte a line.
@@ -76,6 +116,13 @@ struct SearchLines {
   // prefix that occurs among them of the other file's held lines from
   // patternOffset on.
   LargeArray<uint32_t> ids;
+  // The tables of windows, one for each window length asked, while the
+  // exact index uses them (searchCost.tables), and the distinct windows
+  // they hold in all.
+  std::vector<WindowTable> tables;
+  int64_t tabled = 0;
+  // The positions entered into them in all.
+  int64_t tableSteps = 0;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -97,9 +144,11 @@ constexpr uint32_t kWindowBase = 0x9E3779B1u;
 
 // What the running search has spent on positions where a check could
 // have no effect, and whether it has turned to the exact index (see
-// ScanIndexedPositions).
+// docs/indexed-search.md).
 struct SearchCost {
   bool exact = false;
+  // On the exact index: windows are found in tables, not automata.
+  bool tables = false;
   int64_t waste = 0;
   int64_t scans = 0;
   // The waste at which the chains stop growing, for the walk that called
@@ -131,6 +180,10 @@ struct SearchCounts {
   // A mask applied to every line hash, set from tuning.weakLineHashes
   // when a search starts.
   uint32_t lineHashMask = ~uint32_t{0};
+  // The base of the windows' polynomial hash over identities, odd, drawn
+  // from the line hashes' key when a search starts: inputs built without
+  // the key cannot aim windows at one slot.
+  uint64_t tableBase = 0x9E3779B97F4A7C15ull;
   SearchCost searchCost;
   SearchFigures figures;
 };
@@ -170,9 +223,17 @@ inline SearchLines* LinesOf(const FileState* file) {
   return &held[file->letter == 'a' ? 0 : 1];
 }
 
-// The high half of the product depends on every bit of hash and length.
-uint32_t LineValue(const LineNode* node) {
-  return static_cast<uint32_t>(((uint64_t{node->hash} << 8 | node->formLength) *
+// The hash of the compared form of "node", as the tests may narrow it.
+uint32_t HashOfLine(const LineNode* node) {
+  auto& lineHashMask = searchCounts.lineHashMask;
+  const std::string_view form = FormOf(node);
+  return LineHash(form.data(), form.size()) & lineHashMask;
+}
+
+// The value of a line of hash "hash" in the window hashes. The high half
+// of the product depends on every bit of hash and length.
+uint32_t LineValue(const LineNode* node, uint32_t hash) {
+  return static_cast<uint32_t>(((uint64_t{hash} << 8 | FormLength(node)) *
                                 0xD6E8FEB86659FD93ull) >>
                                32) |
          1;
@@ -221,19 +282,21 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
   return node;
 }
 
-// Gives the held line "node" its identity and appends it to the
-// automaton.
-void IndexExactly(SearchLines* lines, const LineNode* node) {
+// Gives the held line "node", of hash "hash", its identity and appends
+// it to the automaton.
+void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   auto& lineIds = searchState->lineIds;
-  uint32_t id = IdOfLine(&lineIds, node);
+  auto& searchCost = searchCounts.searchCost;
+  uint32_t id = IdOfLine(&lineIds, node, hash);
   lines->ids.push_back(id);
-  AppendSymbol(&lines->automaton, id);
+  if (!searchCost.tables) {
+    AppendSymbol(&lines->automaton, id);
+  }
 }
 
 // Takes in the lines "file" has buffered beyond those held.
 [[gnu::noinline]] void HoldLinesAfter(SearchLines* lines,
                                       const FileState* file) {
-  auto& lineHashMask = searchCounts.lineHashMask;
   auto& searchCost = searchCounts.searchCost;
   LineNode* node;
   if (lines->lastHeld == nullptr) {
@@ -246,13 +309,12 @@ void IndexExactly(SearchLines* lines, const LineNode* node) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
     }
-    const std::string_view form = FormOf(node);
-    node->hash = LineHash(form.data(), form.size()) & lineHashMask;
+    const uint32_t hash = HashOfLine(node);
     lines->prefix.push_back(lines->prefix.back() * kWindowBase +
-                            LineValue(node));
+                            LineValue(node, hash));
     lines->lastHeld = node;
     if (searchCost.exact) {
-      IndexExactly(lines, node);
+      IndexExactly(lines, node, hash);
     }
   }
 }
@@ -287,6 +349,9 @@ void ClearSearchLines(SearchLines* lines) {
     ClearChains(&chains);
   }
   lines->ids.clear();
+  lines->tables.clear();
+  lines->tabled = 0;
+  lines->tableSteps = 0;
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = LargeArray<LineNode*>();
     lines->prefix = LargeArray<uint32_t>{0};
@@ -335,6 +400,7 @@ constexpr uint32_t kFreeChainProbes = 32;
 // table, which nobody can aim at without the line hashes' key, turn the
 // search to the exact index as walks in vain do.
 int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
+  auto& searchCost = searchCounts.searchCost;
   uint32_t mask = static_cast<uint32_t>(chains.slots.size() - 1);
   uint32_t at = HomeSlot(chains, tag);
   uint32_t probes = 0;
@@ -343,7 +409,7 @@ int32_t SlotOf(const WindowChains& chains, uint32_t tag) {
     ++probes;
   }
   if (probes > kFreeChainProbes) {
-    searchCounts.searchCost.waste += probes - kFreeChainProbes;
+    searchCost.waste += probes - kFreeChainProbes;
   }
   return static_cast<int32_t>(at);
 }
@@ -541,15 +607,13 @@ int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
 // The first position of the window region whose window hash is y's, -1
 // when there is none, or kTurnExact when the walk spent the search's
 // budget first. Every entry walked that is not returned is waste.
-int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
-                       const ScanView& view, ChainWalk* walk) {
-  auto& searchCost = searchCounts.searchCost;
-  // The window of t0 lines is its first and its last 2^k lines: the
-  // positions are walked along the shorter of the two chains. The chains
-  // of single lines come first: where they are short (mostly unique
-  // lines) or one of them is empty, the longer windows are never built.
-  int64_t budget = WasteBudget(*xs, ys);
-  searchCost.limit = budget;
+// The chain to walk for y's window: the window of t0 lines is its first
+// and its last 2^k lines, and the positions are walked along the shorter
+// of the two chains. The chains of single lines come first: where they
+// are short (mostly unique lines) or one of them is empty, the longer
+// windows are never built.
+WindowChoice ChainForWindow(SearchLines* xs, const SearchLines& ys,
+                            const ScanView& view) {
   WindowChoice choice =
       ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
   if (choice.slot >= 0 && choice.count > kFewCandidates) {
@@ -558,6 +622,15 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
       choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
     }
   }
+  return choice;
+}
+
+int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view, ChainWalk* walk) {
+  auto& searchCost = searchCounts.searchCost;
+  int64_t budget = WasteBudget(*xs, ys);
+  searchCost.limit = budget;
+  const WindowChoice choice = ChainForWindow(xs, ys, view);
   if (searchCost.waste > budget) {
     // The chains may not have grown to every position: not walked.
     return kTurnExact;
@@ -589,6 +662,21 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
     entry = NextInChain(chains, choice.slot, entry);
   }
   return -1;
+}
+
+// Where a window is known to start: at "line", which the proof of the
+// search (docs/indexed-search.md) puts at or after "from" (were that ever
+// wrong, each position from "from" on would be tried in turn, as the
+// step-by-step scan tries them: slower, never another report, never a
+// loop), if that is no later than lastLine.
+int64_t WindowStartsAt(const ScanView& view, int64_t line,
+                       int64_t* equalPairs) {
+  assert(line >= view.from);
+  if (line < view.from) {
+    *equalPairs = 0;
+    line = view.from;
+  }
+  return line <= view.lastLine ? line : -1;
 }
 
 // Makes y's cursor the start of the pattern that "xs" matches: one line
@@ -629,17 +717,275 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
   if (match.length < view.t0) {
     return -1;
   }
-  int64_t line = xs->firstLine + FirstStart(xs->automaton, match);
-  // Every position before "from" has fewer than t0 lines equal to y's
-  // (see ScanIndexedPositions). Were that ever wrong, each position from
-  // "from" on would be tried in turn, as the step-by-step scan tries them:
-  // slower, never another report, never a loop.
-  assert(line >= view.from);
-  if (line < view.from) {
-    *equalPairs = 0;
-    line = view.from;
+  return WindowStartsAt(view, xs->firstLine + FirstStart(xs->automaton, match),
+                        equalPairs);
+}
+
+// WindowByTable met a crowded table.
+constexpr int64_t kTurnAutomata = -3;
+
+// The slots a window's look-up walks before its table counts as crowded:
+// with keys nobody can aim at, almost never more than a few.
+constexpr std::size_t kTableProbes = 16;
+
+// The distinct windows the tables of a file may hold in all beyond one
+// for every four held lines. Tables pay where windows repeat (a holding
+// of repeated lines has few distinct ones); where they are mostly
+// distinct, or each of many window lengths asked (a check's window is
+// y's read-ahead while that is shorter than the check) has a table of
+// its own, the automata cost less, and the search turns to them having
+// spent at most this on tables.
+constexpr int64_t kTabledSlack = 4096;
+
+// The hash of the "length" identities from "ids" on.
+uint64_t HashOfWindow(const uint32_t* ids, int64_t length) {
+  auto& tableBase = searchCounts.tableBase;
+  uint64_t hash = 0;
+  for (int64_t i = 0; i < length; ++i) {
+    hash = hash * tableBase + ids[i] + 1;
   }
-  return line <= view.lastLine ? line : -1;
+  return hash;
+}
+
+// What a slot keeps of a window hash (all of it narrowed by the weak
+// window hashes of the tests, so that tables crowd). The polynomial's
+// last terms reach only its low bits: the hash is mixed first, so that
+// every identity reaches every bit of the tag.
+uint32_t TableTag(uint64_t hash) {
+  auto& windowHashMask = searchCounts.windowHashMask;
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  return static_cast<uint32_t>(hash >> 32) & windowHashMask;
+}
+
+// Where the look-up of "tag" starts.
+std::size_t TableHome(uint32_t tag, std::size_t mask) {
+  return static_cast<std::size_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ull) >>
+                                  32) &
+         mask;
+}
+
+// Whether the "length" identities at "a" and at "b" are the same. A
+// loop, not the library's compare: windows are short, and most
+// compared are equal.
+bool SameWindow(const uint32_t* a, const uint32_t* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The slot of the window of table.length identities at "window", whose
+// hash is "hash", among the windows of "ids" the table holds: the slot
+// of an equal one, or the free slot where it goes, or -1 when the first
+// kTableProbes slots hold other windows.
+int64_t TableSlot(const WindowTable& table, const uint32_t* ids,
+                  const uint32_t* window, uint64_t hash) {
+  const uint32_t tag = TableTag(hash);
+  const std::size_t mask = table.slots.size() - 1;
+  const auto length = static_cast<std::size_t>(table.length);
+  std::size_t at = TableHome(tag, mask);
+  for (std::size_t probe = 0; probe < kTableProbes; ++probe) {
+    const WindowTable::Slot& slot = table.slots[at];
+    if (slot.first < 0 ||
+        (slot.tag == tag &&
+         SameWindow(window, ids + static_cast<std::size_t>(slot.first),
+                    length))) {
+      return static_cast<int64_t>(at);
+    }
+    at = (at + 1) & mask;
+  }
+  return -1;
+}
+
+// Places the windows of "table" anew in "size" slots; false, and the
+// table as it was, when one finds no slot within kTableProbes of its
+// home. The windows held are distinct: each takes the first free slot.
+bool PlaceWindows(WindowTable* table, std::size_t size) {
+  LargeArray<WindowTable::Slot> placed;
+  placed.assign(size, WindowTable::Slot{0, -1});
+  const std::size_t mask = size - 1;
+  for (const WindowTable::Slot& slot : table->slots) {
+    if (slot.first < 0) {
+      continue;
+    }
+    std::size_t at = TableHome(slot.tag, mask);
+    std::size_t probe = 0;
+    for (; placed[at].first >= 0; at = (at + 1) & mask) {
+      if (++probe == kTableProbes) {
+        return false;
+      }
+    }
+    placed[at] = slot;
+  }
+  table->slots.swap(placed);
+  return true;
+}
+
+// Doubles the slots of "table" until its windows lie within kTableProbes
+// of their homes, at a load of no less than one eighth; false past that
+// (with keys nobody can aim at, a chance too small to meet).
+bool GrowTable(WindowTable* table) {
+  for (std::size_t size = 2 * table->slots.size();
+       size <= 8 * (table->used + 1); size *= 2) {
+    if (PlaceWindows(table, size)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The most window lengths a search keeps tables of, for each file: the
+// window of a check is y's read-ahead while that is shorter than the
+// check, and a table is extended over every held line, so that many
+// lengths asked over and over would cost the check's length for each
+// line. A criterion of daily use asks a few.
+constexpr std::size_t kMostTables = 8;
+
+// The table of x's windows of "length" lines, made when first asked, or
+// null when kMostTables are kept already.
+WindowTable* TableFor(SearchLines* xs, int64_t length) {
+  auto& tableBase = searchCounts.tableBase;
+  for (WindowTable& table : xs->tables) {
+    if (table.length == length) {
+      return &table;
+    }
+  }
+  if (xs->tables.size() == kMostTables) {
+    return nullptr;
+  }
+  WindowTable& table = xs->tables.emplace_back();
+  table.length = length;
+  table.slots.assign(64, WindowTable::Slot{0, -1});
+  for (int64_t i = 1; i < length; ++i) {
+    table.topPower *= tableBase;
+  }
+  return &table;
+}
+
+// Enters the window at position "at" into "table" (the hash of the
+// window in lastHash), unless an equal one is there, and sets lastSame
+// to the earlier position of an equal window, or -1; false when the
+// table crowds or the tables hold too many windows.
+bool EnterWindow(SearchLines* xs, WindowTable* table, std::size_t at) {
+  const uint32_t* ids = xs->ids.data();
+  if (2 * (table->used + 1) > table->slots.size() && !GrowTable(table)) {
+    return false;
+  }
+  int64_t slot = TableSlot(*table, ids, ids + at, table->lastHash);
+  while (slot < 0 && GrowTable(table)) {
+    slot = TableSlot(*table, ids, ids + at, table->lastHash);
+  }
+  if (slot < 0) {
+    return false;
+  }
+  WindowTable::Slot& place = table->slots[static_cast<std::size_t>(slot)];
+  if (place.first >= 0) {
+    table->lastSame = place.first;
+    return true;
+  }
+  if (++xs->tabled > HeldCount(*xs) / 4 + kTabledSlack) {
+    return false;
+  }
+  place =
+      WindowTable::Slot{TableTag(table->lastHash), static_cast<int32_t>(at)};
+  ++table->used;
+  table->lastSame = -1;
+  return true;
+}
+
+// Enters every held position of "xs" whose window is held into "table",
+// each window's first position kept; false when the table is crowded or
+// the tables hold too many positions.
+bool ExtendTable(SearchLines* xs, WindowTable* table) {
+  auto& tableBase = searchCounts.tableBase;
+  const auto length = static_cast<std::size_t>(table->length);
+  const int64_t last = HeldCount(*xs) - table->length;
+  const uint32_t* ids = xs->ids.data();
+  // Kept in locals while the loop runs: the table is written only where
+  // a window is looked up.
+  int64_t same = table->lastSame;
+  uint64_t hash = table->lastHash;
+  // The positions entered into all tables stay within eight times the lines
+  // held (and kTabledSlack more): past that, many lengths are asked over
+  // and over, and the automata cost less.
+  const int64_t steps = last - table->entered + 1;
+  if (steps > 0 &&
+      (xs->tableSteps += steps) > 8 * HeldCount(*xs) + kTabledSlack) {
+    return false;
+  }
+  bool entered = true;
+  for (; entered && table->entered <= last; ++table->entered) {
+    const auto at = static_cast<std::size_t>(table->entered);
+    // The window one line on: its first identity out, the next one in.
+    hash = at == 0 ? HashOfWindow(ids, table->length)
+                   : (hash - (uint64_t{ids[at - 1]} + 1) * table->topPower) *
+                             tableBase +
+                         ids[at + length - 1] + 1;
+    // The last window equals the one at an earlier "same": this one then
+    // equals the one after it, and is held, when their next identities
+    // agree. A holding of repeated lines passes most windows so, in
+    // constant time whatever their length.
+    if (same >= 0 &&
+        ids[static_cast<std::size_t>(same) + length] == ids[at + length - 1]) {
+      ++same;
+      continue;
+    }
+    table->lastHash = hash;
+    entered = EnterWindow(xs, table, at);
+    same = table->lastSame;
+  }
+  table->lastSame = same;
+  table->lastHash = hash;
+  return entered;
+}
+
+// The hash of the other file's window at "window", its offset "offset"
+// among that file's held lines: rolled on from the last one asked when
+// that started one line before, as the tables' windows are.
+uint64_t HashOfAsked(WindowTable* table, const uint32_t* window,
+                     int64_t offset) {
+  auto& tableBase = searchCounts.tableBase;
+  if (table->asked >= 0 && table->asked + 1 == offset) {
+    const auto length = static_cast<std::size_t>(table->length);
+    table->askedHash =
+        (table->askedHash - (uint64_t{window[-1]} + 1) * table->topPower) *
+            tableBase +
+        window[length - 1] + 1;
+  } else if (table->asked != offset) {
+    table->askedHash = HashOfWindow(window, table->length);
+  }
+  table->asked = offset;
+  return table->askedHash;
+}
+
+// The first position of the window region where y's t0 lines occur, -1,
+// or kTurnAutomata when the tables crowd, hold too many windows or would
+// be too many: from
+// the table of x's windows of t0 lines, exactly (the identities decide).
+// "equalPairs" becomes t0.
+int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
+                      const ScanView& view, int64_t* equalPairs) {
+  *equalPairs = view.t0;
+  WindowTable* table = TableFor(xs, view.t0);
+  if (table == nullptr || !ExtendTable(xs, table)) {
+    return kTurnAutomata;
+  }
+  const uint32_t* window =
+      ys.ids.data() + static_cast<std::size_t>(view.yOffset);
+  const uint64_t hash = HashOfAsked(table, window, view.yOffset);
+  // Every window held lies within kTableProbes of its home: a look-up
+  // that finds neither it nor a free slot there finds it absent.
+  const int64_t slot = TableSlot(*table, xs->ids.data(), window, hash);
+  const int32_t first =
+      slot < 0 ? -1 : table->slots[static_cast<std::size_t>(slot)].first;
+  if (first < 0) {
+    return -1;
+  }
+  return WindowStartsAt(view, xs->firstLine + first, equalPairs);
 }
 
 // Whether the "length" held lines from x's "xOffset" and from y's
@@ -665,9 +1011,9 @@ constexpr int64_t kFreeNearLengths = 16;
 // REQUIRES: y holds that many lines from its cursor.
 int64_t FirstHashedEnd(const SearchLines& xs, const SearchLines& ys,
                        const ScanView& view, int64_t near) {
-  auto& windowPowers = searchState->windowPowers;
-  auto& windowHashMask = searchCounts.windowHashMask;
   auto& searchCost = searchCounts.searchCost;
+  auto& windowHashMask = searchCounts.windowHashMask;
+  auto& windowPowers = searchState->windowPowers;
   const std::size_t xHeld = static_cast<std::size_t>(HeldCount(xs));
   const std::size_t yOffset = static_cast<std::size_t>(view.yOffset);
   const uint32_t xEnd = xs.prefix[xHeld];
@@ -891,9 +1237,10 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
 // hold gets its identity and goes into its file's automaton; the chains
 // are given back.
 void SwitchToExactIndex(FileState* x, FileState* y) {
-  auto& searchCost = searchCounts.searchCost;
   auto& figures = searchCounts.figures;
+  auto& searchCost = searchCounts.searchCost;
   searchCost.exact = true;
+  searchCost.tables = tuning.windowTables && PairsOfCheck() <= kMostTableWindow;
   ++figures.exactSearches;
   for (FileState* file : {x, y}) {
     SearchLines* lines = LinesOf(file);
@@ -901,8 +1248,9 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
       chains = WindowChains();
     }
     LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    // The records keep no hash: the lines held are hashed once more.
     for (int64_t i = 0; i < HeldCount(*lines); ++i) {
-      IndexExactly(lines, node);
+      IndexExactly(lines, node, HashOfLine(node));
       node = node->next;
     }
     lines->match = PrefixMatch{};
@@ -911,6 +1259,43 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
     lines->triedSinceBuild = 0;
     lines->heldAtLastPass = -1;
   }
+}
+
+// Turns the exact index from tables of windows to the automata of the
+// held lines of both files, built over their identities.
+void TurnToAutomata(FileState* x, FileState* y) {
+  auto& figures = searchCounts.figures;
+  auto& searchCost = searchCounts.searchCost;
+  searchCost.tables = false;
+  ++figures.turnsToAutomata;
+  for (FileState* file : {x, y}) {
+    SearchLines* lines = LinesOf(file);
+    lines->tables = std::vector<WindowTable>();
+    lines->tabled = 0;
+    lines->tableSteps = 0;
+    for (uint32_t id : lines->ids) {
+      AppendSymbol(&lines->automaton, id);
+    }
+    lines->match = PrefixMatch{};
+    lines->patternOffset = -1;
+  }
+}
+
+// The first position of the window region where y's t0 lines occur, or
+// -1, on the exact index: from the tables, or from the automata once a
+// table has crowded.
+int64_t WindowExactly(FileState* x, FileState* y, SearchLines* xs,
+                      const SearchLines& ys, const ScanView& view,
+                      int64_t* equalPairs) {
+  auto& searchCost = searchCounts.searchCost;
+  if (searchCost.tables) {
+    const int64_t found = WindowByTable(xs, ys, view, equalPairs);
+    if (found != kTurnAutomata) {
+      return found;
+    }
+    TurnToAutomata(x, y);
+  }
+  return WindowByAutomaton(xs, ys, view, equalPairs);
 }
 
 // What a check can change besides succeeding.
@@ -924,145 +1309,117 @@ CheckTrace TraceOf(const FileState* x, const FileState* y) {
   return CheckTrace{x->tailLine, y->tailLine, runState.endReached};
 }
 
+// Brings "view" up to the lines both files hold now, with the check's
+// "pairs": the regions of x's positions still to try, as ScanView says.
+void TakeView(const FileState* x, const FileState* y, const SearchLines& xs,
+              const SearchLines& ys, int64_t pairs, ScanView* view) {
+  view->bx = xs.firstLine + HeldCount(xs);
+  view->yOffset = y->cursorLine - ys.firstLine;
+  view->ly = HeldCount(ys) - view->yOffset;
+  view->xLive = !(x->endOfInput && runState.endReached);
+  const bool yLive = !(y->endOfInput && runState.endReached);
+  view->t0 = yLive ? std::min(pairs, view->ly) : pairs;
+  view->farEnd = std::min(view->lastLine, view->bx - view->t0);
+}
+
+// The next position of x from view.from on where a check has an effect,
+// or -1: in the window region from the chains or the exact index, then
+// near the tail. "equalPairs" becomes the pairs from there on known to
+// be equal held lines (0 where only a hash picked the position).
+int64_t NextPosition(FileState* x, FileState* y, SearchLines* xs,
+                     SearchLines* ys, const ScanView& view, ChainWalk* walk,
+                     int64_t* equalPairs) {
+  auto& searchCost = searchCounts.searchCost;
+  int64_t found = -1;
+  *equalPairs = 0;
+  if (view.t0 <= view.ly && view.from <= view.farEnd) {
+    if (!searchCost.exact) {
+      found = WindowByChains(xs, *ys, view, walk);
+      if (found == kTurnExact) {
+        SwitchToExactIndex(x, y);
+        found = -1;
+      }
+    }
+    if (searchCost.exact) {
+      found = WindowExactly(x, y, xs, *ys, view, equalPairs);
+    }
+  }
+  if (found < 0) {
+    found = NearTail(xs, *ys, view, x, y, equalPairs);
+  }
+  return found;
+}
+
+// What a check at "found" cost the chains besides its effect: t0 when it
+// changed nothing (a window hash matched by chance), and on the chains
+// the held pairs past the first few of one with an effect, which the
+// exact index passes over, so that a large criterion turns the search to
+// the exact index rather than costing its pairs at each check.
+void CountCheck(const CheckTrace& before, const CheckTrace& after,
+                const ScanView& view, int64_t found) {
+  auto& figures = searchCounts.figures;
+  auto& searchCost = searchCounts.searchCost;
+  if (before.xTail == after.xTail && before.yTail == after.yTail &&
+      before.endReached == after.endReached) {
+    ++figures.idleChecks;
+    searchCost.waste += view.t0;
+  } else if (!searchCost.exact) {
+    const int64_t heldPairs = std::min(view.t0, view.bx - found);
+    if (heldPairs > kFreeNearLengths) {
+      searchCost.waste += heldPairs - kFreeNearLengths;
+    }
+  }
+}
+
+// One pass of a scan's loop: takes in the lines read since the last,
+// finds the next position of x where a check has an effect and runs the
+// check there. False when there is none left or the check succeeded
+// (runState.linesEqual tells which); view.from then moves past it.
+bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
+              ChainWalk* walk) {
+  auto& searchCost = searchCounts.searchCost;
+  SearchLines* xs = LinesOf(x);
+  SearchLines* ys = LinesOf(y);
+  HoldNewLines(xs, x);
+  HoldNewLines(ys, y);
+  if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
+    SwitchToExactIndex(x, y);
+  }
+  TakeView(x, y, *xs, *ys, pairs, view);
+  int64_t equalPairs = 0;
+  const int64_t found = NextPosition(x, y, xs, ys, *view, walk, &equalPairs);
+  if (found < 0) {
+    return false;
+  }
+  x->cursorLine = found;
+  const CheckTrace before = TraceOf(x, y);
+  if (equalPairs > 0) {
+    CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
+  } else {
+    x->cursor = HeldNode(*xs, found - xs->firstLine);
+    CheckMatch(x, y);
+  }
+  if (runState.linesEqual) {
+    return false;
+  }
+  CountCheck(before, TraceOf(x, y), *view, found);
+  view->from = found + 1;
+  return true;
+}
+
 }  // namespace
 
 // Finds what trying every position of "x" finds, trying only the
-// positions where the check can have an effect.
-//
-// Why that is exact: a check at position p of x against y's cursor yc
-// compares pairs (p + i, yc + i) from i = 0 while they are equal, at most
-// the check's pair count P of them, and leaves cursors and buffers as it
-// found them except in three ways: it succeeds, it reads a line (its run
-// moves a cursor past its file's tail) or it sets endReached (its run
-// moves a cursor onto its file's end). Call bx and by the positions after
-// the two tails, and a file's boundary "live" unless the file is at its
-// end and endReached is already set (then reaching it changes nothing).
-// With ly = by - yc, a check at p has an effect exactly when its run of
-// equal held pairs reaches T = min(P, ly if y's boundary is live, bx - p
-// if x's is): the first T lines from p and from yc are equal. Past a live
-// boundary nothing needs to be known, and a run that meets a dead end
-// while the other file still has a line stops there; only when both
-// files end at once (bx - p == ly) does it run on, and then it succeeds.
-// Every position without an effect is passed over; at every other one the
-// ordinary CheckMatch runs, in file order, so reads and flags come about
-// exactly as when every position is tried.
-//
-// Where those positions are. Let t0 = min(P, ly) while y's boundary is
-// live, P once it is dead, and LCP(p) the number of equal pairs from p
-// and yc on. At p <= bx - t0 (the window region) T is t0: a check has an
-// effect exactly where LCP(p) >= t0, where the window w of y's t0 lines
-// from yc occurs. The later positions, fewer than t0, lie near x's tail:
-// there a check has an effect where all of x's lines from p on equal y's
-// lines from yc (x's boundary live), or where both files end together
-// (dead); ScanView says which region is which.
-//
-// The next position with an effect in the window region is the first
-// occurrence of w among x's held lines, if that lies at or before x's
-// cursor. Within a scan t0 never falls (ly only grows, endReached is
-// cleared only by the RewindCursor that starts a scan, and a boundary
-// that dies makes t0 = P), and every position before "from" has LCP < t0
-// for good: one passed over in the window region has a mismatch among
-// its t0 held lines; one passed over near the tail has LCP < bx - p < t0
-// (its mismatch held too), or meets y's dead end within ly < t0 pairs;
-// one checked without success stopped at its first unequal pair i < P,
-// where it either compared y's line yc + i (held now, so ly > i and
-// t0 > i) or met y's end (dead from then on, so t0 = P > i). Hence the
-// first occurrence of w never lies before "from", and no "next occurrence
-// after p" is needed.
-//
-// Two indexes find it:
-// - The chains (WindowByChains): positions chained by the hash of their
-//   first 2^k lines, 2^k <= t0 < 2^(k+1); the shorter chain of w's first
-//   or last 2^k lines is walked from "from" on, and a position is checked
-//   where its t0-line hash is w's. Equal windows always hash alike, so
-//   nothing is missed; a chance match costs one check of fewer than t0
-//   pairs. Cheap (about eight bytes a held line) and fast on real files,
-//   but where w occurs nowhere and its halves everywhere, a chain as long
-//   as the buffer is walked for nothing, scan after scan.
-// - The exact index (WindowByAutomaton): the suffix automaton of x's held
-//   lines over their identities, whose states keep their first end. The
-//   longest prefix of w that occurs is kept from scan to scan of one
-//   direction: the next scan's window starts one line later (yc + 1) and
-//   ends at or after the old end, so the match drops its first line
-//   through a suffix link and extends at its end, as matching statistics
-//   are computed. Near the tail, the longest end of x's held lines that
-//   starts y's lines from yc comes from the end runs (EndRuns, in
-//   line_automaton.h): for each of y's held lines from a cursor on, where
-//   the run ending there that equals an end of x starts, in a tree of
-//   minima, so that the longest L in the region's range of lengths is
-//   found in O(log n). They are built from identities in linear time
-//   (a Z-array) and extended by one hashed halving for each line y reads;
-//   a length only hashes vouch for is confirmed on identities, and a
-//   chance match has them built again from identities. Near a short end
-//   (up to kShortNearEnd lines), and where x has grown since they were
-//   built, the lengths are tried one by one instead
-//   (prefix hashes, then identities, then a prefix matcher over
-//   identities) until that has cost what building them costs (four times
-//   that while x keeps growing), as one rents skis until their price is
-//   spent. No hash decides anything there: every check it runs has an
-//   effect.
-// A search starts on the chains and counts as waste every chain entry
-// walked that is not checked, t0 for every check that changes nothing,
-// the held pairs past the first 16 of every check that has an effect
-// (the exact index passes over them), the lengths past the first 16 of
-// every pass near the tail, and the probes of a chain slot past the
-// first 32. Once the waste passes kWastePerUnit for each line held and
-// each scan (plus kWasteSlack), the search builds both automata over the
-// lines held so far and finishes on them; the chains are given back.
-//
-// The bound, with n the lines read and P the check's pairs (the criterion
-// K, or 65536 + K for K < 1). Every search but the last ends on P equal
-// pairs, which the walk in step then releases, so there are at most
-// n / P + 1 searches, and the lines they hold add up to at most 3n + 2P
-// (a line is held by one search, save those fewer than P each file read
-// past a match). Each scan extends a file by one position; a search ends
-// on the newest position of the file it extended last, and while the
-// steps alternate the other file was extended at most once more, so the
-// scans S of a run stay within about 2n (the steps stop alternating only
-// with an end within P lines, and then only the joint end or the other
-// file's newest line can end the search). With m the lines a search holds
-// and H the cost of a line-identity look-up:
-// - Checks with an effect: each succeeds (once a search), reads a line
-//   (n in all) or sets endReached (once a scan, since it stays set until
-//   the next scan's RewindCursor): at most n + 2S checks. On the exact
-//   index a check starts after the pairs the index has shown equal
-//   (CheckPastEqualPairs); each pair after those reads a line or ends the
-//   check, so their pairs cost O(n + S) in all, whatever P. On the
-//   chains the held pairs past 16 of each are waste.
-// - Checks without an effect: none on the exact index; on the chains,
-//   fewer than t0 <= P pairs each, counted as waste.
-// - The chains: each held line is chained once for each window length
-//   asked (at most 17), a pass looks up two chains, in at most 32 probes
-//   each that are not waste, and every entry walked is either checked or
-//   waste; a pass near the tail tries 16 lengths that are not waste.
-//   Waste stops at 16 (m + S) + 256 for each search, and turning to the
-//   automata costs O(m H). So the chains cost O(m + S) a search.
-// - The exact index: each held line costs one identity, H: at most 16
-//   slots of a table whose probes nobody can aim without the key, then a
-//   tree, so O(1) expected and O(length * log m) at worst, even where all
-//   lines share a hash; and one amortised constant step of the automaton
-//   (its transitions in a table keyed on state and identity); a scan
-//   drops one line of its match and moves up at most one suffix link for
-//   each state split since its last scan; the extensions never outnumber
-//   the drops plus min(P, m) for each search and direction.
-// - Near the tail on the exact index: a pass near a short end costs at
-//   most kShortNearEnd; any other queries the end runs in
-//   O(log n) after appending y's lines read since (O(log n) each, once a
-//   build); after x has grown, passes try at most the region's width,
-//   at most min(P, m), lengths each until they have spent a building,
-//   O(ly) with ly <= min(P, m) (four while x keeps growing), and then
-//   the runs are built: at most five times the cost of trying lengths at
-//   every such pass, or of building at each. Both happen only after a
-//   read of x, at most R times (R <= n, the reads of x followed by a pass
-//   near the tail), and a length that hashes alone vouch for costs its
-//   L <= min(P, m) identities once, at the check with an effect that
-//   follows.
-// So a run costs O((n + S) (H + log n) + R * min(P, m)): for the pairs
-// where x's reads come in long stretches (mostly equal files at any
-// criterion) R is small and the run O(n log n); where x grows a line at
-// a time while y holds a long read-ahead, each such pass still costs the
-// read-ahead, and so O(n * min(P, m)) remains the worst case, as before,
-// in that term alone. No step counts on what the lines look like.
+// positions where a check can have an effect. Why that is exact, and
+// what it costs, is set out in docs/indexed-search.md: each pass finds
+// the next such position from the last one on (ScanPass), in the window
+// region by the chains or the exact index, near x's tail by the prefix
+// hashes or the end runs, and runs the ordinary check there, so that
+// reads and flags come about as when every position is tried. A run
+// costs O((n + S) (H + log n) + R * min(P, m)), with n the lines read,
+// S the scans, H a line-identity look-up, P the check's pairs, m the
+// lines a search holds and R the reads of x followed by a pass near the
+// tail.
 void ScanIndexedPositions(FileState* x, FileState* y) {
   // The functions of a scan reach the search state through searchState.
   ThreadSearch();
@@ -1074,80 +1431,20 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   bool endInRange = cursor == nullptr;
   runState.linesEqual = false;
   if (y->cursor != nullptr) {
-    SearchLines* xs = LinesOf(x);
-    SearchLines* ys = LinesOf(y);
     ++searchCost.scans;
     ++figures.scans;
-    if (searchCost.exact) {
-      FollowPattern(xs, y->cursorLine - ys->firstLine);
+    if (searchCost.exact && !searchCost.tables) {
+      FollowPattern(LinesOf(x), y->cursorLine - LinesOf(y)->firstLine);
     }
-    int64_t pairs = PairsOfCheck();
+    const int64_t pairs = PairsOfCheck();
     ScanView view;
     view.from = x->headLine;
     view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
     ChainWalk walk;
-    for (;;) {
-      HoldNewLines(xs, x);
-      HoldNewLines(ys, y);
-      if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
-        SwitchToExactIndex(x, y);
-      }
-      view.bx = xs->firstLine + HeldCount(*xs);
-      view.yOffset = y->cursorLine - ys->firstLine;
-      view.ly = HeldCount(*ys) - view.yOffset;
-      view.xLive = !(x->endOfInput && runState.endReached);
-      bool yLive = !(y->endOfInput && runState.endReached);
-      view.t0 = yLive ? std::min(pairs, view.ly) : pairs;
-      view.farEnd = std::min(view.lastLine, view.bx - view.t0);
-      int64_t found = -1;
-      int64_t equalPairs = 0;
-      if (view.t0 <= view.ly && view.from <= view.farEnd) {
-        if (!searchCost.exact) {
-          found = WindowByChains(xs, *ys, view, &walk);
-          if (found == kTurnExact) {
-            SwitchToExactIndex(x, y);
-            found = -1;
-          }
-        }
-        if (searchCost.exact) {
-          found = WindowByAutomaton(xs, *ys, view, &equalPairs);
-        }
-      }
-      if (found < 0) {
-        found = NearTail(xs, *ys, view, x, y, &equalPairs);
-      }
-      if (found < 0) {
-        break;
-      }
-      x->cursorLine = found;
-      CheckTrace before = TraceOf(x, y);
-      if (equalPairs > 0) {
-        CheckPastEqualPairs(x, y, *xs, *ys, equalPairs);
-      } else {
-        x->cursor = HeldNode(*xs, found - xs->firstLine);
-        CheckMatch(x, y);
-      }
-      if (runState.linesEqual) {
-        return;
-      }
-      CheckTrace after = TraceOf(x, y);
-      if (before.xTail == after.xTail && before.yTail == after.yTail &&
-          before.endReached == after.endReached) {
-        // A window hash matched by chance: the check compared fewer than
-        // t0 pairs and changed nothing.
-        ++figures.idleChecks;
-        searchCost.waste += view.t0;
-      } else if (!searchCost.exact) {
-        // On the chains a check with an effect compares its held pairs
-        // anew, where the exact index passes them: past the first few
-        // they count as waste, so that a large criterion turns the search
-        // to the exact index rather than costing its pairs at each check.
-        const int64_t heldPairs = std::min(view.t0, view.bx - found);
-        if (heldPairs > kFreeNearLengths) {
-          searchCost.waste += heldPairs - kFreeNearLengths;
-        }
-      }
-      view.from = found + 1;
+    while (ScanPass(x, y, pairs, &view, &walk)) {
+    }
+    if (runState.linesEqual) {
+      return;
     }
   }
   if (endInRange) {
@@ -1169,12 +1466,15 @@ void StartIndexedSearch() {
   SearchState& state = ThreadSearch();
   auto& windowHashMask = searchCounts.windowHashMask;
   auto& lineHashMask = searchCounts.lineHashMask;
+  auto& tableBase = searchCounts.tableBase;
   auto& searchCost = searchCounts.searchCost;
   auto& lineIds = state.lineIds;
   ClearSearchLines(LinesOf(&fileA));
   ClearSearchLines(LinesOf(&fileB));
   ClearLineIds(&lineIds);
   searchCost = SearchCost{};
+  tableBase =
+      (uint64_t{LineHash("window", 6)} << 32 | LineHash("table", 5)) | 1;
   windowHashMask = tuning.weakWindowHashes ? uint32_t{7} : ~uint32_t{0};
   lineHashMask = tuning.weakLineHashes ? uint32_t{3} : ~uint32_t{0};
 }

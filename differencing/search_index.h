@@ -13,7 +13,7 @@ namespace duotext {
 // index it turns to where the chains would walk equal positions in vain.
 // Its scan finds what ScanEveryPosition (differencing/match_search.cc)
 // finds, trying only the positions where a check can have an effect; why
-// that is exact, and what it costs, stands above ScanIndexedPositions.
+// that is exact, and what it costs, is set out in docs/indexed-search.md.
 
 // Begins a search: forgets the lines the last search held in both files.
 void StartIndexedSearch();
@@ -31,11 +31,13 @@ void ResetSearchIndex();
 // For tests and measurements: what the indexed search did since
 // ResetSearchIndex: its scans, the searches that used the exact index, and
 // the checks it ran that could change nothing (a window hash that matched
-// by chance; never on the exact index).
+// by chance; never on the exact index), and the searches whose exact
+// index turned from tables of windows to automata.
 struct SearchFigures {
   int64_t scans = 0;
   int64_t exactSearches = 0;
   int64_t idleChecks = 0;
+  int64_t turnsToAutomata = 0;
 };
 SearchFigures GetSearchFigures();
 

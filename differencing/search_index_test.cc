@@ -357,6 +357,55 @@ TEST(SearchDifferentialTest, SameStopOnHardPairs) {
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
+// The exact index's tables of windows against its automata, on the hard
+// pairs and the runs with the exact index early: the same reports, reads
+// and flags. Weak window hashes crowd the tables, which turns the search
+// to the automata in the middle of a search.
+Pair HardExactPair(std::mt19937* random) {
+  Pair pair = HardPair(random);
+  pair.switches.exactIndex = EarlyExactIndex(random);
+  return pair;
+}
+
+TEST(SearchDifferentialTest, WindowTablesFindWhatAutomataFind) {
+  ExpectSameRuns({HardExactPair, &CompareSwitches::windowTables}, 4181, 3000);
+  ExpectSameRuns({ExactRunsPair, &CompareSwitches::windowTables}, 6765, 3000);
+  ExpectSameStops({HardExactPair, &CompareSwitches::windowTables}, 10946, 300,
+                  300, nullptr);
+}
+
+// Windows mostly distinct outgrow what the tables may hold, and the
+// search turns to the automata after thousands of lines; windows that
+// repeat stay in the tables to the end. Both as the step-by-step scan.
+TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
+  for (int period : {1, 5}) {
+    SCOPED_TRACE(period);
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    for (int i = 0; i < 12000; ++i) {
+      a.push_back(period == 1 || i % (period + 1) < period
+                      ? "x"
+                      : "d" + std::to_string(i));
+      b.push_back(i % 7 == 6 ? "y" : "x");
+    }
+    CompareSwitches switches;
+    switches.matchCriterion = 6;
+    switches.exactIndex = ExactIndexUse::kAtFirstScan;
+    switches.indexedSearch = false;
+    const CompareOutcome every =
+        CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+    switches.indexedSearch = true;
+    for (bool tables : {false, true}) {
+      switches.windowTables = tables;
+      const CompareOutcome indexed =
+          CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+      EXPECT_EQ(every.report, indexed.report);
+      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+      EXPECT_EQ(GetSearchFigures().turnsToAutomata > 0, tables && period > 1);
+    }
+  }
+}
+
 // Mostly equal files whose few differences lie at random in each: the
 // line "x" with a "y" now and then, or a period of lines with a random
 // line changed now and then, at criteria whose checks span the files

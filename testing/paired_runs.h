@@ -48,6 +48,7 @@ inline std::string Describe(const Pair& pair) {
          (s.exactIndex == ExactIndexUse::kAtFirstScan    ? ", exact at once"
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
+         (s.windowTables ? "" : ", automata") +
          (s.unified >= 0 ? ", unified " + std::to_string(s.unified) : "") +
          (s.beside > 0 ? ", beside" : "") +
          (s.ignore.caseless ? ", CASE" : "") +
