@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "differencing/compared_form.h"
-#include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
 #include "reports/designed_report.h"
@@ -127,10 +126,10 @@ std::string TitleText(std::string_view text) {
 }
 
 // The text the page shows of a line: all of it but its trailing blanks,
-// where those do not count.
-std::string_view ShownLine(const LineText& line) {
+// where those do not count ("stripTrailingBlanks").
+std::string_view ShownLine(const LineText& line, bool stripTrailingBlanks) {
   std::string_view text = line.kept;
-  while (runState.stripTrailingBlanks && !text.empty() && text.back() == ' ') {
+  while (stripTrailingBlanks && !text.empty() && text.back() == ' ') {
     text.remove_suffix(1);
   }
   return text;
@@ -269,19 +268,13 @@ std::string PagePolicy() {
          "; base-uri 'none'; form-action 'none'";
 }
 
-HtmlPage::HtmlPage(std::string runStampText, InputLabels labels)
-    : runStampText_(std::move(runStampText)), labels_(std::move(labels)) {}
+HtmlPage::HtmlPage(ReportSettings settings) : settings_(std::move(settings)) {}
 
-void HtmlPage::SetRunSwitches() {
-  runState.keptText = KeptText::WholeText;
-  runState.contextLines = kSideBySideKept;
-}
-
-void HtmlPage::StartReport() {
-  emptyA_ = fileA.endOfInput;
-  emptyB_ = fileB.endOfInput;
-  const InputName a = PatchName(fileA.input, labels_.a);
-  const InputName b = PatchName(fileB.input, labels_.b);
+void HtmlPage::StartReport(const ReportInputs& inputs) {
+  emptyA_ = inputs.emptyA;
+  emptyB_ = inputs.emptyB;
+  const InputName a = PatchName(*inputs.a, settings_.labels.a);
+  const InputName b = PatchName(*inputs.b, settings_.labels.b);
   const std::string nameA = PageText(a.shown, false);
   const std::string nameB = PageText(b.shown, false);
   std::string head =
@@ -316,20 +309,20 @@ void HtmlPage::StartReport() {
   item("Filea", file(nameA, a));
   item("Fileb", file(nameB, b));
   item("Match criterion",
-       runState.matchCriterion > 0
-           ? Plural(runState.matchCriterion, "line", "lines")
+       settings_.matchCriterion > 0
+           ? Plural(settings_.matchCriterion, "line", "lines")
            : std::string("none: only the end of both files ends a "
                          "difference"));
-  std::string rules = runState.comparedWidth == 0
+  std::string rules = settings_.comparedWidth == 0
                           ? std::string("whole lines compared")
                           : "lines compared over their first " +
-                                std::to_string(runState.comparedWidth) +
+                                std::to_string(settings_.comparedWidth) +
                                 " characters";
-  rules += runState.stripTrailingBlanks ? "; trailing blanks removed"
-                                        : "; trailing blanks count";
+  rules += settings_.stripTrailingBlanks ? "; trailing blanks removed"
+                                         : "; trailing blanks count";
   rules += "; case counts; shown as UTF-8, tabs at every 8th column";
   item("Rules", rules);
-  item("At", PageText(runStampText_, false));
+  item("At", PageText(settings_.runStampText, false));
   item("Summary",
        "<span id=\"sum\"><a href=\"#summary\">at the end of the "
        "page</a></span>");
@@ -348,7 +341,7 @@ void HtmlPage::StartReport() {
   BeginFileSection();
   if (emptyA_ && emptyB_) {
     // Nothing is compared, and no end of the report follows.
-    EndReport(EqualStretch());
+    EndReport(EqualStretch(), RunOutcome());
   }
 }
 
@@ -389,10 +382,10 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
     ReportText("<tr>");
     WriteNumberCell(stretch.firstA + i);
     ReportText("<td>");
-    ReportPageText(ShownLine(pair->a));
+    ReportPageText(ShownLine(pair->a, settings_.stripTrailingBlanks));
     WriteNumberCell(stretch.firstB + i);
     ReportText("<td>");
-    ReportPageText(ShownLine(pair->b));
+    ReportPageText(ShownLine(pair->b, settings_.stripTrailingBlanks));
   };
   for (int64_t i = 0; i < head; ++i) {
     show(i);
@@ -434,7 +427,7 @@ void HtmlPage::WriteBlock(const Block& block) {
       lines[s].push_back(TextOf(node));
     }
     for (const LineText& line : lines[s]) {
-      shown[s].push_back(ShownLine(line));
+      shown[s].push_back(ShownLine(line, settings_.stripTrailingBlanks));
     }
   }
   auto pair = [&](int64_t a, int64_t b) {
@@ -478,15 +471,15 @@ void HtmlPage::WriteBlock(const Block& block) {
   ReportText("</table>\n");
 }
 
-void HtmlPage::EndReport(const EqualStretch& after) {
+void HtmlPage::EndReport(const EqualStretch& after, const RunOutcome& outcome) {
   WriteStretch(after, false);
   EndFileSection();
   ReportText("</main>\n");
-  WriteSummary();
+  WriteSummary(outcome);
   EndPage();
 }
 
-void HtmlPage::WriteSummary() {
+void HtmlPage::WriteSummary(const RunOutcome& outcome) {
   std::string summary;
   if (emptyA_) {
     summary += "Filea is Empty. ";
@@ -503,9 +496,9 @@ void HtmlPage::WriteSummary() {
   } else if (!(emptyA_ && emptyB_)) {
     summary += "No Differences.";
   }
-  if (runState.longLineSeen) {
+  if (outcome.longLineSeen) {
     summary += " WARNING: Some lines were longer than " +
-               std::to_string(runState.comparedWidth) +
+               std::to_string(settings_.comparedWidth) +
                " characters. They were not compared past that point.";
   }
   while (!summary.empty() && summary.back() == ' ') {

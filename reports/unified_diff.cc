@@ -7,7 +7,6 @@
 
 #include "differencing/compared_form.h"
 #include "differencing/line_buffer.h"
-#include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
@@ -43,28 +42,18 @@ std::string HunkRange(int64_t start, int64_t count) {
          std::to_string(count);
 }
 
-UnifiedDiff::UnifiedDiff(int contextLines, bool colour, InputLabels labels)
-    : contextLines_(contextLines),
-      colour_(colour),
-      labels_(std::move(labels)) {}
+UnifiedDiff::UnifiedDiff(ReportSettings settings)
+    : settings_(std::move(settings)),
+      contextLines_(settings_.contextLines),
+      colour_(settings_.colour) {}
 
-void UnifiedDiff::SetRunSwitches(int contextLines) {
-  runState.keptText = KeptText::WithLineEnd;
-  runState.lfLineEndsOnly = true;
-  runState.contextLines = contextLines;
-  if (!runState.stripTrailingBlanks && runState.comparedWidth == 0) {
-    runState.compareLineEnds = true;
-    runState.everyByteText = true;
-  }
-}
-
-void UnifiedDiff::StartReport() {}
+void UnifiedDiff::StartReport(const ReportInputs& inputs) { inputs_ = inputs; }
 
 void UnifiedDiff::WriteBinaryDifference(uint64_t) {
   ReportText("Binary files ");
-  ReportText(QuotedPatchName(PatchName(fileA.input, labels_.a).name));
+  ReportText(QuotedPatchName(PatchName(*inputs_.a, settings_.labels.a).name));
   ReportText(" and ");
-  ReportText(QuotedPatchName(PatchName(fileB.input, labels_.b).name));
+  ReportText(QuotedPatchName(PatchName(*inputs_.b, settings_.labels.b).name));
   ReportLine(" differ");
 }
 
@@ -83,11 +72,11 @@ void UnifiedDiff::AddLine(char mark, std::string_view line,
   body_ += colour;
   body_ += mark;
   auto put = [&](std::string_view text) {
-    if (runState.showControls &&
-        HoldsControls(text, runState.characterSet, kKeepTab)) {
+    if (settings_.showControls &&
+        HoldsControls(text, settings_.characterSet, kKeepTab)) {
       // On a terminal a compared file must not drive it; a patch into a
       // file or a pipe holds its lines byte for byte.
-      body_ += VisibleText(text, runState.characterSet, kKeepTab);
+      body_ += VisibleText(text, settings_.characterSet, kKeepTab);
     } else {
       body_ += text;
     }
@@ -149,8 +138,8 @@ void UnifiedDiff::CloseHunk() {
   if (!headerWritten_) {
     headerWritten_ = true;
     for (const auto& [mark, name] :
-         {std::pair{"--- ", PatchName(fileA.input, labels_.a)},
-          std::pair{"+++ ", PatchName(fileB.input, labels_.b)}}) {
+         {std::pair{"--- ", PatchName(*inputs_.a, settings_.labels.a)},
+          std::pair{"+++ ", PatchName(*inputs_.b, settings_.labels.b)}}) {
       // Names are data for patch and git apply: quoted as they read them,
       // never in the visible form of the other reports.
       std::string line = mark + PatchHeaderName(name.name, name.stamp);
@@ -223,7 +212,7 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
     partners[0][pair.a] = pair.b;
     partners[1][pair.b] = pair.a;
   }
-  const bool multiByte = runState.characterSet == CharacterSet::MultiByte;
+  const bool multiByte = settings_.characterSet == CharacterSet::MultiByte;
   auto continuation = [&](std::string_view text, std::size_t at) {
     return multiByte && at < text.size() &&
            (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
@@ -235,7 +224,7 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
       if (partner >= 0 && FormsDiffer()) {
         // What the rules leave out of the comparison is not marked.
         const ComparedSpan span =
-            DifferingSpan(own, texts[1 - s][partner], runState.characterSet);
+            DifferingSpan(own, texts[1 - s][partner], settings_.characterSet);
         AddLine(s == 0 ? '-' : '+', lines[s][i], span.from, span.to);
         continue;
       }
@@ -261,7 +250,7 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
   }
 }
 
-void UnifiedDiff::EndReport(const EqualStretch& after) {
+void UnifiedDiff::EndReport(const EqualStretch& after, const RunOutcome&) {
   if (open_) {
     AddContext(after, 0, std::min<int64_t>(contextLines_, after.count));
     CloseHunk();

@@ -80,9 +80,10 @@ std::string Heading(std::string_view path) {
 // summary, which the tree's report writes once.
 class TreeBlocks : public DesignedReport {
  public:
-  TreeBlocks() : DesignedReport("", InputLabels{}) {}
-  void StartReport() override {}
-  void EndReport(const EqualStretch&) override {}
+  explicit TreeBlocks(ReportSettings settings)
+      : DesignedReport(std::move(settings)) {}
+  void StartReport(const ReportInputs&) override {}
+  void EndReport(const EqualStretch&, const RunOutcome&) override {}
 };
 
 // One pair as a task for a worker: which sides it has, and of those
@@ -539,7 +540,9 @@ void TreeRunner::WriteHeader() {
     }
     BindInputFd(input, fd, *top);
   }
-  DesignedReport(run_.runStampText, InputLabels{}).StartReport();
+  DesignedReport(run_.settings)
+      .StartReport(ReportInputs{&fileA.input, &fileB.input, fileA.endOfInput,
+                                fileB.endOfInput});
   CloseInput(&fileA.input);
   CloseInput(&fileB.input);
 }
@@ -580,8 +583,7 @@ void TreeRunner::WriteSummary() {
   }
   if (longLine_) {
     ReportLineEnd();
-    runState.comparedWidth = start_.runState.comparedWidth;
-    WriteLongLineWarning();
+    WriteLongLineWarning(start_.runState.comparedWidth);
   }
 }
 
@@ -688,7 +690,7 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
           InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
                       hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
     } else {
-      inner = std::make_unique<TreeBlocks>();
+      inner = std::make_unique<TreeBlocks>(run_.settings);
     }
   }
   const bool onlyOneSide = !hasA || !hasB;
@@ -700,7 +702,8 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   if (run_.quiet) {
     differs = FilesDiffer();
   } else {
-    TreePairWriter writer(inner.get(), heading, forced, !patch && !onlyOneSide,
+    TreePairWriter writer(inner.get(), heading, forced,
+                          run_.form == TreeForm::kDesigned && !onlyOneSide,
                           run_.reportEqual && !patch);
     pairStop.begun = writer.Begun();
     if (patch) {
@@ -839,18 +842,18 @@ void TreePairWriter::Begin() {
   if (!begun_) {
     begun_ = true;
     ReportText(heading_);
-    inner_->StartReport();
+    inner_->StartReport(inputs_);
   }
 }
 
-void TreePairWriter::StartReport() {
+void TreePairWriter::StartReport(const ReportInputs& inputs) {
+  inputs_ = inputs;
   if (forced_) {
     Begin();
   }
-  if (emptyLines_ && runState.keptText == KeptText::Compared &&
-      fileA.endOfInput != fileB.endOfInput) {
+  if (emptyLines_ && inputs.emptyA != inputs.emptyB) {
     Begin();
-    ReportEmptyFiles();
+    ReportEmptyFiles(inputs);
   }
 }
 
@@ -868,10 +871,10 @@ void TreePairWriter::WriteBinaryDifference(uint64_t at) {
     return;
   }
   ReportText("index ");
-  ReportText(hasA_ ? GitBlobName(fileA.input.fd, fileA.input.name)
+  ReportText(hasA_ ? GitBlobName(inputs_.a->fd, inputs_.a->name)
                    : NoBlobName());
   ReportText("..");
-  ReportText(hasB_ ? GitBlobName(fileB.input.fd, fileB.input.name)
+  ReportText(hasB_ ? GitBlobName(inputs_.b->fd, inputs_.b->name)
                    : NoBlobName());
   if (!mode_.empty()) {
     ReportText(" " + mode_);
@@ -879,8 +882,8 @@ void TreePairWriter::WriteBinaryDifference(uint64_t at) {
   ReportLineEnd();
   ReportLine("GIT binary patch");
   // The new bytes, then the old ones for the patch taken back.
-  WriteLiteralHunk(fileB.input.fd, fileB.input.name);
-  WriteLiteralHunk(fileA.input.fd, fileA.input.name);
+  WriteLiteralHunk(inputs_.b->fd, inputs_.b->name);
+  WriteLiteralHunk(inputs_.a->fd, inputs_.a->name);
 }
 
 void TreePairWriter::WriteBlock(const Block& block) {
@@ -888,9 +891,10 @@ void TreePairWriter::WriteBlock(const Block& block) {
   inner_->WriteBlock(block);
 }
 
-void TreePairWriter::EndReport(const EqualStretch& after) {
+void TreePairWriter::EndReport(const EqualStretch& after,
+                               const RunOutcome& outcome) {
   if (begun_) {
-    inner_->EndReport(after);
+    inner_->EndReport(after, outcome);
   }
 }
 
