@@ -265,31 +265,50 @@ ReportSettings WriterSettings(std::string runStampText, InputLabels labels) {
   return settings;
 }
 
+// Refuses a command line that asks for more than one form of report.
+void RefuseTwoForms(const OptionEntry* options) {
+  const bool unified = options[kOptionUnified].valid;
+  const bool beside = options[kOptionBeside].valid;
+  if (unified && beside) {
+    ParameterError("Only one of /UNIFIED and /BESIDE can be given");
+  }
+  if (options[kOptionHtml].text == "ON" && (unified || beside)) {
+    ParameterError("Only one of /HTML, /UNIFIED and /BESIDE can be given");
+  }
+}
+
+// The switches a patch ("patch", with "context" lines of context), a
+// side-by-side view and a page set alike: every change shows, whole lines
+// with trailing blanks, unless the command line says otherwise; a patch
+// compares lines byte for byte then, and a change a rule hid is told on
+// standard error. A message inside a patch, after a page cut short or
+// among a view's rows would read as part of it: messages go apart.
+void SetFormSwitches(const OptionEntry* options, bool quiet, bool patch,
+                     int context) {
+  CompareEveryByteUnlessGiven(options);
+  if (patch) {
+    KeepLinesForPatch(&runState, context);
+    runState.noteHiddenChanges = !runState.compareLineEnds;
+  } else {
+    KeepWholeLines(&runState, kSideBySideKept);
+    runState.noteHiddenChanges = true;
+  }
+  if (!quiet) {
+    SetDiagnosticApart(true);
+  }
+}
+
 // The form of the report that the command line asks for: the designed
 // one, a unified diff, the files side by side or a page. Sets the switches by
 // which the comparison reads and keeps lines for it.
 std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
                                            std::string runStampText, bool quiet,
                                            InputLabels labels) {
+  RefuseTwoForms(options);
   const OptionEntry& unified = options[kOptionUnified];
   const OptionEntry& beside = options[kOptionBeside];
-  if (unified.valid && beside.valid) {
-    ParameterError("Only one of /UNIFIED and /BESIDE can be given");
-  }
-  const bool html = options[kOptionHtml].text == "ON";
-  if (html && (unified.valid || beside.valid)) {
-    ParameterError("Only one of /HTML, /UNIFIED and /BESIDE can be given");
-  }
-  if (html) {
-    // As side by side: every change shows unless the command line says
-    // otherwise, and a change a rule hid is told on standard error.
-    CompareEveryByteUnlessGiven(options);
-    KeepWholeLines(&runState, kSideBySideKept);
-    runState.noteHiddenChanges = true;
-    if (!quiet) {
-      // A message after a page cut short would read as part of it.
-      SetDiagnosticApart(true);
-    }
+  if (options[kOptionHtml].text == "ON") {
+    SetFormSwitches(options, quiet, false, 0);
     return std::make_unique<HtmlPage>(
         WriterSettings(std::move(runStampText), std::move(labels)));
   }
@@ -298,15 +317,7 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (context < 0 || context > kLargestContext) {
       IllegalNumber(unified);
     }
-    // A patch turns file a into file b exactly unless a rule of the
-    // comparison was asked for.
-    CompareEveryByteUnlessGiven(options);
-    KeepLinesForPatch(&runState, context);
-    runState.noteHiddenChanges = !runState.compareLineEnds;
-    if (!quiet) {
-      // A message inside a patch would read as part of it.
-      SetDiagnosticApart(true);
-    }
+    SetFormSwitches(options, quiet, true, context);
     ReportSettings settings =
         WriterSettings(std::move(runStampText), std::move(labels));
     settings.contextLines = context;
@@ -317,15 +328,7 @@ std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
     if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
       IllegalNumber(beside);
     }
-    // Every change shows: whole lines, trailing blanks and all, unless the
-    // command line says otherwise.
-    CompareEveryByteUnlessGiven(options);
-    KeepWholeLines(&runState, kSideBySideKept);
-    runState.noteHiddenChanges = true;
-    if (!quiet) {
-      // A stop's message would stand as a row of the view.
-      SetDiagnosticApart(true);
-    }
+    SetFormSwitches(options, quiet, false, 0);
     ReportSettings settings =
         WriterSettings(std::move(runStampText), std::move(labels));
     settings.width = columns;

@@ -132,6 +132,21 @@ struct PairResult {
   int error = 0;
 };
 
+// A pair's files as a worker opened them: their descriptors (-1 where a
+// side has none), their modes and which of them were empty.
+struct PairFiles {
+  int opened[2] = {-1, -1};
+  uint32_t mode[2] = {0, 0};
+  bool empty[2] = {false, false};
+};
+
+// A patch of the pair is written even when its files are equal: a file
+// new or deleted, or its mode changed.
+bool PatchForced(const PairTask& task, const PairFiles& files) {
+  return !task.has[0] || !task.has[1] ||
+         PatchMode(files.mode[0]) != PatchMode(files.mode[1]);
+}
+
 std::string EncodeResult(const PairResult& result) {
   std::string bytes(8, '\0');
   bytes[0] = static_cast<char>(result.outcome);
@@ -249,6 +264,23 @@ class TreeRunner : public PoolEvents {
                           int outFd);
 
  private:
+  // The writer of a pair's report inside the tree's, the heading before
+  // it and whether it writes even when the files are equal.
+  struct PairWriting {
+    std::unique_ptr<ReportWriter> inner;
+    std::string heading;
+    bool forced = false;
+  };
+
+  // The steps of ComparePair: the engine made ready for a pair, its files
+  // opened (false, with every descriptor closed and "result" telling why,
+  // when one could not be), its writer chosen, and its report written
+  // (true when the files differ).
+  void StartPairEngine(int outFd);
+  bool OpenPairFiles(const PairTask& task, const std::vector<int>& fds,
+                     PairFiles* files, PairResult* result);
+  PairWriting ChoosePairWriter(const PairTask& task, const PairFiles& files);
+  bool ReportPair(const PairTask& task, const PairFiles& files);
   Slot& SlotOf(uint64_t task) { return slots_[task - firstSlot_]; }
   void Take(TreeItem& item);
   void Note(Slot* slot, std::string text);
@@ -587,9 +619,7 @@ void TreeRunner::WriteSummary() {
   }
 }
 
-std::string TreeRunner::ComparePair(std::string_view bytes,
-                                    const std::vector<int>& fds, int outFd) {
-  const PairTask task = DecodeTask(bytes);
+void TreeRunner::StartPairEngine(int outFd) {
   // The engine as at the program's start, but for the text rings, which
   // the next pair takes over as they are: a pair's lines go at the start
   // of an empty ring, and a ring mapped and faulted in again for every
@@ -603,39 +633,39 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   tuning = start_.tuning;
   SetHeapCapacity(start_.heapCapacity);
   SetReportFd(outFd);
-  // Both files are opened before anything is written: one that cannot be
-  // is the parent's to report, in its turn.
-  PairResult result;
+}
+
+bool TreeRunner::OpenPairFiles(const PairTask& task,
+                               const std::vector<int>& fds, PairFiles* files,
+                               PairResult* result) {
   std::size_t given = 0;
-  uint32_t mode[2] = {task.mode[0], task.mode[1]};
-  bool empty[2] = {false, false};
   const int openFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
                         (run_.walk.follow ? 0 : O_NOFOLLOW);
-  int opened[2] = {-1, -1};
   for (int side = 0; side < 2; ++side) {
     if (!task.has[side]) {
       continue;
     }
+    int& opened = files->opened[side];
     if (task.given[side]) {
-      opened[side] = given < fds.size() ? fds[given++] : -1;
+      opened = given < fds.size() ? fds[given++] : -1;
     } else {
       // Never left waiting on a FIFO that took the file's place.
-      opened[side] = openat(tops_[side], task.path.c_str(), openFlags);
+      opened = openat(tops_[side], task.path.c_str(), openFlags);
       struct stat info;
-      if (opened[side] < 0 || fstat(opened[side], &info) != 0) {
-        result.outcome = PairOutcome::kOpenFailed;
-        result.error = errno;
+      if (opened < 0 || fstat(opened, &info) != 0) {
+        result->outcome = PairOutcome::kOpenFailed;
+        result->error = errno;
       } else if (!S_ISREG(info.st_mode)) {
-        result.outcome = PairOutcome::kNotAFile;
-        result.kind = KindOfMode(info.st_mode);
+        result->outcome = PairOutcome::kNotAFile;
+        result->kind = KindOfMode(info.st_mode);
       } else {
-        mode[side] = info.st_mode;
-        empty[side] = info.st_size == 0;
+        files->mode[side] = info.st_mode;
+        files->empty[side] = info.st_size == 0;
       }
     }
-    if (result.outcome != PairOutcome::kEqual || opened[side] < 0) {
-      result.side = side == 0 ? 'a' : 'b';
-      for (int fd : opened) {
+    if (result->outcome != PairOutcome::kEqual || opened < 0) {
+      result->side = side == 0 ? 'a' : 'b';
+      for (int fd : files->opened) {
         if (fd >= 0) {
           close(fd);
         }
@@ -643,89 +673,116 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
       for (std::size_t i = given; i < fds.size(); ++i) {
         close(fds[i]);
       }
-      return EncodeResult(result);
+      return false;
     }
+  }
+  return true;
+}
+
+TreeRunner::PairWriting TreeRunner::ChoosePairWriter(const PairTask& task,
+                                                     const PairFiles& files) {
+  const bool hasA = task.has[0];
+  const bool hasB = task.has[1];
+  const uint32_t* mode = files.mode;
+  PairWriting writing;
+  if (run_.form != TreeForm::kUnified) {
+    writing.heading = Heading(task.path);
+    if (run_.form == TreeForm::kBeside) {
+      writing.inner = run_.makeWriter(
+          InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
+                      hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
+    } else {
+      writing.inner = std::make_unique<TreeBlocks>(run_.settings);
+    }
+    return writing;
+  }
+  const std::string pathA = "a/" + task.path;
+  const std::string pathB = "b/" + task.path;
+  writing.heading = "diff --git " + QuotedPatchName(pathA) + " " +
+                    QuotedPatchName(pathB) + "\n";
+  if (!hasA) {
+    writing.heading +=
+        "new file mode " + std::string(PatchMode(mode[1])) + "\n";
+  } else if (!hasB) {
+    writing.heading +=
+        "deleted file mode " + std::string(PatchMode(mode[0])) + "\n";
+    if (files.empty[0]) {
+      // Without a hunk, patch takes the deletion of an empty file for
+      // an addition, unless the index line names the empty blob.
+      writing.heading += "index e69de29..0000000\n";
+    }
+  } else if (PatchMode(mode[0]) != PatchMode(mode[1])) {
+    writing.heading += "old mode " + std::string(PatchMode(mode[0])) +
+                       "\nnew mode " + std::string(PatchMode(mode[1])) + "\n";
+  }
+  writing.forced = PatchForced(task, files);
+  writing.inner =
+      run_.makeWriter(InputLabels{hasA ? pathA : std::string("/dev/null"),
+                                  hasB ? pathB : std::string("/dev/null")});
+  return writing;
+}
+
+bool TreeRunner::ReportPair(const PairTask& task, const PairFiles& files) {
+  const bool patch = run_.form == TreeForm::kUnified;
+  const bool hasA = task.has[0];
+  const bool hasB = task.has[1];
+  const bool onlyOneSide = !hasA || !hasB;
+  PairWriting writing = ChoosePairWriter(task, files);
+  TreePairWriter writer(writing.inner.get(), writing.heading, writing.forced,
+                        run_.form == TreeForm::kDesigned && !onlyOneSide,
+                        run_.reportEqual && !patch);
+  pairStop.begun = writer.Begun();
+  if (patch) {
+    const uint32_t* mode = files.mode;
+    writer.SetBinaryPatch(
+        hasA, hasB,
+        hasA && hasB && PatchMode(mode[0]) == PatchMode(mode[1])
+            ? std::string(PatchMode(mode[0]))
+            : std::string());
+  }
+  RunComparison(&writer, onlyOneSide);
+  writer.Finish();
+  FlushReport();
+  return !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
+}
+
+std::string TreeRunner::ComparePair(std::string_view bytes,
+                                    const std::vector<int>& fds, int outFd) {
+  const PairTask task = DecodeTask(bytes);
+  StartPairEngine(outFd);
+  // Both files are opened before anything is written: one that cannot be
+  // is the parent's to report, in its turn.
+  PairResult result;
+  PairFiles files;
+  files.mode[0] = task.mode[0];
+  files.mode[1] = task.mode[1];
+  if (!OpenPairFiles(task, fds, &files, &result)) {
+    return EncodeResult(result);
   }
   for (int side = 0; side < 2; ++side) {
     FileState* file = side == 0 ? &fileA : &fileB;
     if (task.has[side]) {
-      BindInputFd(&file->input, opened[side],
+      BindInputFd(&file->input, files.opened[side],
                   UnderTop(side == 0 ? run_.topA : run_.topB, task.path));
     } else {
       BindInput(&file->input, "/dev/null");
     }
   }
-  const bool patch = run_.form == TreeForm::kUnified;
-  const bool hasA = task.has[0];
-  const bool hasB = task.has[1];
-  const std::string pathA = "a/" + task.path;
-  const std::string pathB = "b/" + task.path;
-  std::unique_ptr<ReportWriter> inner;
-  std::string heading;
-  bool forced = false;
-  if (patch) {
-    heading = "diff --git " + QuotedPatchName(pathA) + " " +
-              QuotedPatchName(pathB) + "\n";
-    if (!hasA) {
-      heading += "new file mode " + std::string(PatchMode(mode[1])) + "\n";
-    } else if (!hasB) {
-      heading += "deleted file mode " + std::string(PatchMode(mode[0])) + "\n";
-      if (empty[0]) {
-        // Without a hunk, patch takes the deletion of an empty file for
-        // an addition, unless the index line names the empty blob.
-        heading += "index e69de29..0000000\n";
-      }
-    } else if (PatchMode(mode[0]) != PatchMode(mode[1])) {
-      heading += "old mode " + std::string(PatchMode(mode[0])) + "\nnew mode " +
-                 std::string(PatchMode(mode[1])) + "\n";
-    }
-    forced = !hasA || !hasB || PatchMode(mode[0]) != PatchMode(mode[1]);
-    inner =
-        run_.makeWriter(InputLabels{hasA ? pathA : std::string("/dev/null"),
-                                    hasB ? pathB : std::string("/dev/null")});
-  } else {
-    heading = Heading(task.path);
-    if (run_.form == TreeForm::kBeside) {
-      inner = run_.makeWriter(
-          InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
-                      hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
-    } else {
-      inner = std::make_unique<TreeBlocks>(run_.settings);
-    }
-  }
-  const bool onlyOneSide = !hasA || !hasB;
-  bool differs = false;
+  const bool onlyOneSide = !task.has[0] || !task.has[1];
   pairStop.heading = Heading(task.path);
   pairStop.begun = nullptr;
-  pairStop.apart = patch;
+  pairStop.apart = run_.form == TreeForm::kUnified;
   SetStopLineWriter(WritePairStop);
-  if (run_.quiet) {
-    differs = FilesDiffer();
-  } else {
-    TreePairWriter writer(inner.get(), heading, forced,
-                          run_.form == TreeForm::kDesigned && !onlyOneSide,
-                          run_.reportEqual && !patch);
-    pairStop.begun = writer.Begun();
-    if (patch) {
-      writer.SetBinaryPatch(
-          hasA, hasB,
-          hasA && hasB && PatchMode(mode[0]) == PatchMode(mode[1])
-              ? std::string(PatchMode(mode[0]))
-              : std::string());
-    }
-    RunComparison(&writer, onlyOneSide);
-    writer.Finish();
-    FlushReport();
-    differs = !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
-  }
+  const bool differs = run_.quiet ? FilesDiffer() : ReportPair(task, files);
   SetStopLineWriter(nullptr);
   pairStop.begun = nullptr;
-  differs = differs || forced || onlyOneSide;
-  const bool longLine = runState.longLineSeen;
+  const bool forced =
+      run_.form == TreeForm::kUnified && PatchForced(task, files);
+  result.outcome = differs || forced || onlyOneSide ? PairOutcome::kDiffer
+                                                    : PairOutcome::kEqual;
+  result.longLine = runState.longLineSeen;
   CloseInput(&fileA.input);
   CloseInput(&fileB.input);
-  result.outcome = differs ? PairOutcome::kDiffer : PairOutcome::kEqual;
-  result.longLine = longLine;
   return EncodeResult(result);
 }
 
