@@ -125,16 +125,6 @@ std::string TitleText(std::string_view text) {
   return out;
 }
 
-// The text the page shows of a line: all of it but its trailing blanks,
-// where those do not count ("stripTrailingBlanks").
-std::string_view ShownLine(const LineText& line, bool stripTrailingBlanks) {
-  std::string_view text = line.kept;
-  while (stripTrailingBlanks && !text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::string Plural(int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -382,10 +372,10 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
     ReportText("<tr>");
     WriteNumberCell(stretch.firstA + i);
     ReportText("<td>");
-    ReportPageText(ShownLine(pair->a, settings_.stripTrailingBlanks));
+    ReportPageText(ShownText(pair->a, settings_.stripTrailingBlanks));
     WriteNumberCell(stretch.firstB + i);
     ReportText("<td>");
-    ReportPageText(ShownLine(pair->b, settings_.stripTrailingBlanks));
+    ReportPageText(ShownText(pair->b, settings_.stripTrailingBlanks));
   };
   for (int64_t i = 0; i < head; ++i) {
     show(i);
@@ -398,6 +388,43 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   }
   ReportText("</table></details>\n");
 }
+
+namespace {
+
+// One row of "block" in the page's table: a pair with the characters
+// its lines differ in marked, or a line alone with its marker.
+void WriteBlockRow(const Block& block, const BlockRow& row,
+                   bool stripTrailingBlanks) {
+  const std::string_view textA =
+      row.a == nullptr ? std::string_view()
+                       : ShownText(TextOf(row.a), stripTrailingBlanks);
+  const std::string_view textB =
+      row.b == nullptr ? std::string_view()
+                       : ShownText(TextOf(row.b), stripTrailingBlanks);
+  if (row.b == nullptr) {
+    ReportText("<tr>");
+    WriteNumberCell(block.a.firstLine + row.indexA);
+    ReportText("<td class=o>");
+    ReportPageText(textA);
+    ReportText("<td>&lt;<td><td class=x>");
+  } else if (row.a == nullptr) {
+    ReportText("<tr><td><td class=x><td>&gt;");
+    WriteNumberCell(block.b.firstLine + row.indexB);
+    ReportText("<td class=o>");
+    ReportPageText(textB);
+  } else {
+    ReportText("<tr>");
+    WriteNumberCell(block.a.firstLine + row.indexA);
+    ReportText("<td>");
+    ReportText(MarkedPageText(textA, textB, true));
+    ReportText("<td>|");
+    WriteNumberCell(block.b.firstLine + row.indexB);
+    ReportText("<td>");
+    ReportText(MarkedPageText(textB, textA, false));
+  }
+}
+
+}  // namespace
 
 void HtmlPage::WriteBlock(const Block& block) {
   WriteStretch(*block.before, true);
@@ -418,56 +445,10 @@ void HtmlPage::WriteBlock(const Block& block) {
   ReportText("<h2 class=k id=" + id + "><a href=#" + id + ">#" +
              std::to_string(counts_.blocks) + "</a> " + heading +
              "</h2><table>");
-  std::vector<LineText> lines[2];
-  std::vector<std::string_view> shown[2];
-  const BlockSide* sides[2] = {&block.a, &block.b};
-  for (int s = 0; s < 2; ++s) {
-    const LineNode* node = sides[s]->head;
-    for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
-      lines[s].push_back(TextOf(node));
-    }
-    for (const LineText& line : lines[s]) {
-      shown[s].push_back(ShownLine(line, settings_.stripTrailingBlanks));
-    }
+  BlockRows rows(block, settings_.stripTrailingBlanks);
+  for (BlockRow row; rows.Next(&row);) {
+    WriteBlockRow(block, row, settings_.stripTrailingBlanks);
   }
-  auto pair = [&](int64_t a, int64_t b) {
-    const std::string_view textA = shown[0][static_cast<std::size_t>(a)];
-    const std::string_view textB = shown[1][static_cast<std::size_t>(b)];
-    ReportText("<tr>");
-    WriteNumberCell(block.a.firstLine + a);
-    ReportText("<td>");
-    ReportText(MarkedPageText(textA, textB, true));
-    ReportText("<td>|");
-    WriteNumberCell(block.b.firstLine + b);
-    ReportText("<td>");
-    ReportText(MarkedPageText(textB, textA, false));
-  };
-  // The lines of either side before "toA" and "toB" that stand alone, file
-  // a's first.
-  int64_t nextA = 0;
-  int64_t nextB = 0;
-  auto alone = [&](int64_t toA, int64_t toB) {
-    for (; nextA < toA; ++nextA) {
-      ReportText("<tr>");
-      WriteNumberCell(block.a.firstLine + nextA);
-      ReportText("<td class=o>");
-      ReportPageText(shown[0][static_cast<std::size_t>(nextA)]);
-      ReportText("<td>&lt;<td><td class=x>");
-    }
-    for (; nextB < toB; ++nextB) {
-      ReportText("<tr><td><td class=x><td>&gt;");
-      WriteNumberCell(block.b.firstLine + nextB);
-      ReportText("<td class=o>");
-      ReportPageText(shown[1][static_cast<std::size_t>(nextB)]);
-    }
-  };
-  for (const PairedLines& paired : PairBlockLines(shown[0], shown[1])) {
-    alone(paired.a, paired.b);
-    pair(paired.a, paired.b);
-    nextA = paired.a + 1;
-    nextB = paired.b + 1;
-  }
-  alone(block.a.lineCount, block.b.lineCount);
   ReportText("</table>\n");
 }
 

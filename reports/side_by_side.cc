@@ -21,18 +21,6 @@ constexpr int kNumberWidth = 5;
 // Rows are written out once this many bytes are built.
 constexpr std::size_t kRowsWrittenAt = 1 << 16;
 
-// The text a half shows of a line: all of it but its trailing blanks,
-// where those do not count ("stripTrailingBlanks").
-std::string_view ShownText(const LineText& line, bool stripTrailingBlanks) {
-  std::string_view text = line.kept;
-  if (stripTrailingBlanks) {
-    while (!text.empty() && text.back() == ' ') {
-      text.remove_suffix(1);
-    }
-  }
-  return text;
-}
-
 // One piece of a line as a half shows it: a character with the
 // zero-width characters after it, or a tab, or zero-width characters with
 // nothing after them. Zero-width characters that no character stands
@@ -530,62 +518,21 @@ void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
 void SideBySide::WriteBlock(const Block& block) {
   WriteStretch(*block.before, true);
   blockSeen_ = true;
-  const int64_t countA = block.a.lineCount;
-  const int64_t countB = block.b.lineCount;
-  std::vector<PairedLines> pairs;
-  if (BlockIsAligned(countA, countB)) {
-    std::vector<std::string_view> texts[2];
-    const BlockSide* sides[2] = {&block.a, &block.b};
-    for (int s = 0; s < 2; ++s) {
-      const LineNode* node = sides[s]->head;
-      for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
-        texts[s].push_back(
-            ShownText(TextOf(node), settings_.stripTrailingBlanks));
-      }
-    }
-    pairs = PairBlockLines(texts[0], texts[1]);
-  }
-  // The lines walked in order of both files: the pairs, and the lines
-  // before and after them that stand alone.
-  const LineNode* nodeA = block.a.head;
-  const LineNode* nodeB = block.b.head;
-  int64_t nextA = 0;
-  int64_t nextB = 0;
-  auto write = [&](bool takeA, bool takeB) {
+  BlockRows rows(block, settings_.stripTrailingBlanks);
+  for (BlockRow row; rows.Next(&row);) {
     LineText a;
     LineText b;
-    if (takeA) {
-      a = TextOf(nodeA);
-      nodeA = nodeA->next;
+    if (row.a != nullptr) {
+      a = TextOf(row.a);
     }
-    if (takeB) {
-      b = TextOf(nodeB);
-      nodeB = nodeB->next;
+    if (row.b != nullptr) {
+      b = TextOf(row.b);
     }
-    WriteRows(takeA ? &a : nullptr, block.a.firstLine + nextA,
-              takeB ? &b : nullptr, block.b.firstLine + nextB,
-              takeA && takeB ? '|' : (takeA ? '<' : '>'));
-    nextA += takeA;
-    nextB += takeB;
-  };
-  auto alone = [&](int64_t toA, int64_t toB) {
-    while (nextA < toA) {
-      write(true, false);
-    }
-    while (nextB < toB) {
-      write(false, true);
-    }
-  };
-  if (pairs.empty()) {
-    while (nextA < countA && nextB < countB) {
-      write(true, true);
-    }
+    const char marker = row.a == nullptr ? '>' : row.b == nullptr ? '<' : '|';
+    WriteRows(row.a != nullptr ? &a : nullptr, block.a.firstLine + row.indexA,
+              row.b != nullptr ? &b : nullptr, block.b.firstLine + row.indexB,
+              marker);
   }
-  for (const PairedLines& pair : pairs) {
-    alone(pair.a, pair.b);
-    write(true, true);
-  }
-  alone(countA, countB);
   ReportText(row_);
   row_.clear();
 }
