@@ -281,8 +281,19 @@ class TreeRunner : public PoolEvents {
                      PairFiles* files, PairResult* result);
   PairWriting ChoosePairWriter(const PairTask& task, const PairFiles& files);
   bool ReportPair(const PairTask& task, const PairFiles& files);
+  // The steps of Run: both tops opened, whether messages are copied to
+  // standard error, and the walk fed to the workers (DriveWalk, which
+  // returns the item it had read and not yet taken when the run stopped).
+  void OpenTops(int tops[2]);
+  void ChooseErrorCopy();
+  void CompareOnWorkers(const int tops[2]);
+  std::optional<TreeItem> DriveWalk(WorkerPool* pool, TreeWalk* walk);
   Slot& SlotOf(uint64_t task) { return slots_[task - firstSlot_]; }
   void Take(TreeItem& item);
+  // The parts of Take: a pair given to a free worker, and two links'
+  // targets noted.
+  void GivePair(const TreeItem& item);
+  void NoteLinks(Slot* slot, const TreeItem& item);
   void Note(Slot* slot, std::string text);
   void Emit(std::string_view bytes, bool noted);
   void WriteReady();
@@ -359,35 +370,56 @@ void TreeRunner::NoteNotCompared(Slot* slot, const std::string& path,
   }
 }
 
+void TreeRunner::GivePair(const TreeItem& item) {
+  PairTask task;
+  task.path = item.path;
+  std::vector<int> fds;
+  for (int side = 0; side < 2; ++side) {
+    const EntryKind kind = side == 0 ? item.kindA : item.kindB;
+    const int fd = side == 0 ? item.fdA : item.fdB;
+    task.has[side] = kind != EntryKind::kMissing;
+    task.given[side] = fd >= 0;
+    task.mode[side] = side == 0 ? item.modeA : item.modeB;
+    if (fd >= 0) {
+      fds.push_back(fd);
+    }
+  }
+  const uint64_t id = firstSlot_ + slots_.size();
+  Slot slot;
+  slot.pair = true;
+  slot.path = item.path;
+  slots_.push_back(std::move(slot));
+  pool_->Give(pool_->Free(), id, EncodeTask(task), fds);
+  for (int fd : fds) {
+    close(fd);
+  }
+}
+
+void TreeRunner::NoteLinks(Slot* slot, const TreeItem& item) {
+  slot->outcome = item.equal ? Slot::Outcome::kEqual : Slot::Outcome::kDiffer;
+  if (!run_.quiet && (!item.equal || run_.reportEqual)) {
+    std::string text = Heading(item.path);
+    if (item.equal) {
+      text += " No Differences.\n";
+    } else {
+      text += " Symbolic link targets differ:\n   a  " +
+              ShownName(item.targetA) + "\n   b  " + ShownName(item.targetB) +
+              "\n";
+    }
+    Note(slot, std::move(text));
+  }
+}
+
 void TreeRunner::Take(TreeItem& item) {
+  if (item.type == TreeItem::Type::kPair) {
+    GivePair(item);
+    return;
+  }
   Slot slot;
   slot.done = true;
   switch (item.type) {
-    case TreeItem::Type::kPair: {
-      PairTask task;
-      task.path = item.path;
-      std::vector<int> fds;
-      for (int side = 0; side < 2; ++side) {
-        const EntryKind kind = side == 0 ? item.kindA : item.kindB;
-        const int fd = side == 0 ? item.fdA : item.fdB;
-        task.has[side] = kind != EntryKind::kMissing;
-        task.given[side] = fd >= 0;
-        task.mode[side] = side == 0 ? item.modeA : item.modeB;
-        if (fd >= 0) {
-          fds.push_back(fd);
-        }
-      }
-      const uint64_t id = firstSlot_ + slots_.size();
-      slot.done = false;
-      slot.pair = true;
-      slot.path = item.path;
-      slots_.push_back(std::move(slot));
-      pool_->Give(pool_->Free(), id, EncodeTask(task), fds);
-      for (int fd : fds) {
-        close(fd);
-      }
-      return;
-    }
+    case TreeItem::Type::kPair:
+      break;
     case TreeItem::Type::kOnlyIn:
       slot.outcome =
           item.side == 'a' ? Slot::Outcome::kOnlyA : Slot::Outcome::kOnlyB;
@@ -410,19 +442,7 @@ void TreeRunner::Take(TreeItem& item) {
       slot.trouble = false;
       break;
     case TreeItem::Type::kLinks:
-      slot.outcome =
-          item.equal ? Slot::Outcome::kEqual : Slot::Outcome::kDiffer;
-      if (!run_.quiet && (!item.equal || run_.reportEqual)) {
-        std::string text = Heading(item.path);
-        if (item.equal) {
-          text += " No Differences.\n";
-        } else {
-          text += " Symbolic link targets differ:\n   a  " +
-                  ShownName(item.targetA) + "\n   b  " +
-                  ShownName(item.targetB) + "\n";
-        }
-        Note(&slot, std::move(text));
-      }
+      NoteLinks(&slot, item);
       break;
     case TreeItem::Type::kError:
       NoteError(&slot, item.side, item.path, item.error);
@@ -786,8 +806,7 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   return EncodeResult(result);
 }
 
-int TreeRunner::Run() {
-  int tops[2];
+void TreeRunner::OpenTops(int tops[2]) {
   for (int side = 0; side < 2; ++side) {
     const std::string& top = side == 0 ? run_.topA : run_.topB;
     tops[side] = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -795,6 +814,9 @@ int TreeRunner::Run() {
       IoErrorStop(errno, top);
     }
   }
+}
+
+void TreeRunner::ChooseErrorCopy() {
   copyErrors_ = !run_.quiet && run_.form != TreeForm::kUnified &&
                 isatty(STDOUT_FILENO) == 0;
   if (copyErrors_) {
@@ -805,69 +827,85 @@ int TreeRunner::Run() {
           fstat(STDERR_FILENO, &error) == 0 && output.st_dev == error.st_dev &&
           output.st_ino == error.st_ino);
   }
+}
+
+void TreeRunner::CompareOnWorkers(const int tops[2]) {
+  WorkerPool pool(
+      WorkerCount(run_.jobs),
+      [this](std::string_view task, const std::vector<int>& fds, int outFd) {
+        // The worker's messages go into its output, which is
+        // written in its turn; a patch's go to standard error
+        // alone.
+        SetDiagnosticCopy(false);
+        // Each pair takes its read buffers and records afresh:
+        // from the worker's heap, kept from one pair to the
+        // next, they are not mapped and faulted in again for
+        // every pair.
+        mallopt(M_MMAP_THRESHOLD, kWorkerHeapBlock);
+        mallopt(M_TRIM_THRESHOLD, kWorkerHeapKept);
+        return ComparePair(task, fds, outFd);
+      });
+  pool_ = &pool;
+  TreeWalk walk(tops[0], tops[1], run_.walk);
+  std::optional<TreeItem> held = DriveWalk(&pool, &walk);
+  if (stopped_) {
+    pool.Kill();
+  }
+  if (held) {
+    for (int fd : {held->fdA, held->fdB}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  pool_ = nullptr;
+}
+
+std::optional<TreeItem> TreeRunner::DriveWalk(WorkerPool* pool,
+                                              TreeWalk* walk) {
+  std::optional<TreeItem> held;
+  bool walked = false;
+  while (!stopped_) {
+    while (!walked && slots_.size() < kMostSlots && waiting_ < kWaitingCap) {
+      if (!held) {
+        TreeItem item;
+        if (!walk->Next(&item)) {
+          walked = true;
+          break;
+        }
+        held = std::move(item);
+      }
+      if (held->type == TreeItem::Type::kPair && pool->Free() < 0) {
+        break;
+      }
+      Take(*held);
+      held.reset();
+    }
+    WriteReady();
+    if (stopped_ || (walked && slots_.empty())) {
+      break;
+    }
+    if (!pool->Busy()) {
+      continue;
+    }
+    pool->Wait(this, [this](uint64_t task) {
+      // The first pair's output is always taken; the others' while the
+      // waiting reports are under their cap.
+      return task == firstSlot_ || waiting_ < kWaitingCap;
+    });
+  }
+  return held;
+}
+
+int TreeRunner::Run() {
+  int tops[2];
+  OpenTops(tops);
+  ChooseErrorCopy();
   WriteHeader();
   FlushReport();
   tops_[0] = dup(tops[0]);
   tops_[1] = dup(tops[1]);
-  const int workers = WorkerCount(run_.jobs);
-  {
-    WorkerPool pool(workers, [this](std::string_view task,
-                                    const std::vector<int>& fds, int outFd) {
-      // The worker's messages go into its output, which is written in
-      // its turn; a patch's go to standard error alone.
-      SetDiagnosticCopy(false);
-      // Each pair takes its read buffers and records afresh: from the
-      // worker's heap, kept from one pair to the next, they are not
-      // mapped and faulted in again for every pair.
-      mallopt(M_MMAP_THRESHOLD, kWorkerHeapBlock);
-      mallopt(M_TRIM_THRESHOLD, kWorkerHeapKept);
-      return ComparePair(task, fds, outFd);
-    });
-    pool_ = &pool;
-    TreeWalk walk(tops[0], tops[1], run_.walk);
-    std::optional<TreeItem> held;
-    bool walked = false;
-    while (!stopped_) {
-      while (!walked && slots_.size() < kMostSlots && waiting_ < kWaitingCap) {
-        if (!held) {
-          TreeItem item;
-          if (!walk.Next(&item)) {
-            walked = true;
-            break;
-          }
-          held = std::move(item);
-        }
-        if (held->type == TreeItem::Type::kPair && pool.Free() < 0) {
-          break;
-        }
-        Take(*held);
-        held.reset();
-      }
-      WriteReady();
-      if (stopped_ || (walked && slots_.empty())) {
-        break;
-      }
-      if (!pool.Busy()) {
-        continue;
-      }
-      pool.Wait(this, [this](uint64_t task) {
-        // The first pair's output is always taken; the others' while the
-        // waiting reports are under their cap.
-        return task == firstSlot_ || waiting_ < kWaitingCap;
-      });
-    }
-    if (stopped_) {
-      pool.Kill();
-    }
-    if (held) {
-      for (int fd : {held->fdA, held->fdB}) {
-        if (fd >= 0) {
-          close(fd);
-        }
-      }
-    }
-    pool_ = nullptr;
-  }
+  CompareOnWorkers(tops);
   close(tops_[0]);
   close(tops_[1]);
   WriteSummary();
