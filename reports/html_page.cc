@@ -260,13 +260,11 @@ std::string PagePolicy() {
 
 HtmlPage::HtmlPage(ReportSettings settings) : settings_(std::move(settings)) {}
 
-void HtmlPage::StartReport(const ReportInputs& inputs) {
-  emptyA_ = inputs.emptyA;
-  emptyB_ = inputs.emptyB;
-  const InputName a = PatchName(*inputs.a, settings_.labels.a);
-  const InputName b = PatchName(*inputs.b, settings_.labels.b);
-  const std::string nameA = PageText(a.shown, false);
-  const std::string nameB = PageText(b.shown, false);
+namespace {
+
+// The page from its start to the header's list of facts: the policy, the
+// title naming both inputs, the style and the heading.
+std::string PageHead(const InputName& a, const InputName& b) {
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
@@ -282,6 +280,16 @@ void HtmlPage::StartReport(const ReportInputs& inputs) {
   head += "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
   head += kVersion;
   head += "</span></h1>\n<dl>\n";
+  return head;
+}
+
+// The header's facts: both inputs with their stamps, the criterion, the
+// rules, the run's time and where the summary is.
+std::string HeaderFacts(const ReportSettings& settings, const InputName& a,
+                        const InputName& b) {
+  const std::string nameA = PageText(a.shown, false);
+  const std::string nameB = PageText(b.shown, false);
+  std::string head;
   auto item = [&head](std::string_view term, std::string_view html) {
     head += "<dt>";
     head += term;
@@ -299,23 +307,34 @@ void HtmlPage::StartReport(const ReportInputs& inputs) {
   item("Filea", file(nameA, a));
   item("Fileb", file(nameB, b));
   item("Match criterion",
-       settings_.matchCriterion > 0
-           ? Plural(settings_.matchCriterion, "line", "lines")
+       settings.matchCriterion > 0
+           ? Plural(settings.matchCriterion, "line", "lines")
            : std::string("none: only the end of both files ends a "
                          "difference"));
-  std::string rules = settings_.comparedWidth == 0
+  std::string rules = settings.comparedWidth == 0
                           ? std::string("whole lines compared")
                           : "lines compared over their first " +
-                                std::to_string(settings_.comparedWidth) +
+                                std::to_string(settings.comparedWidth) +
                                 " characters";
-  rules += settings_.stripTrailingBlanks ? "; trailing blanks removed"
-                                         : "; trailing blanks count";
+  rules += settings.stripTrailingBlanks ? "; trailing blanks removed"
+                                        : "; trailing blanks count";
   rules += "; case counts; shown as UTF-8, tabs at every 8th column";
   item("Rules", rules);
-  item("At", PageText(settings_.runStampText, false));
+  item("At", PageText(settings.runStampText, false));
   item("Summary",
        "<span id=\"sum\"><a href=\"#summary\">at the end of the "
        "page</a></span>");
+  return head;
+}
+
+}  // namespace
+
+void HtmlPage::StartReport(const ReportInputs& inputs) {
+  emptyA_ = inputs.emptyA;
+  emptyB_ = inputs.emptyB;
+  const InputName a = PatchName(*inputs.a, settings_.labels.a);
+  const InputName b = PatchName(*inputs.b, settings_.labels.b);
+  std::string head = PageHead(a, b) + HeaderFacts(settings_, a, b);
   head +=
       "</dl>\n<nav aria-label=\"View\">\n<fieldset><legend>View</legend>\n"
       "<input type=\"radio\" name=\"view\" id=\"vs\" checked><label "
