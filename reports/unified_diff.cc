@@ -32,6 +32,39 @@ void AppendColoured(std::string* out, std::string_view colour,
   *out += '\n';
 }
 
+// The bytes of the line "own" marked against its partner "other" (null:
+// it has none): where the compared forms differ when a rule changes what
+// is compared (what the rules leave out is not marked), else the bytes
+// between what the two share at their ends, in whole characters; nothing
+// (an empty span) for a line without a partner or one that shares nothing
+// with it, since marking all of it would say nothing more.
+ComparedSpan MarkAgainst(std::string_view own, const std::string_view* other,
+                         CharacterSet set) {
+  if (other == nullptr) {
+    return ComparedSpan{};
+  }
+  if (FormsDiffer()) {
+    return DifferingSpan(own, *other, set);
+  }
+  const SharedEnds ends = SharedEndsOf(own, *other);
+  if (ends.prefix + ends.suffix == 0) {
+    return ComparedSpan{};
+  }
+  auto continuation = [&](std::size_t at) {
+    return set == CharacterSet::MultiByte && at < own.size() &&
+           (static_cast<unsigned char>(own[at]) & 0xC0) == 0x80;
+  };
+  std::size_t from = ends.prefix;
+  std::size_t to = own.size() - ends.suffix;
+  while (from > 0 && continuation(from)) {
+    --from;
+  }
+  while (continuation(to)) {
+    ++to;
+  }
+  return ComparedSpan{from, to};
+}
+
 }  // namespace
 
 std::string HunkRange(int64_t start, int64_t count) {
@@ -212,40 +245,13 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
     partners[0][pair.a] = pair.b;
     partners[1][pair.b] = pair.a;
   }
-  const bool multiByte = settings_.characterSet == CharacterSet::MultiByte;
-  auto continuation = [&](std::string_view text, std::size_t at) {
-    return multiByte && at < text.size() &&
-           (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-  };
   for (int s = 0; s < 2; ++s) {
     for (std::size_t i = 0; i < lines[s].size(); ++i) {
       const int64_t partner = partners[s][i];
-      std::string_view own = texts[s][i];
-      if (partner >= 0 && FormsDiffer()) {
-        // What the rules leave out of the comparison is not marked.
-        const ComparedSpan span =
-            DifferingSpan(own, texts[1 - s][partner], settings_.characterSet);
-        AddLine(s == 0 ? '-' : '+', lines[s][i], span.from, span.to);
-        continue;
-      }
-      SharedEnds ends;
-      if (partner >= 0) {
-        ends = SharedEndsOf(own, texts[1 - s][partner]);
-      }
-      if (ends.prefix + ends.suffix == 0) {
-        // Nothing in common: marking all of it would say nothing more.
-        AddLine(s == 0 ? '-' : '+', lines[s][i]);
-        continue;
-      }
-      std::size_t from = ends.prefix;
-      std::size_t to = own.size() - ends.suffix;
-      while (from > 0 && continuation(own, from)) {
-        --from;
-      }
-      while (continuation(own, to)) {
-        ++to;
-      }
-      AddLine(s == 0 ? '-' : '+', lines[s][i], from, to);
+      const ComparedSpan span = MarkAgainst(
+          texts[s][i], partner < 0 ? nullptr : &texts[1 - s][partner],
+          settings_.characterSet);
+      AddLine(s == 0 ? '-' : '+', lines[s][i], span.from, span.to);
     }
   }
 }
