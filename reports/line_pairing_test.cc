@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace duotext {
@@ -119,8 +120,8 @@ TEST(PairBlockLinesTest, LargeBlocksAlignedAndPastTheBoundByPosition) {
 // The records of "lines", chained, as one side of a block holds them.
 class SideRecords {
  public:
-  SideRecords(const std::vector<std::string>& lines, char letter)
-      : texts_(lines) {
+  SideRecords(std::vector<std::string> lines, char letter)
+      : texts_(std::move(lines)) {
     nodes_.resize(texts_.size());
     for (std::size_t i = 0; i < texts_.size(); ++i) {
       const auto size = static_cast<uint32_t>(texts_[i].size());
