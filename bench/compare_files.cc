@@ -19,6 +19,7 @@
 #include "differencing/run_state.h"
 #include "differencing/search_index.h"
 #include "platform/record_heap.h"
+#include "reports/report_settings.h"
 #include "testing/designed_blocks.h"
 
 int main(int argc, char** argv) {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   BindInput(&fileB.input, argv[2]);
   SetInputBufferSize(&fileA.input, bufferBytes);
   SetInputBufferSize(&fileB.input, bufferBytes);
-  DesignedBlocks report(true);
+  DesignedBlocks report(true, ReportSettingsFrom(runState));
   RunComparison(&report);
   SearchFigures figures = GetSearchFigures();
   std::fprintf(stderr,

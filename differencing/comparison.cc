@@ -32,13 +32,16 @@ void ResetEngine() {
 void RunComparison(ReportWriter* writer, bool listAgainstEmpty) {
   OpenBothFiles();
   SetReportWriter(writer);
-  writer->StartReport();
+  writer->StartReport(ReportInputs{&fileA.input, &fileB.input, fileA.endOfInput,
+                                   fileB.endOfInput});
   const bool designed =
       runState.keptText == KeptText::Compared && !listAgainstEmpty;
   if (designed ? !runState.endReached
                : !(fileA.endOfInput && fileB.endOfInput)) {
     CompareOpenFiles();
-    writer->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch());
+    writer->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch(),
+                      RunOutcome{runState.noDifferences, runState.longLineSeen,
+                                 runState.heapAtStart});
   }
   FlushReport();
 }

@@ -7,8 +7,8 @@ class ReportWriter;
 
 // The run of a comparison, in the one order the program, the tests and
 // the benchmark share. Before either call: runState's switches set (by
-// the driver from the command line, by the writer's SetRunSwitches for
-// its form), fileA.input and fileB.input bound to their files.
+// the driver from the command line and for the form of its report),
+// fileA.input and fileB.input bound to their files.
 
 // Opens both files (OpenBothFiles), installs "writer", and has it write
 // the whole report: StartReport, one block per difference as the

@@ -14,8 +14,8 @@ namespace duotext {
 // interface: it hands each block of differing lines, with the equal lines
 // before it, to the one writer installed by SetReportWriter, so that a new
 // format is one new writer and no change to the search. The writers live
-// in reports/, one file each; the program's driver picks one and calls
-// StartReport and EndReport around the comparison.
+// in reports/, one file each; the program's driver picks one and hands it
+// to the comparison (RunComparison).
 
 // One line as a writer sees it.
 struct LineText {
@@ -79,14 +79,36 @@ struct Block {
   const EqualStretch* before;
 };
 
-// A format of report. The driver calls StartReport once the files are
-// open, then the comparison calls WriteBlock for each difference (or
-// WriteBinaryDifference for files compared as bytes), then the driver
-// calls EndReport with the equal lines after the last block.
+// The two inputs as the comparison hands them to a writer when the report
+// starts: both open, each with its name as typed and the descriptor its
+// stamp is read from, and whether it holds no line. They stay open until
+// the report has ended.
+struct ReportInputs {
+  const TextInput* a = nullptr;
+  const TextInput* b = nullptr;
+  bool emptyA = false;
+  bool emptyB = false;
+};
+
+// What the comparison found, as it tells a writer at the report's end.
+struct RunOutcome {
+  bool noDifferences = true;
+  // A line of the compared width or more was read from either file.
+  bool longLineSeen = false;
+  // The record heap's largest free block when start-up ended.
+  int32_t heapAtStart = 0;
+};
+
+// A format of report. The comparison calls StartReport once the files are
+// open, then WriteBlock for each difference (or WriteBinaryDifference for
+// files compared as bytes), then EndReport with the equal lines after the
+// last block. A writer learns the switches that concern it when it is
+// made, its inputs at StartReport and the outcome at EndReport, and reads
+// nothing of the engine's state besides.
 class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
-  virtual void StartReport() = 0;
+  virtual void StartReport(const ReportInputs& inputs) = 0;
   // The files compared as bytes first differ at byte "at" (from 1).
   virtual void WriteBinaryDifference(uint64_t at) = 0;
   // The lines of "block" are the buffers' own: they are released once
@@ -94,7 +116,8 @@ class ReportWriter {
   virtual void WriteBlock(const Block& block) = 0;
   // "after" holds the equal lines after the last block (all of the lines
   // when there was none); both files were compared as lines.
-  virtual void EndReport(const EqualStretch& after) = 0;
+  virtual void EndReport(const EqualStretch& after,
+                         const RunOutcome& outcome) = 0;
 };
 
 // Makes "writer" the one the comparison hands its blocks to (null: none).

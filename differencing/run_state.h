@@ -84,6 +84,19 @@ struct RunState {
 // The run state of this thread's comparison: each thread runs its own.
 extern constinit thread_local RunState runState;
 
+// Sets the switches of "state" by which the comparison reads and keeps
+// lines for a patch with "contextLines" lines of context: lines end at a
+// line feed and are kept with their bytes and line ends; with trailing
+// blanks kept and whole lines (the switches "state" holds already) lines
+// are compared byte for byte, line ends and every byte of the file
+// included, so that the patch gives file b exactly.
+void KeepLinesForPatch(RunState* state, int contextLines);
+
+// Sets the switches of "state" by which the comparison keeps lines whole,
+// without their line ends, with "contextLines" equal lines at each end of
+// a stretch between blocks: for a view of both files side by side.
+void KeepWholeLines(RunState* state, int contextLines);
+
 // When a search turns from its chains of equal windows to its exact index
 // (see ScanIndexedPositions): once the chains have cost too much (the
 // default), or at the first chain entry walked in vain, or at the first

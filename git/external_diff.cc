@@ -174,6 +174,33 @@ std::vector<std::string> ProgramWords(const ExternalDiffCall& call, bool colour,
   return words;
 }
 
+namespace {
+
+// Writes git's lines for the path of "call" ("colour": bold), held back
+// until the report begins where only a patch with a hunk has them.
+void WriteGitHeader(const ExternalDiffCall& call, bool colour, bool unified) {
+  GitHeader header = MakeGitHeader(call);
+  for (const std::string& line : header.lines) {
+    if (colour) {
+      ReportText(kBold);
+      ReportText(line);
+      ReportText(kReset);
+    } else {
+      ReportText(line);
+    }
+    ReportLineEnd();
+  }
+  if (header.onlyWithReport && unified) {
+    HoldReportHeader();
+  } else {
+    // Out before anything can stop the program: a refused option still
+    // shows the path it was refused for.
+    FlushReport();
+  }
+}
+
+}  // namespace
+
 int RunExternalDiff(const std::vector<std::string>& arguments) {
   InitCountrySettings();
   if (arguments.size() == 1) {
@@ -195,24 +222,7 @@ int RunExternalDiff(const std::vector<std::string>& arguments) {
   const WrapperOptions read = ReadWrapperOptions(options);
   if (!read.quiet) {
     // Quiet, the program writes nothing, and neither does this.
-    GitHeader header = MakeGitHeader(call);
-    for (const std::string& line : header.lines) {
-      if (colour) {
-        ReportText(kBold);
-        ReportText(line);
-        ReportText(kReset);
-      } else {
-        ReportText(line);
-      }
-      ReportLineEnd();
-    }
-    if (header.onlyWithReport && read.unified) {
-      HoldReportHeader();
-    } else {
-      // Out before anything can stop the program: a refused option still
-      // shows the path it was refused for.
-      FlushReport();
-    }
+    WriteGitHeader(call, colour, read.unified);
   }
   setenv("DUOTEXT_LABEL_A", LabelA(call).c_str(), 1);
   setenv("DUOTEXT_LABEL_B", LabelB(call).c_str(), 1);

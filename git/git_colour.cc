@@ -471,6 +471,89 @@ bool AskGitForColour(bool tty) {
   return out == "true\n";
 }
 
+namespace {
+
+// Reads the system's configuration file into "settings", unless
+// GIT_CONFIG_NOSYSTEM says not to. False where git's reading cannot be
+// followed: a value of it git would refuse, a file of git's own prefix,
+// or a file that cannot be read.
+bool ReadSystemConfig(ColourSettings* settings) {
+  const char* noSystem = getenv("GIT_CONFIG_NOSYSTEM");
+  std::optional<bool> skipSystem =
+      noSystem == nullptr ? false : GitBool(noSystem);
+  if (!skipSystem) {
+    return false;
+  }
+  if (*skipSystem) {
+    return true;
+  }
+  std::string system;
+  if (const char* named = getenv("GIT_CONFIG_SYSTEM")) {
+    system = named;
+  } else {
+    // git built for /usr reads /etc/gitconfig; one built elsewhere
+    // reads the file of its own prefix, which only git can say.
+    const char* exec = getenv("GIT_EXEC_PATH");
+    std::string_view folder = exec == nullptr ? "" : exec;
+    if (folder != "/usr/lib/git-core" && folder != "/usr/libexec/git-core") {
+      return false;
+    }
+    system = "/etc/gitconfig";
+  }
+  return ReadConfigFile(system, settings);
+}
+
+// Reads the user's configuration files into "settings": the one
+// GIT_CONFIG_GLOBAL names, else the XDG one and ~/.gitconfig. False where
+// one cannot be read.
+bool ReadUserConfig(ColourSettings* settings) {
+  if (const char* global = getenv("GIT_CONFIG_GLOBAL")) {
+    return ReadConfigFile(global, settings);
+  }
+  const char* home = Variable("HOME");
+  const char* xdg = Variable("XDG_CONFIG_HOME");
+  if (xdg != nullptr || home != nullptr) {
+    std::string file = xdg != nullptr
+                           ? std::string(xdg) + "/git/config"
+                           : std::string(home) + "/.config/git/config";
+    if (!ReadConfigFile(file, settings)) {
+      return false;
+    }
+  }
+  return home == nullptr ||
+         ReadConfigFile(std::string(home) + "/.gitconfig", settings);
+}
+
+// Takes the settings git's command line gave ("git -c"), in either of the
+// two ways git passes them on, into "settings". False where they cannot
+// be read as git reads them.
+bool ReadCommandConfig(ColourSettings* settings) {
+  const char* count = getenv("GIT_CONFIG_COUNT");
+  const char* parameters = getenv("GIT_CONFIG_PARAMETERS");
+  if (count != nullptr && parameters != nullptr) {
+    return false;
+  }
+  if (count != nullptr) {
+    char* end;
+    long n = strtol(count, &end, 10);
+    if (*end != '\0' || n < 0 || n > 1000) {
+      return false;
+    }
+    for (long i = 0; i < n; ++i) {
+      const char* key = getenv(("GIT_CONFIG_KEY_" + std::to_string(i)).c_str());
+      const char* value =
+          getenv(("GIT_CONFIG_VALUE_" + std::to_string(i)).c_str());
+      if (key == nullptr || value == nullptr ||
+          !TakeParameter(key, std::string(value), settings)) {
+        return false;
+      }
+    }
+  }
+  return parameters == nullptr || ReadConfigParameters(parameters, settings);
+}
+
+}  // namespace
+
 std::optional<bool> ReadGitColour(bool tty) {
   if (getenv("GIT_CONFIG") != nullptr || getenv("GIT_COMMON_DIR") != nullptr ||
       getenv("GIT_WORK_TREE") != nullptr ||
@@ -479,79 +562,14 @@ std::optional<bool> ReadGitColour(bool tty) {
     return std::nullopt;
   }
   ColourSettings settings;
-  const char* noSystem = getenv("GIT_CONFIG_NOSYSTEM");
-  std::optional<bool> skipSystem =
-      noSystem == nullptr ? false : GitBool(noSystem);
-  if (!skipSystem) {
+  if (!ReadSystemConfig(&settings) || !ReadUserConfig(&settings)) {
     return std::nullopt;
-  }
-  if (!*skipSystem) {
-    std::string system;
-    if (const char* named = getenv("GIT_CONFIG_SYSTEM")) {
-      system = named;
-    } else {
-      // git built for /usr reads /etc/gitconfig; one built elsewhere
-      // reads the file of its own prefix, which only git can say.
-      const char* exec = getenv("GIT_EXEC_PATH");
-      std::string_view folder = exec == nullptr ? "" : exec;
-      if (folder != "/usr/lib/git-core" && folder != "/usr/libexec/git-core") {
-        return std::nullopt;
-      }
-      system = "/etc/gitconfig";
-    }
-    if (!ReadConfigFile(system, &settings)) {
-      return std::nullopt;
-    }
-  }
-  if (const char* global = getenv("GIT_CONFIG_GLOBAL")) {
-    if (!ReadConfigFile(global, &settings)) {
-      return std::nullopt;
-    }
-  } else {
-    const char* home = Variable("HOME");
-    const char* xdg = Variable("XDG_CONFIG_HOME");
-    if (xdg != nullptr || home != nullptr) {
-      std::string file = xdg != nullptr
-                             ? std::string(xdg) + "/git/config"
-                             : std::string(home) + "/.config/git/config";
-      if (!ReadConfigFile(file, &settings)) {
-        return std::nullopt;
-      }
-    }
-    if (home != nullptr &&
-        !ReadConfigFile(std::string(home) + "/.gitconfig", &settings)) {
-      return std::nullopt;
-    }
   }
   std::string repository = RepositoryConfig();
   bool worktreeConfig = false;
   if (repository.empty() ||
       !ReadConfigFile(repository, &settings, &worktreeConfig) ||
-      worktreeConfig) {
-    return std::nullopt;
-  }
-  const char* count = getenv("GIT_CONFIG_COUNT");
-  const char* parameters = getenv("GIT_CONFIG_PARAMETERS");
-  if (count != nullptr && parameters != nullptr) {
-    return std::nullopt;
-  }
-  if (count != nullptr) {
-    char* end;
-    long n = strtol(count, &end, 10);
-    if (*end != '\0' || n < 0 || n > 1000) {
-      return std::nullopt;
-    }
-    for (long i = 0; i < n; ++i) {
-      const char* key = getenv(("GIT_CONFIG_KEY_" + std::to_string(i)).c_str());
-      const char* value =
-          getenv(("GIT_CONFIG_VALUE_" + std::to_string(i)).c_str());
-      if (key == nullptr || value == nullptr ||
-          !TakeParameter(key, std::string(value), &settings)) {
-        return std::nullopt;
-      }
-    }
-  }
-  if (parameters != nullptr && !ReadConfigParameters(parameters, &settings)) {
+      worktreeConfig || !ReadCommandConfig(&settings)) {
     return std::nullopt;
   }
   ColourSetting setting = settings.colorDiff   ? *settings.colorDiff

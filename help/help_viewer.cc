@@ -335,67 +335,94 @@ void WritePageFooter(int columns) {
   }
 }
 
+namespace {
+
+// Where the pager stands: the line its next page is drawn from (a page's
+// first line, or the end), and how many lines of a page taller than the
+// window are above the window.
+struct PagerPlace {
+  int line = 1;
+  int scrolled = 0;
+};
+
+// Draws the page that starts at "pageStart", as far down as "*scrolled"
+// says (kept within the page), with its footer. Returns the page break
+// that ends the page, or "endLine"; "*hidden" the page's lines the window
+// cannot hold.
+int DrawPageFrom(const HelpBuffer& buffer, int pageStart, int endLine,
+                 int* scrolled, int* hidden) {
+  int pageEnd = pageStart;
+  while (pageEnd < endLine && buffer.slots[pageEnd] != kPageBreak) {
+    ++pageEnd;
+  }
+  // The footer takes the last row, the page the rows above it.
+  const int window = std::max(ConsoleRows() - 1, 1);
+  const int columns = ConsoleColumns();
+  *hidden = std::max(pageEnd - pageStart - window, 0);
+  *scrolled = std::clamp(*scrolled, 0, *hidden);
+  DrawPage(buffer, pageStart, pageStart + *scrolled,
+           std::min(pageEnd, pageStart + *scrolled + window), columns);
+  WritePageFooter(columns);
+  return pageEnd;
+}
+
+// Moves "place" as "action" asks from the page that starts at "pageStart"
+// and ends at "pageEnd" (its page break, or "endLine").
+void FollowAction(HelpAction action, const HelpBuffer& buffer, int endLine,
+                  int pageStart, int pageEnd, PagerPlace* place) {
+  switch (action) {
+    case HelpAction::PreviousPage: {
+      int anchor = std::max(pageStart - 1, 1);
+      do {
+        --anchor;
+      } while (anchor >= 1 && buffer.slots[anchor] != kPageBreak);
+      *place = PagerPlace{anchor + 1, 0};
+      break;
+    }
+    case HelpAction::NextPage: {
+      const int anchor = std::max(pageStart - 1, 1);
+      if (pageEnd != endLine) {
+        *place = PagerPlace{pageEnd + 1, 0};  // past the page break
+      } else {
+        *place = PagerPlace{anchor == 1 ? 1 : anchor + 1, 0};
+      }
+      break;
+    }
+    case HelpAction::Leave:
+      place->line = endLine;
+      EndLine();
+      break;
+    case HelpAction::LineUp:
+      *place = PagerPlace{pageStart, place->scrolled - 1};
+      break;
+    case HelpAction::LineDown:
+      *place = PagerPlace{pageStart, place->scrolled + 1};
+      break;
+    case HelpAction::Redraw:
+    case HelpAction::None:
+      // The same page, on a screen that may have changed its size.
+      place->line = pageStart;
+      break;
+  }
+}
+
+}  // namespace
+
 void PageHelp(const HelpBuffer& buffer) {
-  const auto& slots = buffer.slots;
-  int endLine = std::atoi(slots[0].c_str());
+  int endLine = std::atoi(buffer.slots[0].c_str());
   if (!ConsoleIsTerminal()) {
     WriteHelpAsText(buffer, endLine);
     return;
   }
-  int currentLine = 1;
-  // How many lines of a page taller than the window are above it.
-  int scrolled = 0;
+  PagerPlace place;
   TextColor15();
-  while (currentLine < endLine) {
-    const int pageStart = currentLine;
-    int pageAnchor = std::max(currentLine - 1, 1);
-    while (currentLine < endLine && slots[currentLine] != kPageBreak) {
-      ++currentLine;
-    }
-    // The footer takes the last row, the page the rows above it.
-    const int window = std::max(ConsoleRows() - 1, 1);
-    const int columns = ConsoleColumns();
-    const int hidden = std::max(currentLine - pageStart - window, 0);
-    scrolled = std::clamp(scrolled, 0, hidden);
-    DrawPage(buffer, pageStart, pageStart + scrolled,
-             std::min(currentLine, pageStart + scrolled + window), columns);
-    WritePageFooter(columns);
-    // Here "currentLine" is the page break that ended the page, or
-    // "endLine".
-    switch (ReadAction(hidden > 0)) {
-      case HelpAction::PreviousPage:
-        do {
-          --pageAnchor;
-        } while (pageAnchor >= 1 && slots[pageAnchor] != kPageBreak);
-        currentLine = pageAnchor + 1;
-        scrolled = 0;
-        break;
-      case HelpAction::NextPage:
-        if (currentLine != endLine) {
-          ++currentLine;  // past the page break
-        } else {
-          currentLine = pageAnchor == 1 ? 1 : pageAnchor + 1;
-        }
-        scrolled = 0;
-        break;
-      case HelpAction::Leave:
-        currentLine = endLine;
-        EndLine();
-        break;
-      case HelpAction::LineUp:
-        currentLine = pageStart;
-        --scrolled;
-        break;
-      case HelpAction::LineDown:
-        currentLine = pageStart;
-        ++scrolled;
-        break;
-      case HelpAction::Redraw:
-      case HelpAction::None:
-        // The same page, on a screen that may have changed its size.
-        currentLine = pageStart;
-        break;
-    }
+  while (place.line < endLine) {
+    const int pageStart = place.line;
+    int hidden = 0;
+    const int pageEnd =
+        DrawPageFrom(buffer, pageStart, endLine, &place.scrolled, &hidden);
+    FollowAction(ReadAction(hidden > 0), buffer, endLine, pageStart, pageEnd,
+                 &place);
   }
 }
 

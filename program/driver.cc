@@ -28,6 +28,7 @@
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
 #include "reports/html_page.h"
+#include "reports/report_settings.h"
 #include "reports/side_by_side.h"
 #include "reports/unified_diff.h"
 #include "support/country.h"
@@ -247,12 +248,54 @@ void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
   }
   std::string lines;
   if (runState.equalByCut) {
-    lines += LongLineWarning();
+    lines += LongLineWarning(runState.comparedWidth);
   }
   if (runState.equalByBlanks) {
     lines += kBlanksWarning;
   }
   WarnApart(lines);
+}
+
+// The settings of a writer made after the switches of its form are set:
+// what runState holds then, the run's time and the inputs' labels.
+ReportSettings WriterSettings(std::string runStampText, InputLabels labels) {
+  ReportSettings settings = ReportSettingsFrom(runState);
+  settings.runStampText = std::move(runStampText);
+  settings.labels = std::move(labels);
+  return settings;
+}
+
+// Refuses a command line that asks for more than one form of report.
+void RefuseTwoForms(const OptionEntry* options) {
+  const bool unified = options[kOptionUnified].valid;
+  const bool beside = options[kOptionBeside].valid;
+  if (unified && beside) {
+    ParameterError("Only one of /UNIFIED and /BESIDE can be given");
+  }
+  if (options[kOptionHtml].text == "ON" && (unified || beside)) {
+    ParameterError("Only one of /HTML, /UNIFIED and /BESIDE can be given");
+  }
+}
+
+// The switches a patch ("patch", with "context" lines of context), a
+// side-by-side view and a page set alike: every change shows, whole lines
+// with trailing blanks, unless the command line says otherwise; a patch
+// compares lines byte for byte then, and a change a rule hid is told on
+// standard error. A message inside a patch, after a page cut short or
+// among a view's rows would read as part of it: messages go apart.
+void SetFormSwitches(const OptionEntry* options, bool quiet, bool patch,
+                     int context) {
+  CompareEveryByteUnlessGiven(options);
+  if (patch) {
+    KeepLinesForPatch(&runState, context);
+    runState.noteHiddenChanges = !runState.compareLineEnds;
+  } else {
+    KeepWholeLines(&runState, kSideBySideKept);
+    runState.noteHiddenChanges = true;
+  }
+  if (!quiet) {
+    SetDiagnosticApart(true);
+  }
 }
 
 // The form of the report that the command line asks for: the designed
@@ -261,64 +304,38 @@ void WarnOfHiddenChanges(const OptionEntry* options, bool patch) {
 std::unique_ptr<ReportWriter> ChooseReport(const OptionEntry* options,
                                            std::string runStampText, bool quiet,
                                            InputLabels labels) {
+  RefuseTwoForms(options);
   const OptionEntry& unified = options[kOptionUnified];
   const OptionEntry& beside = options[kOptionBeside];
-  if (unified.valid && beside.valid) {
-    ParameterError("Only one of /UNIFIED and /BESIDE can be given");
-  }
-  const bool html = options[kOptionHtml].text == "ON";
-  if (html && (unified.valid || beside.valid)) {
-    ParameterError("Only one of /HTML, /UNIFIED and /BESIDE can be given");
-  }
-  if (html) {
-    // As side by side: every change shows unless the command line says
-    // otherwise, and a change a rule hid is told on standard error.
-    CompareEveryByteUnlessGiven(options);
-    HtmlPage::SetRunSwitches();
-    runState.noteHiddenChanges = true;
-    if (!quiet) {
-      // A message after a page cut short would read as part of it.
-      SetDiagnosticApart(true);
-    }
-    return std::make_unique<HtmlPage>(std::move(runStampText),
-                                      std::move(labels));
+  if (options[kOptionHtml].text == "ON") {
+    SetFormSwitches(options, quiet, false, 0);
+    return std::make_unique<HtmlPage>(
+        WriterSettings(std::move(runStampText), std::move(labels)));
   }
   if (unified.valid) {
     int32_t context = unified.text.empty() ? kDefaultContext : unified.number;
     if (context < 0 || context > kLargestContext) {
       IllegalNumber(unified);
     }
-    // A patch turns file a into file b exactly unless a rule of the
-    // comparison was asked for.
-    CompareEveryByteUnlessGiven(options);
-    UnifiedDiff::SetRunSwitches(context);
-    runState.noteHiddenChanges = !runState.compareLineEnds;
-    if (!quiet) {
-      // A message inside a patch would read as part of it.
-      SetDiagnosticApart(true);
-    }
-    return std::make_unique<UnifiedDiff>(context, runState.colourReport,
-                                         std::move(labels));
+    SetFormSwitches(options, quiet, true, context);
+    ReportSettings settings =
+        WriterSettings(std::move(runStampText), std::move(labels));
+    settings.contextLines = context;
+    return std::make_unique<UnifiedDiff>(std::move(settings));
   }
   if (beside.valid) {
     int32_t columns = beside.text.empty() ? SideBySideWidth() : beside.number;
     if (columns < kNarrowestSideBySide || columns > kWidestSideBySide) {
       IllegalNumber(beside);
     }
-    // Every change shows: whole lines, trailing blanks and all, unless the
-    // command line says otherwise.
-    CompareEveryByteUnlessGiven(options);
-    SideBySide::SetRunSwitches();
-    runState.noteHiddenChanges = true;
-    if (!quiet) {
-      // A stop's message would stand as a row of the view.
-      SetDiagnosticApart(true);
-    }
-    return std::make_unique<SideBySide>(columns, runState.colourReport,
-                                        std::move(labels));
+    SetFormSwitches(options, quiet, false, 0);
+    ReportSettings settings =
+        WriterSettings(std::move(runStampText), std::move(labels));
+    settings.width = columns;
+    return std::make_unique<SideBySide>(std::move(settings));
   }
-  return std::make_unique<DesignedReport>(std::move(runStampText),
-                                          std::move(labels));
+  return std::make_unique<DesignedReport>(
+      WriterSettings(std::move(runStampText), std::move(labels)));
 }
 
 // True when "name" is a folder.
@@ -349,7 +366,6 @@ int CompareTrees(const OptionEntry* options, std::string topA, std::string topB,
   run.statusTellsOutcome = statusTellsOutcome;
   run.reportEqual = options[kOptionReportEqual].text == "ON";
   run.jobs = jobs.number;
-  run.runStampText = runStampText;
   run.walk.follow = options[kOptionFollow].text == "ON";
   run.walk.gitIgnore = options[kOptionGitIgnore].text == "ON";
   run.walk.newFile = options[kOptionNewFile].text == "ON";
@@ -369,6 +385,7 @@ int CompareTrees(const OptionEntry* options, std::string topA, std::string topB,
   // The switches the form sets, every byte compared under /U and /BESIDE
   // unless /T or /W says otherwise, for every pair.
   ChooseReport(options, runStampText, quiet, InputLabels{});
+  run.settings = WriterSettings(runStampText, InputLabels{});
   run.makeWriter = [options, runStampText, quiet](InputLabels labels) {
     return ChooseReport(options, runStampText, quiet, std::move(labels));
   };
@@ -433,32 +450,35 @@ bool ParseHeapSize(std::string_view text, int64_t* bytes) {
   return true;
 }
 
-int RunProgram() {
-  OccupyClosedStandardDescriptors();
-  InitCountrySettings();
-  if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
-      CommandWord(1) == "--help") {
-    return ShowHelpAsked(CommandWord(1) == "--help");
-  }
-  if (CommandWord(1) == "--version") {
-    return ShowVersion();
-  }
+namespace {
+
+// What the command line asked for, as the steps of a run pass it on.
+struct ProgramRun {
+  const OptionEntry* options = nullptr;
+  const OptionEntry* parameters = nullptr;
+  // No report: the status alone.
+  bool quiet = false;
+  // The status tells equal (0), differ (1) and trouble (2).
+  bool statusTellsOutcome = false;
+  // The labels diff's --label gave, in order.
+  std::vector<std::string> labels;
+  // The inputs' names ("" for standard input), and the run's time.
+  std::string nameA;
+  std::string nameB;
+  std::string runStampText;
+};
+
+// The words after the program's name.
+std::vector<std::string> CommandWordsGiven() {
   std::vector<std::string> words;
   for (int n = 1; n <= CommandWordCount(); ++n) {
     words.push_back(CommandWord(n));
   }
-  DiffSpellings dashes = TranslateDiffSpellings(words);
-  if (dashes.help) {
-    return ShowHelpAsked(true);
-  }
-  if (dashes.version) {
-    return ShowVersion();
-  }
-  SetCommandWords(std::move(dashes.words));
-  ParseProgramCommandLine(&tables, dashes.options);
-  const OptionEntry* const options = tables.optionTable;
-  const OptionEntry* const parameters = tables.parameterTable;
+  return words;
+}
 
+// The switches of the comparison the options set directly.
+void SetSwitchesFromOptions(const OptionEntry* options) {
   const OptionEntry& lines = options[kOptionLines];
   if (lines.number < INT16_MIN || lines.number > INT16_MAX) {
     IllegalNumber(lines);
@@ -473,10 +493,10 @@ int RunProgram() {
   runState.stripTrailingBlanks = options[kOptionTrailing].text == "OFF";
   runState.showHeapUse = options[kOptionXray].text == "ON";
   runState.textAlways = options[kOptionAllText].text == "ON";
-  const bool quiet = options[kOptionQuiet].text == "ON";
-  // With diff's spellings the status is diff's.
-  const bool statusTellsOutcome =
-      quiet || options[kOptionStatus].text == "ON" || dashes.given;
+}
+
+// Where the report and the messages go, and what the status tells.
+void RouteOutput(bool quiet, bool statusTellsOutcome) {
   if (statusTellsOutcome) {
     // 1 is kept for "the files differ": every failure gives 2.
     SetIoErrorStatus(kTroubleStatus);
@@ -491,86 +511,150 @@ int RunProgram() {
     // stopped.
     SetDiagnosticCopy(true);
   }
-  ChooseScreenForm(options[kOptionColor]);
-  SetRulesFromOptions(options[kOptionIgnore], options[kOptionPattern]);
+}
 
-  if (!parameters[kParameterA].valid) {
+// The options step: the command line in diff's spellings made the
+// program's own, parsed, and the run's switches, output and rules set.
+ProgramRun TakeOptions(DiffSpellings dashes) {
+  SetCommandWords(std::move(dashes.words));
+  ParseProgramCommandLine(&tables, dashes.options);
+  ProgramRun run;
+  run.options = tables.optionTable;
+  run.parameters = tables.parameterTable;
+  run.labels = std::move(dashes.labels);
+  SetSwitchesFromOptions(run.options);
+  run.quiet = run.options[kOptionQuiet].text == "ON";
+  // With diff's spellings the status is diff's.
+  run.statusTellsOutcome =
+      run.quiet || run.options[kOptionStatus].text == "ON" || dashes.given;
+  RouteOutput(run.quiet, run.statusTellsOutcome);
+  ChooseScreenForm(run.options[kOptionColor]);
+  SetRulesFromOptions(run.options[kOptionIgnore], run.options[kOptionPattern]);
+  return run;
+}
+
+// The inputs step: the two names taken, the heap's capacity and the run's
+// time. Returns true when both name folders, to be compared as trees; a
+// file against a folder is compared with the folder's entry of the
+// file's name.
+bool TakeInputNames(ProgramRun* run) {
+  if (!run->parameters[kParameterA].valid) {
     ParameterError("No file named");
   }
-  std::string fileAName = InputFileName(parameters[kParameterA].text);
-  std::string fileBName = InputFileName(parameters[kParameterB].text);
+  run->nameA = InputFileName(run->parameters[kParameterA].text);
+  run->nameB = InputFileName(run->parameters[kParameterB].text);
   // One stream cannot feed both inputs.
-  if (fileAName.empty() && fileBName.empty()) {
+  if (run->nameA.empty() && run->nameB.empty()) {
     ParameterError(kOneStandardInput);
   }
   SetHeapFromEnvironment();
-
   DateTimeStamp runStamp;
   GetStamp(&runStamp);
-  const std::string runStampText = FormatStamp(runStamp).substr(0, 20);
-  // A folder: two are compared as trees; a file against a folder is
-  // compared with the folder's entry of the file's name.
-  const bool folderA = IsFolder(fileAName);
-  const bool folderB = IsFolder(fileBName);
-  if (folderA || folderB) {
-    if (fileAName.empty() || fileBName.empty()) {
-      ParameterError("Is a directory, parameter: " +
-                     (folderA ? fileAName : fileBName));
-    }
-    if (folderA && folderB) {
-      return CompareTrees(options, fileAName, fileBName, runStampText, quiet,
-                          statusTellsOutcome);
-    }
-    std::string& folder = folderA ? fileAName : fileBName;
-    const std::string& file = folderA ? fileBName : fileAName;
-    const std::size_t slash = file.rfind('/');
-    if (folder.back() != '/') {
-      folder += '/';
-    }
-    folder += slash == std::string::npos ? file : file.substr(slash + 1);
+  run->runStampText = FormatStamp(runStamp).substr(0, 20);
+  const bool folderA = IsFolder(run->nameA);
+  const bool folderB = IsFolder(run->nameB);
+  if (!folderA && !folderB) {
+    return false;
   }
-  std::unique_ptr<ReportWriter> report =
-      ChooseReport(options, runStampText, quiet,
-                   InputLabels{LabelFrom(dashes.labels, 0, "DUOTEXT_LABEL_A"),
-                               LabelFrom(dashes.labels, 1, "DUOTEXT_LABEL_B")});
+  if (run->nameA.empty() || run->nameB.empty()) {
+    ParameterError("Is a directory, parameter: " +
+                   (folderA ? run->nameA : run->nameB));
+  }
+  if (folderA && folderB) {
+    return true;
+  }
+  std::string& folder = folderA ? run->nameA : run->nameB;
+  const std::string& file = folderA ? run->nameB : run->nameA;
+  const std::size_t slash = file.rfind('/');
+  if (folder.back() != '/') {
+    folder += '/';
+  }
+  folder += slash == std::string::npos ? file : file.substr(slash + 1);
+  return false;
+}
 
-  BindInput(&fileA.input, fileAName);
-  BindInput(&fileB.input, fileBName);
+// Binds and opens both inputs, which must be two streams.
+void OpenInputs(const ProgramRun& run) {
+  BindInput(&fileA.input, run.nameA);
+  BindInput(&fileB.input, run.nameB);
   // Under two names, too: both inputs would take turns at its bytes.
   OpenInputStream(&fileA.input);
   OpenInputStream(&fileB.input);
   if (SameStream(fileA.input, fileB.input)) {
-    if (fileAName.empty() || fileBName.empty()) {
+    if (run.nameA.empty() || run.nameB.empty()) {
       ParameterError(kOneStandardInput);
     }
-    ParameterError("One stream cannot be both files: " + fileBName);
+    ParameterError("One stream cannot be both files: " + run.nameB);
   }
-  if (quiet) {
-    runState.noteHiddenChanges = true;
-    if (FilesDiffer()) {
-      return kDifferStatus;
-    }
-    // An equal that rests on lines compared only up to the width, or on
-    // lines held equal by a rule of a form, says so where the other
-    // messages go.
-    if (runState.keptText != KeptText::Compared) {
-      WarnOfHiddenChanges(options, false);
-    } else {
-      if (runState.longLineSeen) {
-        WriteLongLineWarning();
-      }
-      if (runState.equalByBlanks) {
-        ReportText(kBlanksWarning);
-      }
-      FlushReport();
-    }
-    return 0;
+}
+
+// The quiet path: the answer of /QUIET as its status, found at the first
+// difference, with no report.
+int AnswerQuietly(const OptionEntry* options) {
+  runState.noteHiddenChanges = true;
+  if (FilesDiffer()) {
+    return kDifferStatus;
   }
-  RunComparison(report.get());
-  WarnOfHiddenChanges(options, runState.keptText == KeptText::WithLineEnd);
+  // An equal that rests on lines compared only up to the width, or on
+  // lines held equal by a rule of a form, says so where the other
+  // messages go.
+  if (runState.keptText != KeptText::Compared) {
+    WarnOfHiddenChanges(options, false);
+  } else {
+    if (runState.longLineSeen) {
+      WriteLongLineWarning(runState.comparedWidth);
+    }
+    if (runState.equalByBlanks) {
+      ReportText(kBlanksWarning);
+    }
+    FlushReport();
+  }
+  return 0;
+}
+
+// The run: the comparison with its report, the warnings it leaves for
+// standard error, and the status.
+int CompareAndReport(const ProgramRun& run, ReportWriter* report) {
+  RunComparison(report);
+  WarnOfHiddenChanges(run.options, runState.keptText == KeptText::WithLineEnd);
   const bool differ =
       !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
-  return statusTellsOutcome && differ ? kDifferStatus : 0;
+  return run.statusTellsOutcome && differ ? kDifferStatus : 0;
+}
+
+}  // namespace
+
+int RunProgram() {
+  OccupyClosedStandardDescriptors();
+  InitCountrySettings();
+  if (CommandWordCount() == 0 || CommandWord(1) == "?" ||
+      CommandWord(1) == "--help") {
+    return ShowHelpAsked(CommandWord(1) == "--help");
+  }
+  if (CommandWord(1) == "--version") {
+    return ShowVersion();
+  }
+  DiffSpellings dashes = TranslateDiffSpellings(CommandWordsGiven());
+  if (dashes.help) {
+    return ShowHelpAsked(true);
+  }
+  if (dashes.version) {
+    return ShowVersion();
+  }
+  ProgramRun run = TakeOptions(std::move(dashes));
+  if (TakeInputNames(&run)) {
+    return CompareTrees(run.options, run.nameA, run.nameB, run.runStampText,
+                        run.quiet, run.statusTellsOutcome);
+  }
+  std::unique_ptr<ReportWriter> report =
+      ChooseReport(run.options, run.runStampText, run.quiet,
+                   InputLabels{LabelFrom(run.labels, 0, "DUOTEXT_LABEL_A"),
+                               LabelFrom(run.labels, 1, "DUOTEXT_LABEL_B")});
+  OpenInputs(run);
+  if (run.quiet) {
+    return AnswerQuietly(run.options);
+  }
+  return CompareAndReport(run, report.get());
 }
 
 }  // namespace duotext

@@ -7,7 +7,6 @@
 
 #include "differencing/compared_form.h"
 #include "differencing/line_buffer.h"
-#include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
@@ -23,14 +22,14 @@ constexpr std::string_view kIndent = "           ";  // 11 blanks
 constexpr std::string_view kColourA = kRed;
 constexpr std::string_view kColourB = kGreen;
 
-void StartColour(std::string_view colour) {
-  if (runState.colourReport) {
+void StartColour(const ReportSettings& settings, std::string_view colour) {
+  if (settings.colour) {
     ReportText(colour);
   }
 }
 
-void EndColour() {
-  if (runState.colourReport) {
+void EndColour(const ReportSettings& settings) {
+  if (settings.colour) {
     ReportText(kReset);
   }
 }
@@ -54,29 +53,29 @@ int DigitsOf(int64_t number) {
 
 }  // namespace
 
-void WriteListedLine(char letter, int64_t number, const LineNode* node,
-                     int numberWidth) {
-  StartColour(letter == 'a' ? kColourA : kColourB);
+void WriteListedLine(const ReportSettings& settings, char letter,
+                     int64_t number, const LineNode* node, int numberWidth) {
+  StartColour(settings, letter == 'a' ? kColourA : kColourB);
   ReportText("   ");
   ReportChar(letter);
   ReportNumberRight(number, numberWidth);
   ReportText("  ");
   std::string_view text(node->text, node->length);
-  if (runState.showControls &&
-      HoldsControls(text, runState.characterSet, kKeepTab)) {
+  if (settings.showControls &&
+      HoldsControls(text, settings.characterSet, kKeepTab)) {
     // A compared file must not drive the terminal the report is shown on.
-    ReportText(VisibleText(text, runState.characterSet, kKeepTab));
+    ReportText(VisibleText(text, settings.characterSet, kKeepTab));
   } else {
     ReportText(text);
   }
-  EndColour();
+  EndColour(settings);
   ReportLineEnd();
 }
 
-void ListBlock(const BlockSide& side) {
+void ListBlock(const ReportSettings& settings, const BlockSide& side) {
   const LineNode* node = side.head;
   for (int64_t i = 0; i < side.lineCount; ++i) {
-    WriteListedLine(side.letter, side.firstLine + i, node);
+    WriteListedLine(settings, side.letter, side.firstLine + i, node);
     node = node->next;
   }
   if (side.toEnd) {
@@ -86,7 +85,8 @@ void ListBlock(const BlockSide& side) {
   ReportLineEnd();
 }
 
-void ListMarkedPairs(const BlockSide& a, const BlockSide& b) {
+void ListMarkedPairs(const ReportSettings& settings, const BlockSide& a,
+                     const BlockSide& b) {
   const LineNode* nodeA = a.head;
   const LineNode* nodeB = b.head;
   for (int64_t i = 0; i < a.lineCount; ++i) {
@@ -97,15 +97,15 @@ void ListMarkedPairs(const BlockSide& a, const BlockSide& b) {
     const int width =
         std::max({kNumberWidth, DigitsOf(numberA), DigitsOf(numberB)});
     const int textColumn = static_cast<int>(kPrefixBytes) + width;
-    WriteListedLine('a', numberA, nodeA, width);
-    WriteListedLine('b', numberB, nodeB, width);
+    WriteListedLine(settings, 'a', numberA, nodeA, width);
+    WriteListedLine(settings, 'b', numberB, nodeB, width);
     ReportText(std::string(static_cast<std::size_t>(textColumn), ' '));
-    StartColour(kBold);
+    StartColour(settings, kBold);
     ReportText(ComparedCaretLine(std::string_view(nodeA->text, nodeA->length),
                                  std::string_view(nodeB->text, nodeB->length),
-                                 runState.characterSet, runState.showControls,
+                                 settings.characterSet, settings.showControls,
                                  textColumn));
-    EndColour();
+    EndColour(settings);
     ReportLineEnd();
     ReportLineEnd();
     nodeA = nodeA->next;
@@ -141,39 +141,40 @@ std::string ExtraTextPlace(const BlockSide& y) {
          std::to_string(y.firstLine) + " of file" + std::string(1, y.letter);
 }
 
-void ReportExtraText(const BlockSide& x, const BlockSide& y) {
-  StartColour(kBold);
+void ReportExtraText(const ReportSettings& settings, const BlockSide& x,
+                     const BlockSide& y) {
+  StartColour(settings, kBold);
   ReportText(" extra text:  on file");
   ReportChar(x.letter);
   ReportText(", ");
   ReportText(ExtraTextPlace(y));
-  EndColour();
+  EndColour(settings);
   ReportLineEnd();
   ReportLineEnd();
-  ListBlock(x);
+  ListBlock(settings, x);
 }
 
-DesignedReport::DesignedReport(std::string runStampText, InputLabels labels)
-    : runStampText_(std::move(runStampText)), labels_(std::move(labels)) {}
+DesignedReport::DesignedReport(ReportSettings settings)
+    : settings_(std::move(settings)) {}
 
-void DesignedReport::StartReport() {
+void DesignedReport::StartReport(const ReportInputs& inputs) {
   ReportText(" DUOTEXT  (v.");
   ReportText(kVersion);
   ReportText(")           At: ");
-  ReportLine(runStampText_);
+  ReportLine(settings_.runStampText);
   ReportLineEnd();
   ReportText("  Filea =  ");
-  ReportLine(DescribeFile(fileA.input, labels_.a));
+  ReportLine(DescribeFile(*inputs.a, settings_.labels.a));
   ReportText("  Fileb =  ");
-  ReportLine(DescribeFile(fileB.input, labels_.b));
+  ReportLine(DescribeFile(*inputs.b, settings_.labels.b));
   ReportText(" Match criterion = ");
-  ReportNumber(runState.matchCriterion);
+  ReportNumber(settings_.matchCriterion);
   ReportLine(" lines.");
   if (const std::string ignored = IgnoredRulesLine(); !ignored.empty()) {
     ReportLine(ignored);
   }
   ReportLineEnd();
-  ReportEmptyFiles();
+  ReportEmptyFiles(inputs);
 }
 
 void DesignedReport::WriteBinaryDifference(uint64_t at) {
@@ -187,67 +188,71 @@ void DesignedReport::WriteBlock(const Block& block) {
   ReportText("********************************************");
   ReportLineEnd();
   if (block.a.lineCount == 0) {
-    ReportExtraText(block.b, block.a);
+    ReportExtraText(settings_, block.b, block.a);
     return;
   }
   if (block.b.lineCount == 0) {
-    ReportExtraText(block.a, block.b);
+    ReportExtraText(settings_, block.a, block.b);
     return;
   }
-  StartColour(kBold);
+  StartColour(settings_, kBold);
   ReportText(" mismatch:   ");
   ReportText(" filea, ");
   WriteBlockRange(block.a);
   ReportText("   not equal to   ");
-  EndColour();
+  EndColour(settings_);
   ReportLineEnd();
-  StartColour(kBold);
+  StartColour(settings_, kBold);
   ReportText(" fileb, ");
   WriteBlockRange(block.b);
   ReportText(":");
-  EndColour();
+  EndColour(settings_);
   ReportLineEnd();
   ReportLineEnd();
-  if (runState.markDifferences && block.a.lineCount == block.b.lineCount) {
-    ListMarkedPairs(block.a, block.b);
+  if (settings_.markDifferences && block.a.lineCount == block.b.lineCount) {
+    ListMarkedPairs(settings_, block.a, block.b);
   } else {
-    ListBlock(block.a);
-    ListBlock(block.b);
+    ListBlock(settings_, block.a);
+    ListBlock(settings_, block.b);
   }
 }
 
-void DesignedReport::EndReport(const EqualStretch&) { WriteSummary(); }
+void DesignedReport::EndReport(const EqualStretch&, const RunOutcome& outcome) {
+  WriteSummary(settings_, outcome);
+}
 
-void ReportEmptyFiles() {
-  if (fileA.endOfInput) {
+void ReportEmptyFiles(const ReportInputs& inputs) {
+  if (inputs.emptyA) {
     ReportLine(" Filea is Empty");
   }
-  if (fileB.endOfInput) {
+  if (inputs.emptyB) {
     ReportLine(" Fileb is Empty");
   }
 }
 
-std::string LongLineWarning() {
+std::string LongLineWarning(int comparedWidth) {
   return " WARNING:  Some lines were longer than " +
-         std::to_string(runState.comparedWidth) +
+         std::to_string(comparedWidth) +
          " characters.\n           They were not compared past that "
          "point.\n";
 }
 
-void WriteLongLineWarning() { ReportText(LongLineWarning()); }
+void WriteLongLineWarning(int comparedWidth) {
+  ReportText(LongLineWarning(comparedWidth));
+}
 
-void WriteSummary() {
-  if (runState.noDifferences) {
+void WriteSummary(const ReportSettings& settings, const RunOutcome& outcome) {
+  if (outcome.noDifferences) {
     ReportLine(" No Differences.");
   }
-  if (runState.longLineSeen) {
+  if (outcome.longLineSeen) {
     ReportLineEnd();
-    WriteLongLineWarning();
+    WriteLongLineWarning(settings.comparedWidth);
   }
-  if (runState.showHeapUse) {
+  if (settings.showHeapUse) {
     int32_t remaining = static_cast<int32_t>(LargestFreeBlock());
     ReportText(" Heap storage used: ");
-    ReportNumber(runState.heapAtStart - remaining);
+    ReportNumber(outcome.heapAtStart - remaining);
     ReportText(" bytes.   ");
     ReportNumber(remaining);
     ReportLine(" bytes remaining. ");

@@ -47,7 +47,7 @@ TEST(ReportTest, ListedLineNumbers) {
     std::string report;
     ResetEngine();
     CaptureReport(&report);
-    WriteListedLine('a', c.number, &node);
+    WriteListedLine(ReportSettings(), 'a', c.number, &node);
     FlushReport();
     CaptureReport(nullptr);
     EXPECT_EQ(c.expected, report);

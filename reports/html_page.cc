@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "differencing/compared_form.h"
-#include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
 #include "reports/designed_report.h"
@@ -124,16 +123,6 @@ std::string TitleText(std::string_view text) {
   std::string out;
   AppendPageText(text, false, &out, Escape::kTitle);
   return out;
-}
-
-// The text the page shows of a line: all of it but its trailing blanks,
-// where those do not count.
-std::string_view ShownLine(const LineText& line) {
-  std::string_view text = line.kept;
-  while (runState.stripTrailingBlanks && !text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 std::string Plural(int64_t count, std::string_view one, std::string_view many) {
@@ -269,21 +258,13 @@ std::string PagePolicy() {
          "; base-uri 'none'; form-action 'none'";
 }
 
-HtmlPage::HtmlPage(std::string runStampText, InputLabels labels)
-    : runStampText_(std::move(runStampText)), labels_(std::move(labels)) {}
+HtmlPage::HtmlPage(ReportSettings settings) : settings_(std::move(settings)) {}
 
-void HtmlPage::SetRunSwitches() {
-  runState.keptText = KeptText::WholeText;
-  runState.contextLines = kSideBySideKept;
-}
+namespace {
 
-void HtmlPage::StartReport() {
-  emptyA_ = fileA.endOfInput;
-  emptyB_ = fileB.endOfInput;
-  const InputName a = PatchName(fileA.input, labels_.a);
-  const InputName b = PatchName(fileB.input, labels_.b);
-  const std::string nameA = PageText(a.shown, false);
-  const std::string nameB = PageText(b.shown, false);
+// The page from its start to the header's list of facts: the policy, the
+// title naming both inputs, the style and the heading.
+std::string PageHead(const InputName& a, const InputName& b) {
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
@@ -299,6 +280,16 @@ void HtmlPage::StartReport() {
   head += "</style>\n</head>\n<body>\n<header>\n<h1>duotext <span>v.";
   head += kVersion;
   head += "</span></h1>\n<dl>\n";
+  return head;
+}
+
+// The header's facts: both inputs with their stamps, the criterion, the
+// rules, the run's time and where the summary is.
+std::string HeaderFacts(const ReportSettings& settings, const InputName& a,
+                        const InputName& b) {
+  const std::string nameA = PageText(a.shown, false);
+  const std::string nameB = PageText(b.shown, false);
+  std::string head;
   auto item = [&head](std::string_view term, std::string_view html) {
     head += "<dt>";
     head += term;
@@ -316,23 +307,34 @@ void HtmlPage::StartReport() {
   item("Filea", file(nameA, a));
   item("Fileb", file(nameB, b));
   item("Match criterion",
-       runState.matchCriterion > 0
-           ? Plural(runState.matchCriterion, "line", "lines")
+       settings.matchCriterion > 0
+           ? Plural(settings.matchCriterion, "line", "lines")
            : std::string("none: only the end of both files ends a "
                          "difference"));
-  std::string rules = runState.comparedWidth == 0
+  std::string rules = settings.comparedWidth == 0
                           ? std::string("whole lines compared")
                           : "lines compared over their first " +
-                                std::to_string(runState.comparedWidth) +
+                                std::to_string(settings.comparedWidth) +
                                 " characters";
-  rules += runState.stripTrailingBlanks ? "; trailing blanks removed"
+  rules += settings.stripTrailingBlanks ? "; trailing blanks removed"
                                         : "; trailing blanks count";
   rules += "; case counts; shown as UTF-8, tabs at every 8th column";
   item("Rules", rules);
-  item("At", PageText(runStampText_, false));
+  item("At", PageText(settings.runStampText, false));
   item("Summary",
        "<span id=\"sum\"><a href=\"#summary\">at the end of the "
        "page</a></span>");
+  return head;
+}
+
+}  // namespace
+
+void HtmlPage::StartReport(const ReportInputs& inputs) {
+  emptyA_ = inputs.emptyA;
+  emptyB_ = inputs.emptyB;
+  const InputName a = PatchName(*inputs.a, settings_.labels.a);
+  const InputName b = PatchName(*inputs.b, settings_.labels.b);
+  std::string head = PageHead(a, b) + HeaderFacts(settings_, a, b);
   head +=
       "</dl>\n<nav aria-label=\"View\">\n<fieldset><legend>View</legend>\n"
       "<input type=\"radio\" name=\"view\" id=\"vs\" checked><label "
@@ -348,7 +350,7 @@ void HtmlPage::StartReport() {
   BeginFileSection();
   if (emptyA_ && emptyB_) {
     // Nothing is compared, and no end of the report follows.
-    EndReport(EqualStretch());
+    EndReport(EqualStretch(), RunOutcome());
   }
 }
 
@@ -389,10 +391,10 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
     ReportText("<tr>");
     WriteNumberCell(stretch.firstA + i);
     ReportText("<td>");
-    ReportPageText(ShownLine(pair->a));
+    ReportPageText(ShownText(pair->a, settings_.stripTrailingBlanks));
     WriteNumberCell(stretch.firstB + i);
     ReportText("<td>");
-    ReportPageText(ShownLine(pair->b));
+    ReportPageText(ShownText(pair->b, settings_.stripTrailingBlanks));
   };
   for (int64_t i = 0; i < head; ++i) {
     show(i);
@@ -405,6 +407,43 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   }
   ReportText("</table></details>\n");
 }
+
+namespace {
+
+// One row of "block" in the page's table: a pair with the characters
+// its lines differ in marked, or a line alone with its marker.
+void WriteBlockRow(const Block& block, const BlockRow& row,
+                   bool stripTrailingBlanks) {
+  const std::string_view textA =
+      row.a == nullptr ? std::string_view()
+                       : ShownText(TextOf(row.a), stripTrailingBlanks);
+  const std::string_view textB =
+      row.b == nullptr ? std::string_view()
+                       : ShownText(TextOf(row.b), stripTrailingBlanks);
+  if (row.b == nullptr) {
+    ReportText("<tr>");
+    WriteNumberCell(block.a.firstLine + row.indexA);
+    ReportText("<td class=o>");
+    ReportPageText(textA);
+    ReportText("<td>&lt;<td><td class=x>");
+  } else if (row.a == nullptr) {
+    ReportText("<tr><td><td class=x><td>&gt;");
+    WriteNumberCell(block.b.firstLine + row.indexB);
+    ReportText("<td class=o>");
+    ReportPageText(textB);
+  } else {
+    ReportText("<tr>");
+    WriteNumberCell(block.a.firstLine + row.indexA);
+    ReportText("<td>");
+    ReportText(MarkedPageText(textA, textB, true));
+    ReportText("<td>|");
+    WriteNumberCell(block.b.firstLine + row.indexB);
+    ReportText("<td>");
+    ReportText(MarkedPageText(textB, textA, false));
+  }
+}
+
+}  // namespace
 
 void HtmlPage::WriteBlock(const Block& block) {
   WriteStretch(*block.before, true);
@@ -425,68 +464,22 @@ void HtmlPage::WriteBlock(const Block& block) {
   ReportText("<h2 class=k id=" + id + "><a href=#" + id + ">#" +
              std::to_string(counts_.blocks) + "</a> " + heading +
              "</h2><table>");
-  std::vector<LineText> lines[2];
-  std::vector<std::string_view> shown[2];
-  const BlockSide* sides[2] = {&block.a, &block.b};
-  for (int s = 0; s < 2; ++s) {
-    const LineNode* node = sides[s]->head;
-    for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
-      lines[s].push_back(TextOf(node));
-    }
-    for (const LineText& line : lines[s]) {
-      shown[s].push_back(ShownLine(line));
-    }
+  BlockRows rows(block, settings_.stripTrailingBlanks);
+  for (BlockRow row; rows.Next(&row);) {
+    WriteBlockRow(block, row, settings_.stripTrailingBlanks);
   }
-  auto pair = [&](int64_t a, int64_t b) {
-    const std::string_view textA = shown[0][static_cast<std::size_t>(a)];
-    const std::string_view textB = shown[1][static_cast<std::size_t>(b)];
-    ReportText("<tr>");
-    WriteNumberCell(block.a.firstLine + a);
-    ReportText("<td>");
-    ReportText(MarkedPageText(textA, textB, true));
-    ReportText("<td>|");
-    WriteNumberCell(block.b.firstLine + b);
-    ReportText("<td>");
-    ReportText(MarkedPageText(textB, textA, false));
-  };
-  // The lines of either side before "toA" and "toB" that stand alone, file
-  // a's first.
-  int64_t nextA = 0;
-  int64_t nextB = 0;
-  auto alone = [&](int64_t toA, int64_t toB) {
-    for (; nextA < toA; ++nextA) {
-      ReportText("<tr>");
-      WriteNumberCell(block.a.firstLine + nextA);
-      ReportText("<td class=o>");
-      ReportPageText(shown[0][static_cast<std::size_t>(nextA)]);
-      ReportText("<td>&lt;<td><td class=x>");
-    }
-    for (; nextB < toB; ++nextB) {
-      ReportText("<tr><td><td class=x><td>&gt;");
-      WriteNumberCell(block.b.firstLine + nextB);
-      ReportText("<td class=o>");
-      ReportPageText(shown[1][static_cast<std::size_t>(nextB)]);
-    }
-  };
-  for (const PairedLines& paired : PairBlockLines(shown[0], shown[1])) {
-    alone(paired.a, paired.b);
-    pair(paired.a, paired.b);
-    nextA = paired.a + 1;
-    nextB = paired.b + 1;
-  }
-  alone(block.a.lineCount, block.b.lineCount);
   ReportText("</table>\n");
 }
 
-void HtmlPage::EndReport(const EqualStretch& after) {
+void HtmlPage::EndReport(const EqualStretch& after, const RunOutcome& outcome) {
   WriteStretch(after, false);
   EndFileSection();
   ReportText("</main>\n");
-  WriteSummary();
+  WriteSummary(outcome);
   EndPage();
 }
 
-void HtmlPage::WriteSummary() {
+void HtmlPage::WriteSummary(const RunOutcome& outcome) {
   std::string summary;
   if (emptyA_) {
     summary += "Filea is Empty. ";
@@ -503,9 +496,9 @@ void HtmlPage::WriteSummary() {
   } else if (!(emptyA_ && emptyB_)) {
     summary += "No Differences.";
   }
-  if (runState.longLineSeen) {
+  if (outcome.longLineSeen) {
     summary += " WARNING: Some lines were longer than " +
-               std::to_string(runState.comparedWidth) +
+               std::to_string(settings_.comparedWidth) +
                " characters. They were not compared past that point.";
   }
   while (!summary.empty() && summary.back() == ' ') {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "differencing/report_writer.h"
-#include "reports/input_names.h"
+#include "reports/report_settings.h"
 
 namespace duotext {
 
@@ -27,26 +27,22 @@ namespace duotext {
 // code or change the page. The page holds nothing but the context lines
 // and the blocks, so its size follows the changes.
 // REQUIRES: records keep their lines whole (KeptText::WholeText) and
-// runState.contextLines is kSideBySideKept.
+// the comparison keeps kSideBySideKept equal lines at each end of a
+// stretch (KeepWholeLines).
 class HtmlPage : public ReportWriter {
  public:
-  // "runStampText" is the time of the run; "labels" name the inputs in
-  // place of their own names when given.
-  HtmlPage(std::string runStampText, InputLabels labels);
-
-  // Sets the switches by which the comparison reads and keeps lines for
-  // the page: records keep their lines whole, and the equal lines next to
-  // a block are kept.
-  static void SetRunSwitches();
+  // The settings' run time stands in the header, their labels name the
+  // inputs in place of their own names when given.
+  explicit HtmlPage(ReportSettings settings);
 
   // The head of the page, its header, and the start of the files'
   // section; two empty files give the whole page.
-  void StartReport() override;
+  void StartReport(const ReportInputs& inputs) override;
   // The sentence that says where files compared as bytes differ.
   void WriteBinaryDifference(uint64_t at) override;
   void WriteBlock(const Block& block) override;
   // The equal lines after the last block, the summary and the page's end.
-  void EndReport(const EqualStretch& after) override;
+  void EndReport(const EqualStretch& after, const RunOutcome& outcome) override;
 
  private:
   // What the summary counts.
@@ -61,11 +57,10 @@ class HtmlPage : public ReportWriter {
   void BeginFileSection();
   void EndFileSection();
   void WriteStretch(const EqualStretch& stretch, bool blockAfter);
-  void WriteSummary();
+  void WriteSummary(const RunOutcome& outcome);
   void EndPage();
 
-  std::string runStampText_;
-  InputLabels labels_;
+  ReportSettings settings_;
   Counts counts_;
   bool blockSeen_ = false;
   uint64_t binaryAt_ = 0;

@@ -99,4 +99,66 @@ std::vector<PairedLines> PairBlockLines(
   return pairs;
 }
 
+std::string_view ShownText(const LineText& line, bool stripTrailingBlanks) {
+  std::string_view text = line.kept;
+  while (stripTrailingBlanks && !text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+BlockRows::BlockRows(const Block& block, bool stripTrailingBlanks)
+    : countA_(block.a.lineCount),
+      countB_(block.b.lineCount),
+      aligned_(BlockIsAligned(countA_, countB_)),
+      nodeA_(block.a.head),
+      nodeB_(block.b.head) {
+  if (!aligned_) {
+    pairCount_ = static_cast<std::size_t>(std::min(countA_, countB_));
+    return;
+  }
+  std::vector<std::string_view> texts[2];
+  const BlockSide* sides[2] = {&block.a, &block.b};
+  for (int s = 0; s < 2; ++s) {
+    const LineNode* node = sides[s]->head;
+    for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
+      texts[s].push_back(ShownText(TextOf(node), stripTrailingBlanks));
+    }
+  }
+  pairs_ = PairBlockLines(texts[0], texts[1]);
+  pairCount_ = pairs_.size();
+}
+
+bool BlockRows::Next(BlockRow* row) {
+  // The lines alone before the next pair, or up to the sides' ends.
+  const bool pairLeft = pair_ < pairCount_;
+  int64_t toA = countA_;
+  int64_t toB = countB_;
+  if (pairLeft) {
+    const auto index = static_cast<int64_t>(pair_);
+    toA = aligned_ ? pairs_[pair_].a : index;
+    toB = aligned_ ? pairs_[pair_].b : index;
+  }
+  const bool takeA = nextA_ < toA || (nextB_ >= toB && pairLeft);
+  const bool takeB = nextA_ >= toA && (nextB_ < toB || pairLeft);
+  if (!takeA && !takeB) {
+    return false;
+  }
+  *row = BlockRow{nullptr, nullptr, nextA_, nextB_};
+  if (takeA) {
+    row->a = nodeA_;
+    nodeA_ = nodeA_->next;
+    ++nextA_;
+  }
+  if (takeB) {
+    row->b = nodeB_;
+    nodeB_ = nodeB_->next;
+    ++nextB_;
+  }
+  if (takeA && takeB) {
+    ++pair_;
+  }
+  return true;
+}
+
 }  // namespace duotext

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "differencing/report_writer.h"
+
 namespace duotext {
 
 // Which lines of a block stand side by side: the lines of its two sides
@@ -53,6 +55,47 @@ constexpr int64_t kPairingCells = int64_t{1} << 22;
 // Whether a block of "p" and "q" lines is aligned (else it pairs by
 // position).
 bool BlockIsAligned(int64_t p, int64_t q);
+
+// The text a view of both files shows of a line: all of its kept text but
+// its trailing blanks, where those do not count ("stripTrailingBlanks").
+std::string_view ShownText(const LineText& line, bool stripTrailingBlanks);
+
+// One row of a block in a view of both files: a pair, or a line of one
+// file alone. A side without a line on the row has a null node.
+struct BlockRow {
+  const LineNode* a = nullptr;
+  const LineNode* b = nullptr;
+  // The lines' places in their sides, from 0 (of the next line where the
+  // row has none of that side).
+  int64_t indexA = 0;
+  int64_t indexB = 0;
+};
+
+// Walks the rows of a block in the order of both files: its pairs, and
+// before, between and after them the lines that stand alone, file a's
+// first. The pairs are those PairBlockLines gives on the lines' ShownText
+// where the block is aligned (BlockIsAligned), else the lines by position,
+// without their texts gathered.
+class BlockRows {
+ public:
+  BlockRows(const Block& block, bool stripTrailingBlanks);
+
+  // The next row into "row"; false once every line has had its row.
+  bool Next(BlockRow* row);
+
+ private:
+  int64_t countA_;
+  int64_t countB_;
+  std::vector<PairedLines> pairs_;
+  bool aligned_ = false;
+  // The pairs left: the next's index, and how many there are.
+  std::size_t pair_ = 0;
+  std::size_t pairCount_ = 0;
+  const LineNode* nodeA_;
+  const LineNode* nodeB_;
+  int64_t nextA_ = 0;
+  int64_t nextB_ = 0;
+};
 
 }  // namespace duotext
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace duotext {
@@ -114,6 +115,104 @@ TEST(PairBlockLinesTest, LargeBlocksAlignedAndPastTheBoundByPosition) {
   std::vector<PairedLines> byPosition = PairBlockLines(Views(few), Views(many));
   ASSERT_EQ(2000u, byPosition.size());
   EXPECT_EQ(1999, byPosition.back().b);
+}
+
+// The records of "lines", chained, as one side of a block holds them.
+class SideRecords {
+ public:
+  SideRecords(std::vector<std::string> lines, char letter)
+      : texts_(std::move(lines)) {
+    nodes_.resize(texts_.size());
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      const auto size = static_cast<uint32_t>(texts_[i].size());
+      nodes_[i] = LineNode{i + 1 < texts_.size() ? &nodes_[i + 1] : nullptr,
+                           texts_[i].data(),
+                           size,
+                           size,
+                           size,
+                           size};
+    }
+    side_ = BlockSide{letter, 1, static_cast<int64_t>(texts_.size()), false,
+                      nodes_.empty() ? nullptr : nodes_.data()};
+  }
+  const BlockSide& side() const { return side_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<LineNode> nodes_;
+  BlockSide side_;
+};
+
+// The rows of the block of "a" and "b": "0|2" for a pair, "1<" for a line
+// of file a alone, ">0" for one of file b, one blank between.
+std::string RowsOf(const std::vector<std::string>& a,
+                   const std::vector<std::string>& b, bool strip) {
+  const SideRecords sideA(a, 'a');
+  const SideRecords sideB(b, 'b');
+  const Block block{sideA.side(), sideB.side(), nullptr};
+  BlockRows rows(block, strip);
+  std::string out;
+  for (BlockRow row; rows.Next(&row);) {
+    out += out.empty() ? "" : " ";
+    if (row.a != nullptr) {
+      out += std::to_string(row.indexA);
+    }
+    out += row.a == nullptr ? ">" : row.b == nullptr ? "<" : "|";
+    if (row.b != nullptr) {
+      out += std::to_string(row.indexB);
+    }
+  }
+  return out;
+}
+
+TEST(BlockRowsTest, PairsAndLoneLinesInTheOrderOfBothFiles) {
+  static const struct {
+    const char* what;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    bool strip;
+    const char* expected;
+  } kCases[] = {
+      {"the lone lines before the pair",
+       {"value = 17;"},
+       {"// one", "// two", "value = 18;"},
+       true,
+       ">0 >1 0|2"},
+      {"lone lines of a first, then of b",
+       {"alpha", "x = 1;", "omega"},
+       {"x = 2;"},
+       true,
+       "0< 1|0 2<"},
+      {"as many lines: by position", {"x", "y"}, {"p", "q"}, true, "0|0 1|1"},
+      {"one side empty", {}, {"a", "b"}, true, ">0 >1"},
+      {"trailing blanks left out of the pairing",
+       {"x  "},
+       {"x", "  "},
+       true,
+       "0|0 >1"},
+      {"trailing blanks that count", {"x  "}, {"x", "  "}, false, ">0 0|1"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.expected, RowsOf(c.a, c.b, c.strip)) << c.what;
+  }
+}
+
+TEST(BlockRowsTest, PastTheBoundByPositionThenAlone) {
+  ASSERT_FALSE(BlockIsAligned(2000, 4000));
+  const std::vector<std::string> few(2000, "y");
+  std::vector<std::string> many(4000, "x");
+  many[3000] = "y";
+  const SideRecords sideA(few, 'a');
+  const SideRecords sideB(many, 'b');
+  BlockRows rows(Block{sideA.side(), sideB.side(), nullptr}, true);
+  BlockRow row;
+  for (int64_t i = 0; i < 4000; ++i) {
+    ASSERT_TRUE(rows.Next(&row));
+    EXPECT_EQ(i < 2000 ? sideA.side().head + i : nullptr, row.a) << i;
+    EXPECT_EQ(sideB.side().head + i, row.b) << i;
+    EXPECT_EQ(i, row.indexB);
+  }
+  EXPECT_FALSE(rows.Next(&row));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "differencing/compared_form.h"
-#include "differencing/run_state.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
 #include "reports/colours.h"
@@ -21,18 +20,6 @@ constexpr int kTabWidth = 8;
 constexpr int kNumberWidth = 5;
 // Rows are written out once this many bytes are built.
 constexpr std::size_t kRowsWrittenAt = 1 << 16;
-
-// The text a half shows of a line: all of it but its trailing blanks,
-// where those do not count.
-std::string_view ShownText(const LineText& line) {
-  std::string_view text = line.kept;
-  if (runState.stripTrailingBlanks) {
-    while (!text.empty() && text.back() == ' ') {
-      text.remove_suffix(1);
-    }
-  }
-  return text;
-}
 
 // One piece of a line as a half shows it: a character with the
 // zero-width characters after it, or a tab, or zero-width characters with
@@ -359,18 +346,22 @@ int NumberColumns(int64_t number) {
   return std::max(length, kNumberWidth) + 1;
 }
 
-// One half of the rows of a line: its number and its text, row by row.
+// One half of the rows of a line: its number and its text, row by row,
+// shown as "settings" say.
 class Half {
  public:
-  Half(const LineText* line, int64_t number, int columns, Reversal reversal,
-       const LineText* partner)
+  Half(const ReportSettings& settings, const LineText* line, int64_t number,
+       int columns, Reversal reversal, const LineText* partner)
       : line_(line),
         number_(number),
         columns_(columns),
         prefix_(line == nullptr ? 0 : NumberColumns(number)),
-        rows_(line == nullptr ? std::string_view() : ShownText(*line),
-              runState.characterSet, reversal,
-              partner == nullptr ? std::string_view() : ShownText(*partner)) {}
+        rows_(line == nullptr ? std::string_view()
+                              : ShownText(*line, settings.stripTrailingBlanks),
+              settings.characterSet, reversal,
+              partner == nullptr
+                  ? std::string_view()
+                  : ShownText(*partner, settings.stripTrailingBlanks)) {}
 
   // Whether rows are left after the first.
   bool More() const {
@@ -433,21 +424,20 @@ std::vector<std::string> WrapColumns(std::string_view text, int columns,
   return rows;
 }
 
-SideBySide::SideBySide(int width, bool colour, InputLabels labels)
-    : width_(width), colour_(colour), labels_(std::move(labels)) {}
+SideBySide::SideBySide(ReportSettings settings)
+    : settings_(std::move(settings)),
+      width_(settings_.width),
+      colour_(settings_.colour) {}
 
-void SideBySide::SetRunSwitches() {
-  runState.keptText = KeptText::WholeText;
-  runState.contextLines = kSideBySideKept;
-}
-
-void SideBySide::StartReport() {
+void SideBySide::StartReport(const ReportInputs& inputs) {
+  inputs_ = inputs;
   const int left = (width_ - 3) / 2;
   const int right = width_ - 3 - left;
-  const CharacterSet set = runState.characterSet;
+  const CharacterSet set = settings_.characterSet;
   std::string row =
-      FitColumns(PatchName(fileA.input, labels_.a).shown, left, set) + "   " +
-      FitColumns(PatchName(fileB.input, labels_.b).shown, right, set);
+      FitColumns(PatchName(*inputs.a, settings_.labels.a).shown, left, set) +
+      "   " +
+      FitColumns(PatchName(*inputs.b, settings_.labels.b).shown, right, set);
   if (colour_) {
     row = std::string(kBold) + row + std::string(kReset);
   }
@@ -455,10 +445,10 @@ void SideBySide::StartReport() {
 }
 
 void SideBySide::WriteBinaryDifference(uint64_t) {
-  ReportLine(FitColumns("Binary files " +
-                            PatchName(fileA.input, labels_.a).shown + " and " +
-                            PatchName(fileB.input, labels_.b).shown + " differ",
-                        width_, runState.characterSet));
+  ReportLine(FitColumns(
+      "Binary files " + PatchName(*inputs_.a, settings_.labels.a).shown +
+          " and " + PatchName(*inputs_.b, settings_.labels.b).shown + " differ",
+      width_, settings_.characterSet));
 }
 
 void SideBySide::WriteRows(const LineText* a, int64_t numberA,
@@ -472,8 +462,8 @@ void SideBySide::WriteRows(const LineText* a, int64_t numberA,
     reversal = marker == '|' ? Reversal::AgainstPartner : Reversal::Whole;
   }
   const bool wrap = marker != ' ';
-  Half halfA(a, numberA, left, reversal, b);
-  Half halfB(b, numberB, right, reversal, a);
+  Half halfA(settings_, a, numberA, left, reversal, b);
+  Half halfB(settings_, b, numberB, right, reversal, a);
   bool first = true;
   do {
     halfA.AppendRow(first, wrap, &row_);
@@ -515,7 +505,7 @@ void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
   if (folded > 0) {
     std::string note = "(" + std::to_string(folded) + " equal lines)";
     row_.append(kNumberWidth + 1, ' ');
-    row_ += FitColumns(note, width_ - kNumberWidth - 1, runState.characterSet);
+    row_ += FitColumns(note, width_ - kNumberWidth - 1, settings_.characterSet);
     row_ += '\n';
   }
   for (int64_t i = stretch.count - tail; i < stretch.count; ++i) {
@@ -528,66 +518,26 @@ void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
 void SideBySide::WriteBlock(const Block& block) {
   WriteStretch(*block.before, true);
   blockSeen_ = true;
-  const int64_t countA = block.a.lineCount;
-  const int64_t countB = block.b.lineCount;
-  std::vector<PairedLines> pairs;
-  if (BlockIsAligned(countA, countB)) {
-    std::vector<std::string_view> texts[2];
-    const BlockSide* sides[2] = {&block.a, &block.b};
-    for (int s = 0; s < 2; ++s) {
-      const LineNode* node = sides[s]->head;
-      for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
-        texts[s].push_back(ShownText(TextOf(node)));
-      }
-    }
-    pairs = PairBlockLines(texts[0], texts[1]);
-  }
-  // The lines walked in order of both files: the pairs, and the lines
-  // before and after them that stand alone.
-  const LineNode* nodeA = block.a.head;
-  const LineNode* nodeB = block.b.head;
-  int64_t nextA = 0;
-  int64_t nextB = 0;
-  auto write = [&](bool takeA, bool takeB) {
+  BlockRows rows(block, settings_.stripTrailingBlanks);
+  for (BlockRow row; rows.Next(&row);) {
     LineText a;
     LineText b;
-    if (takeA) {
-      a = TextOf(nodeA);
-      nodeA = nodeA->next;
+    if (row.a != nullptr) {
+      a = TextOf(row.a);
     }
-    if (takeB) {
-      b = TextOf(nodeB);
-      nodeB = nodeB->next;
+    if (row.b != nullptr) {
+      b = TextOf(row.b);
     }
-    WriteRows(takeA ? &a : nullptr, block.a.firstLine + nextA,
-              takeB ? &b : nullptr, block.b.firstLine + nextB,
-              takeA && takeB ? '|' : (takeA ? '<' : '>'));
-    nextA += takeA;
-    nextB += takeB;
-  };
-  auto alone = [&](int64_t toA, int64_t toB) {
-    while (nextA < toA) {
-      write(true, false);
-    }
-    while (nextB < toB) {
-      write(false, true);
-    }
-  };
-  if (pairs.empty()) {
-    while (nextA < countA && nextB < countB) {
-      write(true, true);
-    }
+    const char marker = row.a == nullptr ? '>' : row.b == nullptr ? '<' : '|';
+    WriteRows(row.a != nullptr ? &a : nullptr, block.a.firstLine + row.indexA,
+              row.b != nullptr ? &b : nullptr, block.b.firstLine + row.indexB,
+              marker);
   }
-  for (const PairedLines& pair : pairs) {
-    alone(pair.a, pair.b);
-    write(true, true);
-  }
-  alone(countA, countB);
   ReportText(row_);
   row_.clear();
 }
 
-void SideBySide::EndReport(const EqualStretch& after) {
+void SideBySide::EndReport(const EqualStretch& after, const RunOutcome&) {
   WriteStretch(after, false);
 }
 

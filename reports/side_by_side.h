@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "differencing/report_writer.h"
-#include "reports/input_names.h"
+#include "reports/report_settings.h"
 #include "support/characters.h"
 
 namespace duotext {
@@ -30,23 +30,19 @@ namespace duotext {
 // of the pair, and a line without a partner is reversed whole.
 // Each row is laid out in O(width) time and memory, however long its line.
 // REQUIRES: records keep their lines whole (KeptText::WholeText) and
-// runState.contextLines is kSideBySideKept.
+// the comparison keeps kSideBySideKept equal lines at each end of a
+// stretch (KeepWholeLines). The rows are the settings' width wide.
 class SideBySide : public ReportWriter {
  public:
-  SideBySide(int width, bool colour, InputLabels labels);
-
-  // Sets the switches by which the comparison reads and keeps lines for
-  // the view: records keep their lines whole, and the equal lines next to
-  // a block are kept.
-  static void SetRunSwitches();
+  explicit SideBySide(ReportSettings settings);
 
   // The row that names both files.
-  void StartReport() override;
+  void StartReport(const ReportInputs& inputs) override;
   // "Binary files A and B differ".
   void WriteBinaryDifference(uint64_t at) override;
   void WriteBlock(const Block& block) override;
   // The equal lines after the last block.
-  void EndReport(const EqualStretch& after) override;
+  void EndReport(const EqualStretch& after, const RunOutcome& outcome) override;
 
  private:
   void WriteStretch(const EqualStretch& stretch, bool blockAfter);
@@ -56,9 +52,10 @@ class SideBySide : public ReportWriter {
   void WriteRows(const LineText* a, int64_t numberA, const LineText* b,
                  int64_t numberB, char marker);
 
+  ReportSettings settings_;
   int width_;
   bool colour_;
-  InputLabels labels_;
+  ReportInputs inputs_;
   bool blockSeen_ = false;
   std::string row_;  // the rows being built, written out together
 };

@@ -7,7 +7,6 @@
 
 #include "differencing/compared_form.h"
 #include "differencing/line_buffer.h"
-#include "differencing/run_state.h"
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "reports/caret_line.h"
@@ -33,6 +32,39 @@ void AppendColoured(std::string* out, std::string_view colour,
   *out += '\n';
 }
 
+// The bytes of the line "own" marked against its partner "other" (null:
+// it has none): where the compared forms differ when a rule changes what
+// is compared (what the rules leave out is not marked), else the bytes
+// between what the two share at their ends, in whole characters; nothing
+// (an empty span) for a line without a partner or one that shares nothing
+// with it, since marking all of it would say nothing more.
+ComparedSpan MarkAgainst(std::string_view own, const std::string_view* other,
+                         CharacterSet set) {
+  if (other == nullptr) {
+    return ComparedSpan{};
+  }
+  if (FormsDiffer()) {
+    return DifferingSpan(own, *other, set);
+  }
+  const SharedEnds ends = SharedEndsOf(own, *other);
+  if (ends.prefix + ends.suffix == 0) {
+    return ComparedSpan{};
+  }
+  auto continuation = [&](std::size_t at) {
+    return set == CharacterSet::MultiByte && at < own.size() &&
+           (static_cast<unsigned char>(own[at]) & 0xC0) == 0x80;
+  };
+  std::size_t from = ends.prefix;
+  std::size_t to = own.size() - ends.suffix;
+  while (from > 0 && continuation(from)) {
+    --from;
+  }
+  while (continuation(to)) {
+    ++to;
+  }
+  return ComparedSpan{from, to};
+}
+
 }  // namespace
 
 std::string HunkRange(int64_t start, int64_t count) {
@@ -43,28 +75,18 @@ std::string HunkRange(int64_t start, int64_t count) {
          std::to_string(count);
 }
 
-UnifiedDiff::UnifiedDiff(int contextLines, bool colour, InputLabels labels)
-    : contextLines_(contextLines),
-      colour_(colour),
-      labels_(std::move(labels)) {}
+UnifiedDiff::UnifiedDiff(ReportSettings settings)
+    : settings_(std::move(settings)),
+      contextLines_(settings_.contextLines),
+      colour_(settings_.colour) {}
 
-void UnifiedDiff::SetRunSwitches(int contextLines) {
-  runState.keptText = KeptText::WithLineEnd;
-  runState.lfLineEndsOnly = true;
-  runState.contextLines = contextLines;
-  if (!runState.stripTrailingBlanks && runState.comparedWidth == 0) {
-    runState.compareLineEnds = true;
-    runState.everyByteText = true;
-  }
-}
-
-void UnifiedDiff::StartReport() {}
+void UnifiedDiff::StartReport(const ReportInputs& inputs) { inputs_ = inputs; }
 
 void UnifiedDiff::WriteBinaryDifference(uint64_t) {
   ReportText("Binary files ");
-  ReportText(QuotedPatchName(PatchName(fileA.input, labels_.a).name));
+  ReportText(QuotedPatchName(PatchName(*inputs_.a, settings_.labels.a).name));
   ReportText(" and ");
-  ReportText(QuotedPatchName(PatchName(fileB.input, labels_.b).name));
+  ReportText(QuotedPatchName(PatchName(*inputs_.b, settings_.labels.b).name));
   ReportLine(" differ");
 }
 
@@ -83,11 +105,11 @@ void UnifiedDiff::AddLine(char mark, std::string_view line,
   body_ += colour;
   body_ += mark;
   auto put = [&](std::string_view text) {
-    if (runState.showControls &&
-        HoldsControls(text, runState.characterSet, kKeepTab)) {
+    if (settings_.showControls &&
+        HoldsControls(text, settings_.characterSet, kKeepTab)) {
       // On a terminal a compared file must not drive it; a patch into a
       // file or a pipe holds its lines byte for byte.
-      body_ += VisibleText(text, runState.characterSet, kKeepTab);
+      body_ += VisibleText(text, settings_.characterSet, kKeepTab);
     } else {
       body_ += text;
     }
@@ -149,8 +171,8 @@ void UnifiedDiff::CloseHunk() {
   if (!headerWritten_) {
     headerWritten_ = true;
     for (const auto& [mark, name] :
-         {std::pair{"--- ", PatchName(fileA.input, labels_.a)},
-          std::pair{"+++ ", PatchName(fileB.input, labels_.b)}}) {
+         {std::pair{"--- ", PatchName(*inputs_.a, settings_.labels.a)},
+          std::pair{"+++ ", PatchName(*inputs_.b, settings_.labels.b)}}) {
       // Names are data for patch and git apply: quoted as they read them,
       // never in the visible form of the other reports.
       std::string line = mark + PatchHeaderName(name.name, name.stamp);
@@ -223,45 +245,18 @@ void UnifiedDiff::AddMarkedLines(const Block& block) {
     partners[0][pair.a] = pair.b;
     partners[1][pair.b] = pair.a;
   }
-  const bool multiByte = runState.characterSet == CharacterSet::MultiByte;
-  auto continuation = [&](std::string_view text, std::size_t at) {
-    return multiByte && at < text.size() &&
-           (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-  };
   for (int s = 0; s < 2; ++s) {
     for (std::size_t i = 0; i < lines[s].size(); ++i) {
       const int64_t partner = partners[s][i];
-      std::string_view own = texts[s][i];
-      if (partner >= 0 && FormsDiffer()) {
-        // What the rules leave out of the comparison is not marked.
-        const ComparedSpan span =
-            DifferingSpan(own, texts[1 - s][partner], runState.characterSet);
-        AddLine(s == 0 ? '-' : '+', lines[s][i], span.from, span.to);
-        continue;
-      }
-      SharedEnds ends;
-      if (partner >= 0) {
-        ends = SharedEndsOf(own, texts[1 - s][partner]);
-      }
-      if (ends.prefix + ends.suffix == 0) {
-        // Nothing in common: marking all of it would say nothing more.
-        AddLine(s == 0 ? '-' : '+', lines[s][i]);
-        continue;
-      }
-      std::size_t from = ends.prefix;
-      std::size_t to = own.size() - ends.suffix;
-      while (from > 0 && continuation(own, from)) {
-        --from;
-      }
-      while (continuation(own, to)) {
-        ++to;
-      }
-      AddLine(s == 0 ? '-' : '+', lines[s][i], from, to);
+      const ComparedSpan span = MarkAgainst(
+          texts[s][i], partner < 0 ? nullptr : &texts[1 - s][partner],
+          settings_.characterSet);
+      AddLine(s == 0 ? '-' : '+', lines[s][i], span.from, span.to);
     }
   }
 }
 
-void UnifiedDiff::EndReport(const EqualStretch& after) {
+void UnifiedDiff::EndReport(const EqualStretch& after, const RunOutcome&) {
   if (open_) {
     AddContext(after, 0, std::min<int64_t>(contextLines_, after.count));
     CloseHunk();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "differencing/report_writer.h"
-#include "reports/input_names.h"
+#include "reports/report_settings.h"
 
 namespace duotext {
 
@@ -16,27 +16,20 @@ namespace duotext {
 // lie no more than twice the context apart are one hunk, and a hunk never
 // splits a block. Equal files give nothing at all.
 // REQUIRES: records keep their lines with their line ends
-// (KeptText::WithLineEnd) and runState.contextLines is "contextLines".
+// (KeptText::WithLineEnd) and the comparison keeps the settings'
+// contextLines around its blocks (KeepLinesForPatch).
 class UnifiedDiff : public ReportWriter {
  public:
-  // "colour": headers bold, hunk ranges cyan, "-" lines red, "+" green.
-  UnifiedDiff(int contextLines, bool colour, InputLabels labels);
+  // With the settings' colour: headers bold, hunk ranges cyan, "-" lines
+  // red, "+" green.
+  explicit UnifiedDiff(ReportSettings settings);
 
-  // Sets the switches by which the comparison reads and keeps lines for
-  // a patch with "contextLines" lines of context: lines end at a line
-  // feed and are kept with their bytes and line ends; with trailing
-  // blanks kept and whole lines (runState's switches, which the driver
-  // sets so unless the command line gave a rule of its own) lines are
-  // compared byte for byte, line ends and every byte of the file
-  // included, so that the patch gives file b exactly.
-  static void SetRunSwitches(int contextLines);
-
-  void StartReport() override;
+  void StartReport(const ReportInputs& inputs) override;
   // "Binary files A and B differ".
   void WriteBinaryDifference(uint64_t at) override;
   void WriteBlock(const Block& block) override;
   // Ends the last hunk with its context.
-  void EndReport(const EqualStretch& after) override;
+  void EndReport(const EqualStretch& after, const RunOutcome& outcome) override;
 
  private:
   void OpenHunk(const Block& block, const EqualStretch& before);
@@ -49,9 +42,10 @@ class UnifiedDiff : public ReportWriter {
   void AddContext(const EqualStretch& stretch, int64_t from, int64_t to);
   void CloseHunk();
 
+  ReportSettings settings_;
   int contextLines_;
   bool colour_;
-  InputLabels labels_;
+  ReportInputs inputs_;
   bool headerWritten_ = false;
   // The hunk being gathered: its first lines in both files, its lines of
   // each, and its text after the range line. The text counts against the

@@ -16,6 +16,7 @@
 #include "platform/report_output.h"
 #include "reports/designed_report.h"
 #include "reports/html_page.h"
+#include "reports/report_settings.h"
 #include "reports/side_by_side.h"
 #include "reports/unified_diff.h"
 #include "testing/designed_blocks.h"
@@ -50,19 +51,24 @@ void CompareInProcess(std::string_view a, std::string_view b,
   BindInputFd(&fileB.input, MemoryFile(b), "b.txt");
   SetInputBufferSize(&fileA.input, switches.inputBufferBytes);
   SetInputBufferSize(&fileB.input, switches.inputBufferBytes);
-  // The header is the driver's: none is written here.
-  DesignedBlocks designed(switches.withSummary);
+  // The header is the driver's: none is written here. The forms name
+  // their inputs "a" and "b", uncoloured.
+  DesignedBlocks designed(switches.withSummary, ReportSettingsFrom(switches));
+  ReportSettings settings = ReportSettingsFrom(switches);
+  settings.colour = false;
+  settings.labels = InputLabels{"a", "b"};
   std::unique_ptr<ReportWriter> form;
-  const InputLabels labels{"a", "b"};
   if (switches.unified >= 0) {
-    UnifiedDiff::SetRunSwitches(switches.unified);
-    form = std::make_unique<UnifiedDiff>(switches.unified, false, labels);
+    KeepLinesForPatch(&runState, switches.unified);
+    settings.contextLines = switches.unified;
+    form = std::make_unique<UnifiedDiff>(settings);
   } else if (switches.beside > 0) {
-    SideBySide::SetRunSwitches();
-    form = std::make_unique<SideBySide>(switches.beside, false, labels);
+    KeepWholeLines(&runState, kSideBySideKept);
+    settings.width = switches.beside;
+    form = std::make_unique<SideBySide>(settings);
   } else if (switches.html) {
-    HtmlPage::SetRunSwitches();
-    form = std::make_unique<HtmlPage>("", labels);
+    KeepWholeLines(&runState, kSideBySideKept);
+    form = std::make_unique<HtmlPage>(settings);
   }
   RunComparison(form != nullptr ? form.get() : &designed);
   SetReportWriter(nullptr);
@@ -71,7 +77,7 @@ void CompareInProcess(std::string_view a, std::string_view b,
 }  // namespace
 
 void UseDesignedReport() {
-  thread_local DesignedBlocks report(false);
+  thread_local DesignedBlocks report(false, ReportSettingsFrom(runState));
   SetReportWriter(&report);
 }
 

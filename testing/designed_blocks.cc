@@ -1,21 +1,22 @@
 #include "testing/designed_blocks.h"
 
-#include "reports/input_names.h"
+#include <utility>
 
 namespace duotext {
 
-DesignedBlocks::DesignedBlocks(bool summary)
-    : DesignedReport("", InputLabels{}), summary_(summary) {}
+DesignedBlocks::DesignedBlocks(bool summary, ReportSettings settings)
+    : DesignedReport(std::move(settings)), summary_(summary) {}
 
-void DesignedBlocks::StartReport() {
+void DesignedBlocks::StartReport(const ReportInputs& inputs) {
   if (summary_) {
-    ReportEmptyFiles();
+    ReportEmptyFiles(inputs);
   }
 }
 
-void DesignedBlocks::EndReport(const EqualStretch& after) {
+void DesignedBlocks::EndReport(const EqualStretch& after,
+                               const RunOutcome& outcome) {
   if (summary_) {
-    DesignedReport::EndReport(after);
+    DesignedReport::EndReport(after, outcome);
   }
 }
 

@@ -9,13 +9,13 @@ namespace duotext {
 // The designed report without its header, for the tests and the
 // measurements that run the comparison without the driver: the blocks
 // alone, or with "summary" the lines for an empty file before them and
-// the summary after them too.
+// the summary after them too, written as "settings" say.
 class DesignedBlocks : public DesignedReport {
  public:
-  explicit DesignedBlocks(bool summary);
+  DesignedBlocks(bool summary, ReportSettings settings);
 
-  void StartReport() override;
-  void EndReport(const EqualStretch& after) override;
+  void StartReport(const ReportInputs& inputs) override;
+  void EndReport(const EqualStretch& after, const RunOutcome& outcome) override;
 
  private:
   bool summary_;

@@ -80,9 +80,10 @@ std::string Heading(std::string_view path) {
 // summary, which the tree's report writes once.
 class TreeBlocks : public DesignedReport {
  public:
-  TreeBlocks() : DesignedReport("", InputLabels{}) {}
-  void StartReport() override {}
-  void EndReport(const EqualStretch&) override {}
+  explicit TreeBlocks(ReportSettings settings)
+      : DesignedReport(std::move(settings)) {}
+  void StartReport(const ReportInputs&) override {}
+  void EndReport(const EqualStretch&, const RunOutcome&) override {}
 };
 
 // One pair as a task for a worker: which sides it has, and of those
@@ -130,6 +131,21 @@ struct PairResult {
   EntryKind kind = EntryKind::kFile;
   int error = 0;
 };
+
+// A pair's files as a worker opened them: their descriptors (-1 where a
+// side has none), their modes and which of them were empty.
+struct PairFiles {
+  int opened[2] = {-1, -1};
+  uint32_t mode[2] = {0, 0};
+  bool empty[2] = {false, false};
+};
+
+// A patch of the pair is written even when its files are equal: a file
+// new or deleted, or its mode changed.
+bool PatchForced(const PairTask& task, const PairFiles& files) {
+  return !task.has[0] || !task.has[1] ||
+         PatchMode(files.mode[0]) != PatchMode(files.mode[1]);
+}
 
 std::string EncodeResult(const PairResult& result) {
   std::string bytes(8, '\0');
@@ -248,8 +264,36 @@ class TreeRunner : public PoolEvents {
                           int outFd);
 
  private:
+  // The writer of a pair's report inside the tree's, the heading before
+  // it and whether it writes even when the files are equal.
+  struct PairWriting {
+    std::unique_ptr<ReportWriter> inner;
+    std::string heading;
+    bool forced = false;
+  };
+
+  // The steps of ComparePair: the engine made ready for a pair, its files
+  // opened (false, with every descriptor closed and "result" telling why,
+  // when one could not be), its writer chosen, and its report written
+  // (true when the files differ).
+  void StartPairEngine(int outFd);
+  bool OpenPairFiles(const PairTask& task, const std::vector<int>& fds,
+                     PairFiles* files, PairResult* result);
+  PairWriting ChoosePairWriter(const PairTask& task, const PairFiles& files);
+  bool ReportPair(const PairTask& task, const PairFiles& files);
+  // The steps of Run: both tops opened, whether messages are copied to
+  // standard error, and the walk fed to the workers (DriveWalk, which
+  // returns the item it had read and not yet taken when the run stopped).
+  void OpenTops(int tops[2]);
+  void ChooseErrorCopy();
+  void CompareOnWorkers(const int tops[2]);
+  std::optional<TreeItem> DriveWalk(WorkerPool* pool, TreeWalk* walk);
   Slot& SlotOf(uint64_t task) { return slots_[task - firstSlot_]; }
   void Take(TreeItem& item);
+  // The parts of Take: a pair given to a free worker, and two links'
+  // targets noted.
+  void GivePair(const TreeItem& item);
+  void NoteLinks(Slot* slot, const TreeItem& item);
   void Note(Slot* slot, std::string text);
   void Emit(std::string_view bytes, bool noted);
   void WriteReady();
@@ -326,35 +370,56 @@ void TreeRunner::NoteNotCompared(Slot* slot, const std::string& path,
   }
 }
 
+void TreeRunner::GivePair(const TreeItem& item) {
+  PairTask task;
+  task.path = item.path;
+  std::vector<int> fds;
+  for (int side = 0; side < 2; ++side) {
+    const EntryKind kind = side == 0 ? item.kindA : item.kindB;
+    const int fd = side == 0 ? item.fdA : item.fdB;
+    task.has[side] = kind != EntryKind::kMissing;
+    task.given[side] = fd >= 0;
+    task.mode[side] = side == 0 ? item.modeA : item.modeB;
+    if (fd >= 0) {
+      fds.push_back(fd);
+    }
+  }
+  const uint64_t id = firstSlot_ + slots_.size();
+  Slot slot;
+  slot.pair = true;
+  slot.path = item.path;
+  slots_.push_back(std::move(slot));
+  pool_->Give(pool_->Free(), id, EncodeTask(task), fds);
+  for (int fd : fds) {
+    close(fd);
+  }
+}
+
+void TreeRunner::NoteLinks(Slot* slot, const TreeItem& item) {
+  slot->outcome = item.equal ? Slot::Outcome::kEqual : Slot::Outcome::kDiffer;
+  if (!run_.quiet && (!item.equal || run_.reportEqual)) {
+    std::string text = Heading(item.path);
+    if (item.equal) {
+      text += " No Differences.\n";
+    } else {
+      text += " Symbolic link targets differ:\n   a  " +
+              ShownName(item.targetA) + "\n   b  " + ShownName(item.targetB) +
+              "\n";
+    }
+    Note(slot, std::move(text));
+  }
+}
+
 void TreeRunner::Take(TreeItem& item) {
+  if (item.type == TreeItem::Type::kPair) {
+    GivePair(item);
+    return;
+  }
   Slot slot;
   slot.done = true;
   switch (item.type) {
-    case TreeItem::Type::kPair: {
-      PairTask task;
-      task.path = item.path;
-      std::vector<int> fds;
-      for (int side = 0; side < 2; ++side) {
-        const EntryKind kind = side == 0 ? item.kindA : item.kindB;
-        const int fd = side == 0 ? item.fdA : item.fdB;
-        task.has[side] = kind != EntryKind::kMissing;
-        task.given[side] = fd >= 0;
-        task.mode[side] = side == 0 ? item.modeA : item.modeB;
-        if (fd >= 0) {
-          fds.push_back(fd);
-        }
-      }
-      const uint64_t id = firstSlot_ + slots_.size();
-      slot.done = false;
-      slot.pair = true;
-      slot.path = item.path;
-      slots_.push_back(std::move(slot));
-      pool_->Give(pool_->Free(), id, EncodeTask(task), fds);
-      for (int fd : fds) {
-        close(fd);
-      }
-      return;
-    }
+    case TreeItem::Type::kPair:
+      break;
     case TreeItem::Type::kOnlyIn:
       slot.outcome =
           item.side == 'a' ? Slot::Outcome::kOnlyA : Slot::Outcome::kOnlyB;
@@ -377,19 +442,7 @@ void TreeRunner::Take(TreeItem& item) {
       slot.trouble = false;
       break;
     case TreeItem::Type::kLinks:
-      slot.outcome =
-          item.equal ? Slot::Outcome::kEqual : Slot::Outcome::kDiffer;
-      if (!run_.quiet && (!item.equal || run_.reportEqual)) {
-        std::string text = Heading(item.path);
-        if (item.equal) {
-          text += " No Differences.\n";
-        } else {
-          text += " Symbolic link targets differ:\n   a  " +
-                  ShownName(item.targetA) + "\n   b  " +
-                  ShownName(item.targetB) + "\n";
-        }
-        Note(&slot, std::move(text));
-      }
+      NoteLinks(&slot, item);
       break;
     case TreeItem::Type::kError:
       NoteError(&slot, item.side, item.path, item.error);
@@ -539,7 +592,9 @@ void TreeRunner::WriteHeader() {
     }
     BindInputFd(input, fd, *top);
   }
-  DesignedReport(run_.runStampText, InputLabels{}).StartReport();
+  DesignedReport(run_.settings)
+      .StartReport(ReportInputs{&fileA.input, &fileB.input, fileA.endOfInput,
+                                fileB.endOfInput});
   CloseInput(&fileA.input);
   CloseInput(&fileB.input);
 }
@@ -580,14 +635,11 @@ void TreeRunner::WriteSummary() {
   }
   if (longLine_) {
     ReportLineEnd();
-    runState.comparedWidth = start_.runState.comparedWidth;
-    WriteLongLineWarning();
+    WriteLongLineWarning(start_.runState.comparedWidth);
   }
 }
 
-std::string TreeRunner::ComparePair(std::string_view bytes,
-                                    const std::vector<int>& fds, int outFd) {
-  const PairTask task = DecodeTask(bytes);
+void TreeRunner::StartPairEngine(int outFd) {
   // The engine as at the program's start, but for the text rings, which
   // the next pair takes over as they are: a pair's lines go at the start
   // of an empty ring, and a ring mapped and faulted in again for every
@@ -601,39 +653,39 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
   tuning = start_.tuning;
   SetHeapCapacity(start_.heapCapacity);
   SetReportFd(outFd);
-  // Both files are opened before anything is written: one that cannot be
-  // is the parent's to report, in its turn.
-  PairResult result;
+}
+
+bool TreeRunner::OpenPairFiles(const PairTask& task,
+                               const std::vector<int>& fds, PairFiles* files,
+                               PairResult* result) {
   std::size_t given = 0;
-  uint32_t mode[2] = {task.mode[0], task.mode[1]};
-  bool empty[2] = {false, false};
   const int openFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
                         (run_.walk.follow ? 0 : O_NOFOLLOW);
-  int opened[2] = {-1, -1};
   for (int side = 0; side < 2; ++side) {
     if (!task.has[side]) {
       continue;
     }
+    int& opened = files->opened[side];
     if (task.given[side]) {
-      opened[side] = given < fds.size() ? fds[given++] : -1;
+      opened = given < fds.size() ? fds[given++] : -1;
     } else {
       // Never left waiting on a FIFO that took the file's place.
-      opened[side] = openat(tops_[side], task.path.c_str(), openFlags);
+      opened = openat(tops_[side], task.path.c_str(), openFlags);
       struct stat info;
-      if (opened[side] < 0 || fstat(opened[side], &info) != 0) {
-        result.outcome = PairOutcome::kOpenFailed;
-        result.error = errno;
+      if (opened < 0 || fstat(opened, &info) != 0) {
+        result->outcome = PairOutcome::kOpenFailed;
+        result->error = errno;
       } else if (!S_ISREG(info.st_mode)) {
-        result.outcome = PairOutcome::kNotAFile;
-        result.kind = KindOfMode(info.st_mode);
+        result->outcome = PairOutcome::kNotAFile;
+        result->kind = KindOfMode(info.st_mode);
       } else {
-        mode[side] = info.st_mode;
-        empty[side] = info.st_size == 0;
+        files->mode[side] = info.st_mode;
+        files->empty[side] = info.st_size == 0;
       }
     }
-    if (result.outcome != PairOutcome::kEqual || opened[side] < 0) {
-      result.side = side == 0 ? 'a' : 'b';
-      for (int fd : opened) {
+    if (result->outcome != PairOutcome::kEqual || opened < 0) {
+      result->side = side == 0 ? 'a' : 'b';
+      for (int fd : files->opened) {
         if (fd >= 0) {
           close(fd);
         }
@@ -641,93 +693,120 @@ std::string TreeRunner::ComparePair(std::string_view bytes,
       for (std::size_t i = given; i < fds.size(); ++i) {
         close(fds[i]);
       }
-      return EncodeResult(result);
+      return false;
     }
+  }
+  return true;
+}
+
+TreeRunner::PairWriting TreeRunner::ChoosePairWriter(const PairTask& task,
+                                                     const PairFiles& files) {
+  const bool hasA = task.has[0];
+  const bool hasB = task.has[1];
+  const uint32_t* mode = files.mode;
+  PairWriting writing;
+  if (run_.form != TreeForm::kUnified) {
+    writing.heading = Heading(task.path);
+    if (run_.form == TreeForm::kBeside) {
+      writing.inner = run_.makeWriter(
+          InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
+                      hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
+    } else {
+      writing.inner = std::make_unique<TreeBlocks>(run_.settings);
+    }
+    return writing;
+  }
+  const std::string pathA = "a/" + task.path;
+  const std::string pathB = "b/" + task.path;
+  writing.heading = "diff --git " + QuotedPatchName(pathA) + " " +
+                    QuotedPatchName(pathB) + "\n";
+  if (!hasA) {
+    writing.heading +=
+        "new file mode " + std::string(PatchMode(mode[1])) + "\n";
+  } else if (!hasB) {
+    writing.heading +=
+        "deleted file mode " + std::string(PatchMode(mode[0])) + "\n";
+    if (files.empty[0]) {
+      // Without a hunk, patch takes the deletion of an empty file for
+      // an addition, unless the index line names the empty blob.
+      writing.heading += "index e69de29..0000000\n";
+    }
+  } else if (PatchMode(mode[0]) != PatchMode(mode[1])) {
+    writing.heading += "old mode " + std::string(PatchMode(mode[0])) +
+                       "\nnew mode " + std::string(PatchMode(mode[1])) + "\n";
+  }
+  writing.forced = PatchForced(task, files);
+  writing.inner =
+      run_.makeWriter(InputLabels{hasA ? pathA : std::string("/dev/null"),
+                                  hasB ? pathB : std::string("/dev/null")});
+  return writing;
+}
+
+bool TreeRunner::ReportPair(const PairTask& task, const PairFiles& files) {
+  const bool patch = run_.form == TreeForm::kUnified;
+  const bool hasA = task.has[0];
+  const bool hasB = task.has[1];
+  const bool onlyOneSide = !hasA || !hasB;
+  PairWriting writing = ChoosePairWriter(task, files);
+  TreePairWriter writer(writing.inner.get(), writing.heading, writing.forced,
+                        run_.form == TreeForm::kDesigned && !onlyOneSide,
+                        run_.reportEqual && !patch);
+  pairStop.begun = writer.Begun();
+  if (patch) {
+    const uint32_t* mode = files.mode;
+    writer.SetBinaryPatch(
+        hasA, hasB,
+        hasA && hasB && PatchMode(mode[0]) == PatchMode(mode[1])
+            ? std::string(PatchMode(mode[0]))
+            : std::string());
+  }
+  RunComparison(&writer, onlyOneSide);
+  writer.Finish();
+  FlushReport();
+  return !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
+}
+
+std::string TreeRunner::ComparePair(std::string_view bytes,
+                                    const std::vector<int>& fds, int outFd) {
+  const PairTask task = DecodeTask(bytes);
+  StartPairEngine(outFd);
+  // Both files are opened before anything is written: one that cannot be
+  // is the parent's to report, in its turn.
+  PairResult result;
+  PairFiles files;
+  files.mode[0] = task.mode[0];
+  files.mode[1] = task.mode[1];
+  if (!OpenPairFiles(task, fds, &files, &result)) {
+    return EncodeResult(result);
   }
   for (int side = 0; side < 2; ++side) {
     FileState* file = side == 0 ? &fileA : &fileB;
     if (task.has[side]) {
-      BindInputFd(&file->input, opened[side],
+      BindInputFd(&file->input, files.opened[side],
                   UnderTop(side == 0 ? run_.topA : run_.topB, task.path));
     } else {
       BindInput(&file->input, "/dev/null");
     }
   }
-  const bool patch = run_.form == TreeForm::kUnified;
-  const bool hasA = task.has[0];
-  const bool hasB = task.has[1];
-  const std::string pathA = "a/" + task.path;
-  const std::string pathB = "b/" + task.path;
-  std::unique_ptr<ReportWriter> inner;
-  std::string heading;
-  bool forced = false;
-  if (patch) {
-    heading = "diff --git " + QuotedPatchName(pathA) + " " +
-              QuotedPatchName(pathB) + "\n";
-    if (!hasA) {
-      heading += "new file mode " + std::string(PatchMode(mode[1])) + "\n";
-    } else if (!hasB) {
-      heading += "deleted file mode " + std::string(PatchMode(mode[0])) + "\n";
-      if (empty[0]) {
-        // Without a hunk, patch takes the deletion of an empty file for
-        // an addition, unless the index line names the empty blob.
-        heading += "index e69de29..0000000\n";
-      }
-    } else if (PatchMode(mode[0]) != PatchMode(mode[1])) {
-      heading += "old mode " + std::string(PatchMode(mode[0])) + "\nnew mode " +
-                 std::string(PatchMode(mode[1])) + "\n";
-    }
-    forced = !hasA || !hasB || PatchMode(mode[0]) != PatchMode(mode[1]);
-    inner =
-        run_.makeWriter(InputLabels{hasA ? pathA : std::string("/dev/null"),
-                                    hasB ? pathB : std::string("/dev/null")});
-  } else {
-    heading = Heading(task.path);
-    if (run_.form == TreeForm::kBeside) {
-      inner = run_.makeWriter(
-          InputLabels{hasA ? UnderTop(run_.topA, task.path) : "/dev/null",
-                      hasB ? UnderTop(run_.topB, task.path) : "/dev/null"});
-    } else {
-      inner = std::make_unique<TreeBlocks>();
-    }
-  }
-  const bool onlyOneSide = !hasA || !hasB;
-  bool differs = false;
+  const bool onlyOneSide = !task.has[0] || !task.has[1];
   pairStop.heading = Heading(task.path);
   pairStop.begun = nullptr;
-  pairStop.apart = patch;
+  pairStop.apart = run_.form == TreeForm::kUnified;
   SetStopLineWriter(WritePairStop);
-  if (run_.quiet) {
-    differs = FilesDiffer();
-  } else {
-    TreePairWriter writer(inner.get(), heading, forced, !patch && !onlyOneSide,
-                          run_.reportEqual && !patch);
-    pairStop.begun = writer.Begun();
-    if (patch) {
-      writer.SetBinaryPatch(
-          hasA, hasB,
-          hasA && hasB && PatchMode(mode[0]) == PatchMode(mode[1])
-              ? std::string(PatchMode(mode[0]))
-              : std::string());
-    }
-    RunComparison(&writer, onlyOneSide);
-    writer.Finish();
-    FlushReport();
-    differs = !runState.noDifferences || fileA.endOfInput != fileB.endOfInput;
-  }
+  const bool differs = run_.quiet ? FilesDiffer() : ReportPair(task, files);
   SetStopLineWriter(nullptr);
   pairStop.begun = nullptr;
-  differs = differs || forced || onlyOneSide;
-  const bool longLine = runState.longLineSeen;
+  const bool forced =
+      run_.form == TreeForm::kUnified && PatchForced(task, files);
+  result.outcome = differs || forced || onlyOneSide ? PairOutcome::kDiffer
+                                                    : PairOutcome::kEqual;
+  result.longLine = runState.longLineSeen;
   CloseInput(&fileA.input);
   CloseInput(&fileB.input);
-  result.outcome = differs ? PairOutcome::kDiffer : PairOutcome::kEqual;
-  result.longLine = longLine;
   return EncodeResult(result);
 }
 
-int TreeRunner::Run() {
-  int tops[2];
+void TreeRunner::OpenTops(int tops[2]) {
   for (int side = 0; side < 2; ++side) {
     const std::string& top = side == 0 ? run_.topA : run_.topB;
     tops[side] = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -735,6 +814,9 @@ int TreeRunner::Run() {
       IoErrorStop(errno, top);
     }
   }
+}
+
+void TreeRunner::ChooseErrorCopy() {
   copyErrors_ = !run_.quiet && run_.form != TreeForm::kUnified &&
                 isatty(STDOUT_FILENO) == 0;
   if (copyErrors_) {
@@ -745,69 +827,85 @@ int TreeRunner::Run() {
           fstat(STDERR_FILENO, &error) == 0 && output.st_dev == error.st_dev &&
           output.st_ino == error.st_ino);
   }
+}
+
+void TreeRunner::CompareOnWorkers(const int tops[2]) {
+  WorkerPool pool(
+      WorkerCount(run_.jobs),
+      [this](std::string_view task, const std::vector<int>& fds, int outFd) {
+        // The worker's messages go into its output, which is
+        // written in its turn; a patch's go to standard error
+        // alone.
+        SetDiagnosticCopy(false);
+        // Each pair takes its read buffers and records afresh:
+        // from the worker's heap, kept from one pair to the
+        // next, they are not mapped and faulted in again for
+        // every pair.
+        mallopt(M_MMAP_THRESHOLD, kWorkerHeapBlock);
+        mallopt(M_TRIM_THRESHOLD, kWorkerHeapKept);
+        return ComparePair(task, fds, outFd);
+      });
+  pool_ = &pool;
+  TreeWalk walk(tops[0], tops[1], run_.walk);
+  std::optional<TreeItem> held = DriveWalk(&pool, &walk);
+  if (stopped_) {
+    pool.Kill();
+  }
+  if (held) {
+    for (int fd : {held->fdA, held->fdB}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  pool_ = nullptr;
+}
+
+std::optional<TreeItem> TreeRunner::DriveWalk(WorkerPool* pool,
+                                              TreeWalk* walk) {
+  std::optional<TreeItem> held;
+  bool walked = false;
+  while (!stopped_) {
+    while (!walked && slots_.size() < kMostSlots && waiting_ < kWaitingCap) {
+      if (!held) {
+        TreeItem item;
+        if (!walk->Next(&item)) {
+          walked = true;
+          break;
+        }
+        held = std::move(item);
+      }
+      if (held->type == TreeItem::Type::kPair && pool->Free() < 0) {
+        break;
+      }
+      Take(*held);
+      held.reset();
+    }
+    WriteReady();
+    if (stopped_ || (walked && slots_.empty())) {
+      break;
+    }
+    if (!pool->Busy()) {
+      continue;
+    }
+    pool->Wait(this, [this](uint64_t task) {
+      // The first pair's output is always taken; the others' while the
+      // waiting reports are under their cap.
+      return task == firstSlot_ || waiting_ < kWaitingCap;
+    });
+  }
+  return held;
+}
+
+int TreeRunner::Run() {
+  int tops[2];
+  OpenTops(tops);
+  ChooseErrorCopy();
   WriteHeader();
   FlushReport();
   tops_[0] = dup(tops[0]);
   tops_[1] = dup(tops[1]);
-  const int workers = WorkerCount(run_.jobs);
-  {
-    WorkerPool pool(workers, [this](std::string_view task,
-                                    const std::vector<int>& fds, int outFd) {
-      // The worker's messages go into its output, which is written in
-      // its turn; a patch's go to standard error alone.
-      SetDiagnosticCopy(false);
-      // Each pair takes its read buffers and records afresh: from the
-      // worker's heap, kept from one pair to the next, they are not
-      // mapped and faulted in again for every pair.
-      mallopt(M_MMAP_THRESHOLD, kWorkerHeapBlock);
-      mallopt(M_TRIM_THRESHOLD, kWorkerHeapKept);
-      return ComparePair(task, fds, outFd);
-    });
-    pool_ = &pool;
-    TreeWalk walk(tops[0], tops[1], run_.walk);
-    std::optional<TreeItem> held;
-    bool walked = false;
-    while (!stopped_) {
-      while (!walked && slots_.size() < kMostSlots && waiting_ < kWaitingCap) {
-        if (!held) {
-          TreeItem item;
-          if (!walk.Next(&item)) {
-            walked = true;
-            break;
-          }
-          held = std::move(item);
-        }
-        if (held->type == TreeItem::Type::kPair && pool.Free() < 0) {
-          break;
-        }
-        Take(*held);
-        held.reset();
-      }
-      WriteReady();
-      if (stopped_ || (walked && slots_.empty())) {
-        break;
-      }
-      if (!pool.Busy()) {
-        continue;
-      }
-      pool.Wait(this, [this](uint64_t task) {
-        // The first pair's output is always taken; the others' while the
-        // waiting reports are under their cap.
-        return task == firstSlot_ || waiting_ < kWaitingCap;
-      });
-    }
-    if (stopped_) {
-      pool.Kill();
-    }
-    if (held) {
-      for (int fd : {held->fdA, held->fdB}) {
-        if (fd >= 0) {
-          close(fd);
-        }
-      }
-    }
-    pool_ = nullptr;
-  }
+  CompareOnWorkers(tops);
   close(tops_[0]);
   close(tops_[1]);
   WriteSummary();
@@ -839,18 +937,18 @@ void TreePairWriter::Begin() {
   if (!begun_) {
     begun_ = true;
     ReportText(heading_);
-    inner_->StartReport();
+    inner_->StartReport(inputs_);
   }
 }
 
-void TreePairWriter::StartReport() {
+void TreePairWriter::StartReport(const ReportInputs& inputs) {
+  inputs_ = inputs;
   if (forced_) {
     Begin();
   }
-  if (emptyLines_ && runState.keptText == KeptText::Compared &&
-      fileA.endOfInput != fileB.endOfInput) {
+  if (emptyLines_ && inputs.emptyA != inputs.emptyB) {
     Begin();
-    ReportEmptyFiles();
+    ReportEmptyFiles(inputs);
   }
 }
 
@@ -868,10 +966,10 @@ void TreePairWriter::WriteBinaryDifference(uint64_t at) {
     return;
   }
   ReportText("index ");
-  ReportText(hasA_ ? GitBlobName(fileA.input.fd, fileA.input.name)
+  ReportText(hasA_ ? GitBlobName(inputs_.a->fd, inputs_.a->name)
                    : NoBlobName());
   ReportText("..");
-  ReportText(hasB_ ? GitBlobName(fileB.input.fd, fileB.input.name)
+  ReportText(hasB_ ? GitBlobName(inputs_.b->fd, inputs_.b->name)
                    : NoBlobName());
   if (!mode_.empty()) {
     ReportText(" " + mode_);
@@ -879,8 +977,8 @@ void TreePairWriter::WriteBinaryDifference(uint64_t at) {
   ReportLineEnd();
   ReportLine("GIT binary patch");
   // The new bytes, then the old ones for the patch taken back.
-  WriteLiteralHunk(fileB.input.fd, fileB.input.name);
-  WriteLiteralHunk(fileA.input.fd, fileA.input.name);
+  WriteLiteralHunk(inputs_.b->fd, inputs_.b->name);
+  WriteLiteralHunk(inputs_.a->fd, inputs_.a->name);
 }
 
 void TreePairWriter::WriteBlock(const Block& block) {
@@ -888,9 +986,10 @@ void TreePairWriter::WriteBlock(const Block& block) {
   inner_->WriteBlock(block);
 }
 
-void TreePairWriter::EndReport(const EqualStretch& after) {
+void TreePairWriter::EndReport(const EqualStretch& after,
+                               const RunOutcome& outcome) {
   if (begun_) {
-    inner_->EndReport(after);
+    inner_->EndReport(after, outcome);
   }
 }
 

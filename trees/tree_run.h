@@ -6,7 +6,7 @@
 #include <string>
 
 #include "differencing/report_writer.h"
-#include "reports/input_names.h"
+#include "reports/report_settings.h"
 #include "trees/tree_walk.h"
 
 namespace duotext {
@@ -32,7 +32,9 @@ struct TreeRun {
   WalkOptions walk;
   // How many pairs are compared at once (WorkerCount).
   int jobs = 0;
-  std::string runStampText;
+  // What the designed form's header and blocks are written with, the
+  // run's time among it.
+  ReportSettings settings;
   // The writer of one pair's report for the unified and side-by-side
   // forms, naming its inputs by "labels".
   std::function<std::unique_ptr<ReportWriter>(InputLabels labels)> makeWriter;
@@ -50,17 +52,18 @@ int RunTrees(const TreeRun& run);
 // A pair's writer inside a tree: writes "heading" before the first thing
 // "inner" writes, and nothing at all for a pair that is equal (unless
 // "forced": a patch's new or deleted file, a new mode), or just the
-// heading and " No Differences." with "reportEqual". The designed form
-// ("designed") writes the lines of an empty file against one with lines
-// after the heading, as the report of the pair alone does ("emptyLines").
+// heading and " No Differences." with "reportEqual". With "emptyLines"
+// (the designed form, both sides present) it writes the lines of an empty
+// file against one with lines after the heading, as the report of the
+// pair alone does.
 class TreePairWriter : public ReportWriter {
  public:
   TreePairWriter(ReportWriter* inner, std::string heading, bool forced,
                  bool emptyLines, bool reportEqual);
-  void StartReport() override;
+  void StartReport(const ReportInputs& inputs) override;
   void WriteBinaryDifference(uint64_t at) override;
   void WriteBlock(const Block& block) override;
-  void EndReport(const EqualStretch& after) override;
+  void EndReport(const EqualStretch& after, const RunOutcome& outcome) override;
   // After the comparison: what an equal pair writes.
   void Finish();
   // In a patch, binary files are written as git writes them, so that git
@@ -85,6 +88,7 @@ class TreePairWriter : public ReportWriter {
   bool hasA_ = false;
   bool hasB_ = false;
   std::string mode_;
+  ReportInputs inputs_;
 };
 
 }  // namespace duotext
