@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "differencing/compared_form.h"
+#include "differencing/ignored_lines.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "differencing/search_index.h"
@@ -93,6 +95,9 @@ void AdvanceInStep() {
     ReleaseLines(&fileA);
     ReleaseLines(&fileB);
     TestCursorLines();
+    if (!runState.linesEqual && IgnoresLines()) {
+      PassIgnoredLines();
+    }
     if (runState.noteHiddenChanges && runState.linesEqual) {
       NoteHiddenChange(fileA.cursor, fileB.cursor);
     }
@@ -125,6 +130,12 @@ namespace {
 void ExtendAndScan(FileState* x, FileState* y) { ExtendThenScan(x, y); }
 
 void SearchMatch() {
+  if (IgnoresLines()) {
+    // The search runs over the lines that take part in it, by the plain
+    // scan, which passes the others as it goes.
+    SearchPastIgnored();
+    return;
+  }
   if (tuning.indexedSearch) {
     StartIndexedSearch();
   }

@@ -407,6 +407,17 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
 }
 
 void HtmlPage::WriteBlock(const Block& block) {
+  if (block.ignored) {
+    // Lines the search left out are no difference: the page says how many
+    // it passed, where they stand.
+    WriteStretch(*block.before, false);
+    blockSeen_ = false;
+    ReportText("<p class=\"q\">" +
+               Plural(block.a.lineCount + block.b.lineCount, "ignored line",
+                      "ignored lines") +
+               "</p>\n");
+    return;
+  }
   WriteStretch(*block.before, true);
   blockSeen_ = true;
   ++counts_.blocks;

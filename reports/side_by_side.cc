@@ -526,8 +526,10 @@ void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
 }
 
 void SideBySide::WriteBlock(const Block& block) {
-  WriteStretch(*block.before, true);
-  blockSeen_ = true;
+  // Lines the search left out stand where they are, unmarked, and set no
+  // equal lines around them apart as a difference does.
+  WriteStretch(*block.before, !block.ignored);
+  blockSeen_ = !block.ignored;
   const int64_t countA = block.a.lineCount;
   const int64_t countB = block.b.lineCount;
   std::vector<PairedLines> pairs;
@@ -559,9 +561,10 @@ void SideBySide::WriteBlock(const Block& block) {
       b = TextOf(nodeB);
       nodeB = nodeB->next;
     }
-    WriteRows(takeA ? &a : nullptr, block.a.firstLine + nextA,
-              takeB ? &b : nullptr, block.b.firstLine + nextB,
-              takeA && takeB ? '|' : (takeA ? '<' : '>'));
+    WriteRows(
+        takeA ? &a : nullptr, block.a.firstLine + nextA, takeB ? &b : nullptr,
+        block.b.firstLine + nextB,
+        block.ignored ? ' ' : (takeA && takeB ? '|' : (takeA ? '<' : '>')));
     nextA += takeA;
     nextB += takeB;
   };
