@@ -622,8 +622,9 @@ struct HeapExhausted {};
 struct Node {
   int next = kNone;
   std::string text;
-  std::string form;  // what is compared of it
-  int64_t room = 0;  // the bytes its text counts against the heap
+  std::string form;      // what is compared of it
+  bool ignored = false;  // no line of the comparison (BLANKLINES, patterns)
+  int64_t room = 0;      // the bytes its text counts against the heap
 };
 
 struct File {
@@ -682,6 +683,23 @@ class Run {
     if (endReached_) {
       result.report = report_;
       result.differ = a.endOfInput != b.endOfInput;
+      if (!binary_ && IgnoresLines() && result.differ) {
+        // Against an empty file, a text of ignored lines alone is equal:
+        // its lines are read, one record at a time, while they are.
+        File& full = a.endOfInput ? b : a;
+        try {
+          do {
+            AdvanceCursor(full);
+            ReleaseLines(full);
+          } while (OnIgnored(full));
+        } catch (const HeapExhausted&) {
+          Line(" Run out of Heap storage. DUOTEXT aborted. ");
+          result.report = report_;
+          result.exitStatus = 2;
+          return result;
+        }
+        result.differ = full.cursor != kNone;
+      }
       return result;
     }
     try {
@@ -815,6 +833,7 @@ class Run {
     int node = TakeNode(room);
     nodes_[node].text = text;
     nodes_[node].form = FormOfText(text, options_, exact_);
+    nodes_[node].ignored = IgnoredText(text);
     nodes_[node].next = kNone;
     if (f.tail == kNone) {
       f.head = node;
@@ -893,7 +912,92 @@ class Run {
       ReleaseLines(files_[0]);
       ReleaseLines(files_[1]);
       TestCursorLines();
+      PassIgnoredLines();
     } while (!endReached_ && linesEqual_);
+  }
+
+  // ---- Lines that are no lines of the comparison ----
+
+  bool IgnoresLines() const {
+    return options_.ignoreBlankLines || !options_.patterns.empty();
+  }
+
+  // A record's text (with its LF when lines end it) is no line of the
+  // comparison: its form is empty, and BLANKLINES is on or the patterns
+  // emptied it.
+  bool IgnoredText(const std::string& text) const {
+    std::string body = text;
+    if (exact_ && !body.empty() && body.back() == '\n') {
+      body.pop_back();
+    }
+    if (!FormOfText(body, options_, false).empty()) {
+      return false;
+    }
+    if (options_.ignoreBlankLines) {
+      return true;
+    }
+    ModelOptions before = options_;
+    before.patterns.clear();
+    return !options_.patterns.empty() &&
+           !FormOfText(body, before, false).empty();
+  }
+
+  bool OnIgnored(const File& f) const {
+    return f.cursor != kNone && nodes_[f.cursor].ignored;
+  }
+
+  // The next line of "f" that is one of the comparison, or its end.
+  void AdvancePosition(File& f) {
+    do {
+      AdvanceCursor(f);
+    } while (OnIgnored(f));
+  }
+
+  // Where the walk stops on two lines that differ, the lines that are no
+  // lines of the comparison are passed, on whichever side they stand: each
+  // run of them is a block that is no difference.
+  void PassIgnoredLines() {
+    while (!linesEqual_ && (OnIgnored(files_[0]) || OnIgnored(files_[1]))) {
+      for (File& f : files_) {
+        if (OnIgnored(f)) {
+          AdvancePosition(f);
+        }
+      }
+      blocks_.push_back(BlockAt(files_[0], files_[1]));
+      blocks_.back().ignored = true;
+      ReleaseLines(files_[0]);
+      ReleaseLines(files_[1]);
+      TestCursorLines();
+    }
+  }
+
+  // The positions of "f" from its head up to its cursor, both included:
+  // its lines of the comparison, and its end.
+  int64_t Positions(const File& f) const {
+    int64_t count = 1;
+    for (int node = f.head; node != f.cursor; node = nodes_[node].next) {
+      count += nodes_[node].ignored ? 0 : 1;
+    }
+    return count;
+  }
+
+  // A block ends with its last line of the comparison: the cursor of "f"
+  // goes back to the line after it.
+  void EndBlockAtLastLine(File& f) {
+    int end = f.head;
+    int64_t endLine = f.headLine;
+    int64_t line = f.headLine;
+    for (int node = f.head; node != f.cursor; node = nodes_[node].next) {
+      ++line;
+      if (!nodes_[node].ignored) {
+        end = nodes_[node].next;
+        endLine = line;
+      }
+    }
+    if (endLine != f.cursorLine) {
+      f.cursor = end;
+      f.cursorLine = endLine;
+    }
   }
 
   void CheckMatch(File& x, File& y) {
@@ -905,8 +1009,8 @@ class Run {
     // The pair counter is 16 bits wide: a criterion of 0 or less wraps.
     uint16_t n = static_cast<uint16_t>(options_.criterion - 1);
     while (linesEqual_ && n != 0) {
-      AdvanceCursor(x);
-      AdvanceCursor(y);
+      AdvancePosition(x);
+      AdvancePosition(y);
       TestCursorLines();
       n--;
     }
@@ -917,12 +1021,13 @@ class Run {
   }
 
   void ExtendAndScan(File& x, File& y) {
-    AdvanceCursor(y);
-    int64_t count = RewindCursor(x);
+    AdvancePosition(y);
+    int64_t count = Positions(x);
+    RewindCursor(x);
     CheckMatch(x, y);
     count--;
     while (count != 0 && !linesEqual_) {
-      AdvanceCursor(x);
+      AdvancePosition(x);
       count--;
       CheckMatch(x, y);
     }
@@ -942,7 +1047,20 @@ class Run {
         ExtendAndScan(files_[1], files_[0]);
       }
     } while (!linesEqual_);
+    if (!IgnoresLines()) {
+      ReportDifference();
+      return;
+    }
+    EndBlockAtLastLine(files_[0]);
+    EndBlockAtLastLine(files_[1]);
     ReportDifference();
+    // The walk takes up the lines after the blocks, up to the first pair
+    // of the agreement.
+    ReleaseLines(files_[0]);
+    ReleaseLines(files_[1]);
+    TestCursorLines();
+    PassIgnoredLines();
+    endReached_ = AtEnd(files_[0]) && AtEnd(files_[1]);
   }
 
   void DiffFiles() {
@@ -1070,11 +1188,12 @@ class Run {
   // empty side's lines would go) and how many it has.
   struct ModelBlock {
     int64_t firstA, countA, firstB, countB;
+    bool ignored = false;  // lines that are no lines of the comparison only
   };
 
   static ModelBlock BlockAt(const File& a, const File& b) {
     return ModelBlock{a.headLine, a.cursorLine - a.headLine, b.headLine,
-                      b.cursorLine - b.headLine};
+                      b.cursorLine - b.headLine, false};
   }
 
   ModelResult ExecuteOtherForm() {
@@ -1107,11 +1226,32 @@ class Run {
         File& full = a.endOfInput ? b : a;
         File& empty = a.endOfInput ? a : b;
         empty.headLine = empty.cursorLine = 1;
+        const int64_t first = FirstLineOfComparison(full);
+        if (first == 0) {
+          // Lines that are no lines of the comparison alone: equal.
+          result.report = out;
+          return result;
+        }
         do {
           AdvanceCursor(full);
         } while (full.cursor != kNone);
+        if (first > 1) {
+          blocks_.push_back(ModelBlock{1, 0, 1, 0, true});
+          (full.letter == 'a' ? blocks_.back().countA : blocks_.back().countB) =
+              first - 1;
+        }
+        int64_t last = first;
+        for (int64_t i = first; i <= static_cast<int64_t>(full.input.size());
+             ++i) {
+          if (!IgnoredText(RecordText(full.input[i - 1]))) {
+            last = i;
+          }
+        }
         noDifferences_ = false;
-        ReportDifference();
+        const int64_t count = last - first + 1;
+        blocks_.push_back(full.letter == 'a'
+                              ? ModelBlock{first, count, 1, 0, false}
+                              : ModelBlock{1, 0, first, count, false});
       } else {
         DiffFiles();
       }
@@ -1148,6 +1288,22 @@ class Run {
       kept.pop_back();
     }
     return kept.size() > ComparedText(line).size();
+  }
+
+  // The text a record of "line" holds.
+  std::string RecordText(const InputLine& line) const {
+    return exact_ ? line.raw : ComparedText(line);
+  }
+
+  // The number of the first line of "f" that is a line of the comparison,
+  // 0 for none.
+  int64_t FirstLineOfComparison(const File& f) const {
+    for (size_t i = 0; i < f.input.size(); ++i) {
+      if (!IgnoredText(RecordText(f.input[i]))) {
+        return static_cast<int64_t>(i) + 1;
+      }
+    }
+    return 0;
   }
 
   // The text of "line" the comparison looks at before /IGNORE and /PATTERN
@@ -1230,6 +1386,15 @@ class Run {
       size_t last = i;
       while (last + 1 < blocks_.size() && GapBefore(last + 1) <= 2 * n) {
         ++last;
+      }
+      // A hunk of lines that are no lines of the comparison alone is none.
+      bool differs = false;
+      for (size_t k = i; k <= last; ++k) {
+        differs = differs || !blocks_[k].ignored;
+      }
+      if (!differs) {
+        i = last + 1;
+        continue;
       }
       int64_t lead = std::min(n, GapBefore(i));
       int64_t trail = std::min(n, GapBefore(last + 1));
@@ -1357,9 +1522,17 @@ class Run {
     };
     int64_t nextA = 1;
     int64_t nextB = 1;
+    // Lines that are no lines of the comparison stand unmarked where they
+    // are, and the equal lines around them are not shown as a
+    // difference's.
+    bool blockSeen = false;
     for (size_t i = 0; i < blocks_.size(); ++i) {
       const ModelBlock& block = blocks_[i];
-      stretch(nextA, nextB, block.firstA - nextA, i > 0, true);
+      stretch(nextA, nextB, block.firstA - nextA, blockSeen, !block.ignored);
+      blockSeen = !block.ignored;
+      const char alonePair = block.ignored ? ' ' : '|';
+      const char aloneA = block.ignored ? ' ' : '<';
+      const char aloneB = block.ignored ? ' ' : '>';
       std::vector<std::string> a;
       std::vector<std::string> b;
       for (int64_t j = 0; j < block.countA; ++j) {
@@ -1372,15 +1545,15 @@ class Run {
       int64_t doneB = 0;
       auto alone = [&](int64_t toA, int64_t toB) {
         for (; doneA < toA; ++doneA) {
-          out += Row(block.firstA + doneA, 0, '<');
+          out += Row(block.firstA + doneA, 0, aloneA);
         }
         for (; doneB < toB; ++doneB) {
-          out += Row(0, block.firstB + doneB, '>');
+          out += Row(0, block.firstB + doneB, aloneB);
         }
       };
       for (const auto& [pa, pb] : ModelPairs(a, b)) {
         alone(pa, pb);
-        out += Row(block.firstA + pa, block.firstB + pb, '|');
+        out += Row(block.firstA + pa, block.firstB + pb, alonePair);
         doneA = pa + 1;
         doneB = pb + 1;
       }
@@ -1391,7 +1564,7 @@ class Run {
     if (!endStopped_) {
       stretch(nextA, nextB,
               static_cast<int64_t>(files_[0].input.size()) + 1 - nextA,
-              !blocks_.empty(), false);
+              blockSeen, false);
     }
     return out;
   }
@@ -1652,6 +1825,9 @@ std::string ModelIgnoredLine(const ModelOptions& o) {
   }
   if (o.ignoreAllSpace) {
     words.push_back("ALLSPACE");
+  }
+  if (o.ignoreBlankLines) {
+    words.push_back("BLANKLINES");
   }
   for (const std::string& p : o.patterns) {
     words.push_back("PATTERN \"" + p + "\"");
