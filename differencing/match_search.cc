@@ -134,6 +134,10 @@ void SearchMatch() {
     // The search runs over the lines that take part in it, by the plain
     // scan, which passes the others as it goes.
     SearchPastIgnored();
+    if (runState.noteHiddenChanges && runState.linesEqual) {
+      // The walk goes on after the pair it stopped on.
+      NoteHiddenChange(fileA.cursor, fileB.cursor);
+    }
     return;
   }
   if (tuning.indexedSearch) {

@@ -408,14 +408,31 @@ void HtmlPage::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
 
 void HtmlPage::WriteBlock(const Block& block) {
   if (block.ignored) {
-    // Lines the search left out are no difference: the page says how many
-    // it passed, where they stand.
+    // Lines the search left out are no difference: they stand where they
+    // are, unmarked, as equal lines stand, each beside nothing.
     WriteStretch(*block.before, false);
     blockSeen_ = false;
-    ReportText("<p class=\"q\">" +
+    ReportText("<details open><summary>" +
                Plural(block.a.lineCount + block.b.lineCount, "ignored line",
                       "ignored lines") +
-               "</p>\n");
+               "</summary><table>");
+    const BlockSide* sides[2] = {&block.a, &block.b};
+    for (int s = 0; s < 2; ++s) {
+      const LineNode* node = sides[s]->head;
+      for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
+        ReportText("<tr>");
+        if (s == 1) {
+          ReportText("<td><td>");
+        }
+        WriteNumberCell(sides[s]->firstLine + i);
+        ReportText("<td>");
+        ReportPageText(ShownLine(TextOf(node)));
+        if (s == 0) {
+          ReportText("<td><td>");
+        }
+      }
+    }
+    ReportText("</table></details>\n");
     return;
   }
   WriteStretch(*block.before, true);
