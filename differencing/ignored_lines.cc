@@ -159,6 +159,9 @@ bool TrimIgnoredEnds(FileState* full) {
     ++first;
   }
   if (first == count) {
+    // Ignored lines alone: no difference, and the writer has them.
+    ReportIgnoredLines();
+    ReleaseLines(full);
     return false;
   }
   if (first > 0) {

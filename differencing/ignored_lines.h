@@ -36,10 +36,10 @@ void SearchPastIgnored();
 bool PassRestIfIgnored(FileState* full);
 
 // For a file listed whole against an empty one, read to its end: true
-// when some line of it takes part in the search. Then, as a block of it
-// is reported, the ignored lines before its first such line are handed
-// to the writer as ignored and released, and the cursor stands after its
-// last one.
+// when some line of it takes part in the search. The ignored lines before
+// its first such line (all of them, when none is) are handed to the writer
+// as ignored and released, and the cursor then stands after its last
+// such line, for the block of it to be reported.
 bool TrimIgnoredEnds(FileState* full);
 
 }  // namespace duotext

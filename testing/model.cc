@@ -736,11 +736,21 @@ class Run {
       // Equal files: each pair of lines was held equal, some perhaps only
       // without their trailing blanks (what lies past the width aside, and
       // what the user's /IGNORE and /PATTERN held equal).
-      for (size_t i = 0; i < files_[0].input.size(); i++) {
-        const InputLine& x = files_[0].input[i];
-        const InputLine& y = files_[1].input[i];
-        if (x.text != y.text && ComparedText(x) == ComparedText(y)) {
-          result.hiddenByBlanks = true;
+      // The pairs are those of the stretches between the runs of lines
+      // that are no lines of the comparison.
+      int64_t nextA = 1;
+      int64_t nextB = 1;
+      for (size_t i = 0; i <= blocks_.size(); i++) {
+        for (int64_t j = 0; j < GapBefore(i); j++) {
+          const InputLine& x = files_[0].input[nextA + j - 1];
+          const InputLine& y = files_[1].input[nextB + j - 1];
+          if (x.text != y.text && ComparedText(x) == ComparedText(y)) {
+            result.hiddenByBlanks = true;
+          }
+        }
+        if (i < blocks_.size()) {
+          nextA = blocks_[i].firstA + blocks_[i].countA;
+          nextB = blocks_[i].firstB + blocks_[i].countB;
         }
       }
     }
@@ -1222,36 +1232,35 @@ class Run {
         return result;
       }
       if (a.endOfInput || b.endOfInput) {
-        // All lines of the other file are one block.
+        // All lines of the other file are one block, but for the lines
+        // that are no lines of the comparison before the first that is
+        // (all of them, when none is) and after the last.
         File& full = a.endOfInput ? b : a;
         File& empty = a.endOfInput ? a : b;
         empty.headLine = empty.cursorLine = 1;
+        const int64_t lines = static_cast<int64_t>(full.input.size());
         const int64_t first = FirstLineOfComparison(full);
-        if (first == 0) {
-          // Lines that are no lines of the comparison alone: equal.
-          result.report = out;
-          return result;
-        }
         do {
           AdvanceCursor(full);
         } while (full.cursor != kNone);
-        if (first > 1) {
+        if (first != 1) {
           blocks_.push_back(ModelBlock{1, 0, 1, 0, true});
           (full.letter == 'a' ? blocks_.back().countA : blocks_.back().countB) =
-              first - 1;
+              first == 0 ? lines : first - 1;
         }
-        int64_t last = first;
-        for (int64_t i = first; i <= static_cast<int64_t>(full.input.size());
-             ++i) {
-          if (!IgnoredText(RecordText(full.input[i - 1]))) {
-            last = i;
+        if (first != 0) {
+          int64_t last = first;
+          for (int64_t i = first; i <= lines; ++i) {
+            if (!IgnoredText(RecordText(full.input[i - 1]))) {
+              last = i;
+            }
           }
+          noDifferences_ = false;
+          const int64_t count = last - first + 1;
+          blocks_.push_back(full.letter == 'a'
+                                ? ModelBlock{first, count, 1, 0, false}
+                                : ModelBlock{1, 0, first, count, false});
         }
-        noDifferences_ = false;
-        const int64_t count = last - first + 1;
-        blocks_.push_back(full.letter == 'a'
-                              ? ModelBlock{first, count, 1, 0, false}
-                              : ModelBlock{1, 0, first, count, false});
       } else {
         DiffFiles();
       }
