@@ -90,7 +90,40 @@ void EndAtLastTakingPart(FileState* file) {
   file->cursorLine = file->headLine + after;
 }
 
+// The last line of each file that a watched search has looked at.
+const LineNode* lookedAt[2] = {nullptr, nullptr};
+
+// Whether a line of "file" after "*last" (from its head when null) up to
+// its tail is ignored; "*last" becomes its tail.
+bool IgnoredAfter(const FileState* file, const LineNode** last) {
+  if (file->tail == nullptr || *last == file->tail) {
+    return false;
+  }
+  const LineNode* node = *last == nullptr ? file->head : (*last)->next;
+  *last = file->tail;
+  for (;; node = node->next) {
+    if (LineIgnored(node)) {
+      return true;
+    }
+    if (node == file->tail) {
+      return false;
+    }
+  }
+}
+
 }  // namespace
+
+bool StartWatchingReads() {
+  lookedAt[0] = lookedAt[1] = nullptr;
+  return !ReadAnIgnoredLine();
+}
+
+bool ReadAnIgnoredLine() {
+  // Both are looked at, so that each file's last line looked at is its tail.
+  const bool inA = IgnoredAfter(&fileA, &lookedAt[0]);
+  const bool inB = IgnoredAfter(&fileB, &lookedAt[1]);
+  return inA || inB;
+}
 
 void PassIgnoredLines() {
   while (!runState.linesEqual) {

@@ -31,6 +31,15 @@ void PassIgnoredLines();
 // between the block and the agreement passed as the walk passes them.
 void SearchPastIgnored();
 
+// Whether a search may start as it runs without ignored lines: false when
+// some line buffered now is ignored. Notes the buffered lines as looked
+// at.
+bool StartWatchingReads();
+
+// True when a line buffered since the last look is ignored: a search that
+// held none must then start again with SearchPastIgnored, from the heads.
+bool ReadAnIgnoredLine();
+
 // For a file compared with an empty one: reads "full" on while its lines
 // are ignored, releasing them; true when that reached its end.
 bool PassRestIfIgnored(FileState* full);

@@ -129,20 +129,32 @@ namespace {
 
 void ExtendAndScan(FileState* x, FileState* y) { ExtendThenScan(x, y); }
 
+namespace {
+
+// SearchPastIgnored, and the note of the pair the walk goes on after.
+void SearchPastIgnoredLines() {
+  SearchPastIgnored();
+  if (runState.noteHiddenChanges && runState.linesEqual) {
+    NoteHiddenChange(fileA.cursor, fileB.cursor);
+  }
+}
+
+}  // namespace
+
 void SearchMatch() {
-  if (IgnoresLines()) {
-    // The search runs over the lines that take part in it, by the plain
-    // scan, which passes the others as it goes.
-    SearchPastIgnored();
-    if (runState.noteHiddenChanges && runState.linesEqual) {
-      // The walk goes on after the pair it stopped on.
-      NoteHiddenChange(fileA.cursor, fileB.cursor);
-    }
+  // Lines that take no part in the search are passed by its plain scan.
+  // Until it holds one, the search runs as it runs without them, indexed
+  // or not; when it reads one, it starts again from the heads with that
+  // scan, the lines it read kept, so that both ways read the same lines.
+  const bool watching = IgnoresLines();
+  if (watching && !StartWatchingReads()) {
+    SearchPastIgnoredLines();
     return;
   }
   if (tuning.indexedSearch) {
     StartIndexedSearch();
   }
+  const bool endAtStart = runState.endReached;
   bool extendB = true;
   do {
     if (!runState.endReached) {
@@ -154,6 +166,15 @@ void SearchMatch() {
       ExtendThenScan(&fileA, &fileB);
     } else {
       ExtendThenScan(&fileB, &fileA);
+    }
+    if (watching && ReadAnIgnoredLine()) {
+      for (FileState* file : {&fileA, &fileB}) {
+        file->cursor = file->head;
+        file->cursorLine = file->headLine;
+      }
+      runState.endReached = endAtStart;
+      SearchPastIgnoredLines();
+      return;
     }
   } while (!runState.linesEqual);
   if (runState.noteHiddenChanges) {

@@ -956,11 +956,25 @@ class Run {
     return f.cursor != kNone && nodes_[f.cursor].ignored;
   }
 
-  // The next line of "f" that is one of the comparison, or its end.
+  // The next line of "f" that is one of the comparison, or its end (its
+  // next line while a search has not yet met a line that is none).
   void AdvancePosition(File& f) {
     do {
       AdvanceCursor(f);
-    } while (OnIgnored(f));
+    } while (skipping_ && OnIgnored(f));
+  }
+
+  // Some line the files hold from their heads on is no line of the
+  // comparison.
+  bool HoldsIgnored() const {
+    for (const File& f : files_) {
+      for (int node = f.head; node != kNone; node = nodes_[node].next) {
+        if (nodes_[node].ignored) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   // Where the walk stops on two lines that differ, the lines that are no
@@ -969,8 +983,8 @@ class Run {
   void PassIgnoredLines() {
     while (!linesEqual_ && (OnIgnored(files_[0]) || OnIgnored(files_[1]))) {
       for (File& f : files_) {
-        if (OnIgnored(f)) {
-          AdvancePosition(f);
+        while (OnIgnored(f)) {
+          AdvanceCursor(f);
         }
       }
       blocks_.push_back(BlockAt(files_[0], files_[1]));
@@ -986,7 +1000,7 @@ class Run {
   int64_t Positions(const File& f) const {
     int64_t count = 1;
     for (int node = f.head; node != f.cursor; node = nodes_[node].next) {
-      count += nodes_[node].ignored ? 0 : 1;
+      count += skipping_ && nodes_[node].ignored ? 0 : 1;
     }
     return count;
   }
@@ -1044,6 +1058,11 @@ class Run {
   }
 
   void SearchMatch() {
+    // A search runs over every line until it holds one that is no line of
+    // the comparison; then it starts again from the heads, over the lines
+    // that are, with the lines it read kept.
+    skipping_ = HoldsIgnored();
+    const bool endAtStart = endReached_;
     bool extendB = true;
     do {
       if (!endReached_) {
@@ -1056,8 +1075,18 @@ class Run {
       } else {
         ExtendAndScan(files_[1], files_[0]);
       }
+      if (!skipping_ && HoldsIgnored()) {
+        skipping_ = true;
+        for (File& f : files_) {
+          f.cursor = f.head;
+          f.cursorLine = f.headLine;
+        }
+        endReached_ = endAtStart;
+        extendB = true;
+        linesEqual_ = false;
+      }
     } while (!linesEqual_);
-    if (!IgnoresLines()) {
+    if (!skipping_) {
       ReportDifference();
       return;
     }
@@ -1592,6 +1621,8 @@ class Run {
   bool binary_ = false;
   std::string bytes_[2];
   bool endReached_ = false;
+  // The search passes the lines that are no lines of the comparison.
+  bool skipping_ = false;
   bool linesEqual_ = false;
   bool noDifferences_ = true;
   bool longLineSeen_ = false;
