@@ -84,6 +84,9 @@ void CompareOpenFiles() {
     }
     runState.noDifferences = false;
     ReportDifference();
+    if (IgnoresLines()) {
+      PassTrailingIgnored(full);
+    }
   } else {
     DiffFiles();
   }

@@ -213,4 +213,16 @@ bool TrimIgnoredEnds(FileState* full) {
   return true;
 }
 
+void PassTrailingIgnored(FileState* full) {
+  if (full->cursor == nullptr) {
+    return;
+  }
+  ReleaseLines(full);
+  while (full->cursor != nullptr) {
+    AdvanceCursor(full);
+  }
+  ReportIgnoredLines();
+  ReleaseLines(full);
+}
+
 }  // namespace duotext

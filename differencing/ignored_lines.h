@@ -51,6 +51,10 @@ bool PassRestIfIgnored(FileState* full);
 // such line, for the block of it to be reported.
 bool TrimIgnoredEnds(FileState* full);
 
+// After the block of such a file: the ignored lines after its last line
+// that takes part are handed to the writer as ignored, and released.
+void PassTrailingIgnored(FileState* full);
+
 }  // namespace duotext
 
 #endif  // DUOTEXT_DIFFERENCING_IGNORED_LINES_H_

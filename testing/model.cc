@@ -1289,6 +1289,12 @@ class Run {
           blocks_.push_back(full.letter == 'a'
                                 ? ModelBlock{first, count, 1, 0, false}
                                 : ModelBlock{1, 0, first, count, false});
+          if (last < lines) {
+            blocks_.push_back(
+                full.letter == 'a'
+                    ? ModelBlock{last + 1, lines - last, 1, 0, true}
+                    : ModelBlock{1, 0, last + 1, lines - last, true});
+          }
         }
       } else {
         DiffFiles();

@@ -315,6 +315,15 @@ TEST_F(IgnoredLinesTest, SideBySideShowsIgnoredLinesUnmarked) {
   ModelOptions o = Options(1, true, {});
   o.beside = 40;
   EXPECT_EQ(run.out, RunModel(a, b, o).report);
+  // Against an empty file: the ignored lines before and after the block.
+  run = Run("", "\nx\n\n", {"/B:40", "/I:BLANKLINES"});
+  EXPECT_EQ(
+      "a                    b                  \n"
+      "                         1              \n"
+      "                   >     2 x            \n"
+      "                         3              \n",
+      run.out);
+  EXPECT_EQ(run.out, RunModel("", "\nx\n\n", o).report);
 }
 
 }  // namespace
