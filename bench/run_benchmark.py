@@ -331,7 +331,8 @@ def ignore_rows(args, duotext, generator, scratch):
     pair without rules and with diff given the same flags: case and runs
     of blanks (goals: within 1.3 times the run without rules, under half
     diff -i -b's time), one pattern (within 2.5 times, no slower than
-    diff -I; duotext's /P:^.*(?:RE).*$ is diff's -I RE), and two logs of
+    diff -I; duotext's /P:^.*(?:RE).*$ is diff's -I RE), blank lines left
+    out (BLANKLINES against diff -B), and two logs of
     one run whose every timestamp differs, with the timestamp pattern
     (no slower than sed taking the timestamps out into two files and diff
     on those)."""
@@ -343,6 +344,8 @@ def ignore_rows(args, duotext, generator, scratch):
         "diff -i -b": ["diff", "-i", "-b", a, b],
         "duotext /P:^.*(?:error).*$": [duotext, a, b, "/P:^.*(?:error).*$"],
         "diff -I error": ["diff", "-I", "error", a, b],
+        "duotext /I:BLANKLINES": [duotext, a, b, "/I:BLANKLINES"],
+        "diff -B": ["diff", "-B", a, b],
     }
     median, peaks = time_tools(tools, args.runs, scratch)
     print()
@@ -350,7 +353,8 @@ def ignore_rows(args, duotext, generator, scratch):
           "/ without rules | duotext with the rule / tool |")
     print("|---|---|---|---|---|---|")
     against = {"diff -i -b": "duotext /I:CASE,SPACE",
-               "diff -I error": "duotext /P:^.*(?:error).*$"}
+               "diff -I error": "duotext /P:^.*(?:error).*$",
+               "diff -B": "duotext /I:BLANKLINES"}
     for tool in tools:
         own = "%.2f" % (median[tool] / median["duotext"]) \
             if tool.startswith("duotext ") else ""

@@ -103,6 +103,26 @@ const IgnoreRules& IgnoreRulesInForce() { return rules; }
 
 bool FormsDiffer() { return formsDiffer; }
 
+bool IgnoresLines() { return rules.blankLines || !compiled.empty(); }
+
+bool IsIgnoredLine(std::string_view text, std::string_view form) {
+  if (!form.empty()) {
+    return false;
+  }
+  if (rules.blankLines) {
+    return true;
+  }
+  if (compiled.empty()) {
+    return false;
+  }
+  // The form before the patterns: the white-space rules empty a line of
+  // blanks and tabs alone, case folding empties nothing.
+  if (rules.spaceRuns || rules.allSpace) {
+    return text.find_first_not_of(" \t") != std::string_view::npos;
+  }
+  return !text.empty();
+}
+
 namespace {
 
 // Writes the UTF-8 form of "codePoint" at "out"; returns the bytes.
@@ -347,6 +367,9 @@ std::string IgnoredRulesLine() {
   }
   if (rules.allSpace) {
     add("ALLSPACE");
+  }
+  if (rules.blankLines) {
+    add("BLANKLINES");
   }
   for (const std::string& pattern : rules.patterns) {
     add("PATTERN \"" + ShownName(pattern) + "\"");

@@ -23,6 +23,8 @@ struct IgnoreRules {
   bool spaceRuns = false;
   // Blanks and tabs do not count at all.
   bool allSpace = false;
+  // A line whose compared form is empty takes no part in the search.
+  bool blankLines = false;
   // The parts of a line that any of these regular expressions (RE2's
   // syntax) match are left out of its compared form.
   std::vector<std::string> patterns;
@@ -62,6 +64,18 @@ std::size_t WriteComparedForm(std::string_view text, char* out);
 // came from (filled whether or not the form differs).
 bool MakeComparedForm(std::string_view text, std::string* form,
                       std::vector<uint32_t>* origins = nullptr);
+
+// True when some lines can be left out of the search whole: under the
+// blank-line rule, or with patterns, which leave out a line they empty.
+bool IgnoresLines();
+
+// Whether a line with the compared text "text" and the compared form
+// "form" (both without a line end) is left out of the search: its form is
+// empty, and either blank lines are ignored or the patterns emptied it (a
+// form that was not empty before they ran). A line empty without the
+// patterns still counts when only patterns are given, as an empty line
+// matches no pattern of the form ^.*(?:re).*$ either.
+bool IsIgnoredLine(std::string_view text, std::string_view form);
 
 // The line naming the rules in force for the report's header, without
 // its line end; empty when none is.

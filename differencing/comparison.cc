@@ -5,6 +5,7 @@
 #include "differencing/binary_files.h"
 #include "differencing/compared_form.h"
 #include "differencing/context_lines.h"
+#include "differencing/ignored_lines.h"
 #include "differencing/line_buffer.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
@@ -36,8 +37,12 @@ void RunComparison(ReportWriter* writer, bool listAgainstEmpty) {
                                    fileB.endOfInput});
   const bool designed =
       runState.keptText == KeptText::Compared && !listAgainstEmpty;
-  if (designed ? !runState.endReached
-               : !(fileA.endOfInput && fileB.endOfInput)) {
+  if (designed && runState.endReached && IgnoresLines() &&
+      !runState.binaryFiles && fileA.endOfInput != fileB.endOfInput) {
+    // Against an empty file, one of ignored lines alone is equal.
+    PassRestIfIgnored(fileA.endOfInput ? &fileB : &fileA);
+  } else if (designed ? !runState.endReached
+                      : !(fileA.endOfInput && fileB.endOfInput)) {
     CompareOpenFiles();
     writer->EndReport(runState.binaryFiles ? EqualStretch() : FinalStretch(),
                       RunOutcome{runState.noDifferences, runState.longLineSeen,
@@ -49,6 +54,10 @@ void RunComparison(ReportWriter* writer, bool listAgainstEmpty) {
 bool FilesDiffer() {
   OpenBothFiles();
   if (runState.endReached) {
+    if (IgnoresLines() && !runState.binaryFiles &&
+        fileA.endOfInput != fileB.endOfInput) {
+      return !PassRestIfIgnored(fileA.endOfInput ? &fileB : &fileA);
+    }
     return fileA.endOfInput != fileB.endOfInput;
   }
   if (runState.binaryFiles) {
@@ -73,8 +82,14 @@ void CompareOpenFiles() {
     do {
       AdvanceCursor(full);
     } while (full->cursor != nullptr);
+    if (IgnoresLines() && !TrimIgnoredEnds(full)) {
+      return;
+    }
     runState.noDifferences = false;
     ReportDifference();
+    if (IgnoresLines()) {
+      PassTrailingIgnored(full);
+    }
   } else {
     DiffFiles();
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "differencing/compared_form.h"
+#include "differencing/ignored_lines.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
 #include "differencing/search_index.h"
@@ -100,6 +102,9 @@ void AdvanceInStep() {
     ReleaseLines(a);
     ReleaseLines(b);
     TestCursors(a, b);
+    if (!runState.linesEqual && IgnoresLines()) {
+      PassIgnoredLines();
+    }
     if (runState.noteHiddenChanges && runState.linesEqual) {
       NoteHiddenChange(a->cursor, b->cursor);
     }
@@ -131,12 +136,34 @@ namespace {
 
 void ExtendAndScan(FileState* x, FileState* y) { ExtendThenScan(x, y); }
 
+namespace {
+
+// SearchPastIgnored, and the note of the pair the walk goes on after.
+void SearchPastIgnoredLines() {
+  SearchPastIgnored();
+  if (runState.noteHiddenChanges && runState.linesEqual) {
+    NoteHiddenChange(fileA.cursor, fileB.cursor);
+  }
+}
+
+}  // namespace
+
 void SearchMatch() {
+  // Lines that take no part in the search are passed by its plain scan.
+  // Until it holds one, the search runs as it runs without them, indexed
+  // or not; when it reads one, it starts again from the heads with that
+  // scan, the lines it read kept, so that both ways read the same lines.
+  const bool watching = IgnoresLines();
+  if (watching && !StartWatchingReads()) {
+    SearchPastIgnoredLines();
+    return;
+  }
   if (tuning.indexedSearch) {
     StartIndexedSearch();
   }
   FileState* const fromA = &fileA;
   FileState* const fromB = &fileB;
+  const bool endAtStart = runState.endReached;
   bool extendB = true;
   do {
     if (!runState.endReached) {
@@ -148,6 +175,15 @@ void SearchMatch() {
       ExtendThenScan(fromA, fromB);
     } else {
       ExtendThenScan(fromB, fromA);
+    }
+    if (watching && ReadAnIgnoredLine()) {
+      for (FileState* file : {&fileA, &fileB}) {
+        file->cursor = file->head;
+        file->cursorLine = file->headLine;
+      }
+      runState.endReached = endAtStart;
+      SearchPastIgnoredLines();
+      return;
     }
   } while (!runState.linesEqual);
   if (runState.noteHiddenChanges) {

@@ -22,13 +22,21 @@ void SetReportWriter(ReportWriter* writer) { installedWriter = writer; }
 
 ReportWriter* InstalledReportWriter() { return installedWriter; }
 
-void ReportDifference() {
+namespace {
+
+void HandBlock(bool ignored) {
   assert(installedWriter != nullptr);
-  Block block{SideOf(fileA), SideOf(fileB), nullptr};
+  Block block{SideOf(fileA), SideOf(fileB), nullptr, ignored};
   block.before = &StretchBefore(block.a.firstLine, block.b.firstLine);
   installedWriter->WriteBlock(block);
   StartStretchAfter(block.a.firstLine + block.a.lineCount - 1,
                     block.b.firstLine + block.b.lineCount - 1);
 }
+
+}  // namespace
+
+void ReportDifference() { HandBlock(false); }
+
+void ReportIgnoredLines() { HandBlock(true); }
 
 }  // namespace duotext

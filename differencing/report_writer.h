@@ -77,6 +77,11 @@ struct Block {
   BlockSide a;
   BlockSide b;
   const EqualStretch* before;
+  // Every line of it takes no part in the search (the blank-line rule, or
+  // a pattern that emptied it): no difference, but lines one file holds
+  // where the other holds none, or others. The report passes over it;
+  // listings of the lines around blocks show it where it stands.
+  bool ignored = false;
 };
 
 // The two inputs as the comparison hands them to a writer when the report
@@ -131,6 +136,10 @@ ReportWriter* InstalledReportWriter();
 // the match search once the files agree again; changes neither file.
 // REQUIRES: at least one of the two blocks holds a line.
 void ReportDifference();
+
+// ReportDifference for lines that take no part in the search, passed by
+// the walk in step: the block is handed on as Block::ignored.
+void ReportIgnoredLines();
 
 }  // namespace duotext
 

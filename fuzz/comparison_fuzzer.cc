@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fast.ignore.caseless = provider.ConsumeBool();
     fast.ignore.spaceRuns = provider.ConsumeBool();
     fast.ignore.allSpace = provider.ConsumeBool();
+    fast.ignore.blankLines = provider.ConsumeBool();
     if (provider.ConsumeBool()) {
       fast.ignore.patterns.push_back(
           kPatterns[provider.ConsumeIntegralInRange<int>(0, 5)]);
@@ -120,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.ignoreCase = fast.ignore.caseless;
   options.ignoreSpace = fast.ignore.spaceRuns;
   options.ignoreAllSpace = fast.ignore.allSpace;
+  options.ignoreBlankLines = fast.ignore.blankLines;
   options.patterns = fast.ignore.patterns;
   duotext::ModelResult model = duotext::RunModel(a, b, options);
   if (fast.unified >= 0 && !model.report.empty() &&

@@ -138,8 +138,8 @@ int SideBySideWidth() {
   return std::max(columns, kNarrowestSideBySide);
 }
 
-// The rules of /IGNORE (a comma-separated list of CASE, SPACE and
-// ALLSPACE, in any case, or OFF for none) and of every /PATTERN
+// The rules of /IGNORE (a comma-separated list of CASE, SPACE, ALLSPACE
+// and BLANKLINES, in any case, or OFF for none) and of every /PATTERN
 // given, made the ones lines are compared by.
 void SetRulesFromOptions(const OptionEntry& ignore,
                          const OptionEntry& pattern) {
@@ -156,6 +156,8 @@ void SetRulesFromOptions(const OptionEntry& ignore,
         rules.spaceRuns = true;
       } else if (word == "ALLSPACE") {
         rules.allSpace = true;
+      } else if (word == "BLANKLINES") {
+        rules.blankLines = true;
       } else {
         ParameterError("Illegal IGNORE option: /" + ignore.name + ":" +
                        ignore.text);

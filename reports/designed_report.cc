@@ -184,6 +184,9 @@ void DesignedReport::WriteBinaryDifference(uint64_t at) {
 }
 
 void DesignedReport::WriteBlock(const Block& block) {
+  if (block.ignored) {
+    return;
+  }
   ReportText(kIndent);
   ReportText("********************************************");
   ReportLineEnd();

@@ -446,6 +446,34 @@ void WriteBlockRow(const Block& block, const BlockRow& row,
 }  // namespace
 
 void HtmlPage::WriteBlock(const Block& block) {
+  if (block.ignored) {
+    // Lines the search left out are no difference: they stand where they
+    // are, unmarked, as equal lines stand, each beside nothing.
+    WriteStretch(*block.before, false);
+    blockSeen_ = false;
+    ReportText("<details open><summary>" +
+               Plural(block.a.lineCount + block.b.lineCount, "ignored line",
+                      "ignored lines") +
+               "</summary><table>");
+    const BlockSide* sides[2] = {&block.a, &block.b};
+    for (int s = 0; s < 2; ++s) {
+      const LineNode* node = sides[s]->head;
+      for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
+        ReportText("<tr>");
+        if (s == 1) {
+          ReportText("<td><td>");
+        }
+        WriteNumberCell(sides[s]->firstLine + i);
+        ReportText("<td>");
+        ReportPageText(ShownText(TextOf(node), settings_.stripTrailingBlanks));
+        if (s == 0) {
+          ReportText("<td><td>");
+        }
+      }
+    }
+    ReportText("</table></details>\n");
+    return;
+  }
   WriteStretch(*block.before, true);
   blockSeen_ = true;
   ++counts_.blocks;

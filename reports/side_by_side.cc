@@ -516,8 +516,10 @@ void SideBySide::WriteStretch(const EqualStretch& stretch, bool blockAfter) {
 }
 
 void SideBySide::WriteBlock(const Block& block) {
-  WriteStretch(*block.before, true);
-  blockSeen_ = true;
+  // Lines the search left out stand where they are, unmarked, and set no
+  // equal lines around them apart as a difference does.
+  WriteStretch(*block.before, !block.ignored);
+  blockSeen_ = !block.ignored;
   BlockRows rows(block, settings_.stripTrailingBlanks);
   for (BlockRow row; rows.Next(&row);) {
     LineText a;
@@ -528,7 +530,10 @@ void SideBySide::WriteBlock(const Block& block) {
     if (row.b != nullptr) {
       b = TextOf(row.b);
     }
-    const char marker = row.a == nullptr ? '>' : row.b == nullptr ? '<' : '|';
+    const char marker = block.ignored      ? ' '
+                        : row.a == nullptr ? '>'
+                        : row.b == nullptr ? '<'
+                                           : '|';
     WriteRows(row.a != nullptr ? &a : nullptr, block.a.firstLine + row.indexA,
               row.b != nullptr ? &b : nullptr, block.b.firstLine + row.indexB,
               marker);

@@ -168,6 +168,10 @@ void UnifiedDiff::OpenHunk(const Block& block, const EqualStretch& before) {
 }
 
 void UnifiedDiff::CloseHunk() {
+  if (onlyIgnored_) {
+    open_ = false;
+    return;
+  }
   if (!headerWritten_) {
     headerWritten_ = true;
     for (const auto& [mark, name] :
@@ -202,7 +206,9 @@ void UnifiedDiff::WriteBlock(const Block& block) {
       CloseHunk();
     }
     OpenHunk(block, before);
+    onlyIgnored_ = true;
   }
+  onlyIgnored_ = onlyIgnored_ && block.ignored;
   if (colour_) {
     AddMarkedLines(block);
     return;

@@ -51,6 +51,10 @@ class UnifiedDiff : public ReportWriter {
   // each, and its text after the range line. The text counts against the
   // record heap as far as it has grown.
   bool open_ = false;
+  // The open hunk holds only lines the search left out (Block::ignored):
+  // it is written only once a block that differs joins it, so that such
+  // lines are changes of the patch where they stand near one.
+  bool onlyIgnored_ = false;
   int64_t startA_ = 0;
   int64_t startB_ = 0;
   int64_t countA_ = 0;

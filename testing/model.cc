@@ -622,8 +622,9 @@ struct HeapExhausted {};
 struct Node {
   int next = kNone;
   std::string text;
-  std::string form;  // what is compared of it
-  int64_t room = 0;  // the bytes its text counts against the heap
+  std::string form;      // what is compared of it
+  bool ignored = false;  // no line of the comparison (BLANKLINES, patterns)
+  int64_t room = 0;      // the bytes its text counts against the heap
 };
 
 struct File {
@@ -682,6 +683,23 @@ class Run {
     if (endReached_) {
       result.report = report_;
       result.differ = a.endOfInput != b.endOfInput;
+      if (!binary_ && IgnoresLines() && result.differ) {
+        // Against an empty file, a text of ignored lines alone is equal:
+        // its lines are read, one record at a time, while they are.
+        File& full = a.endOfInput ? b : a;
+        try {
+          do {
+            AdvanceCursor(full);
+            ReleaseLines(full);
+          } while (OnIgnored(full));
+        } catch (const HeapExhausted&) {
+          Line(" Run out of Heap storage. DUOTEXT aborted. ");
+          result.report = report_;
+          result.exitStatus = 2;
+          return result;
+        }
+        result.differ = full.cursor != kNone;
+      }
       return result;
     }
     try {
@@ -718,11 +736,21 @@ class Run {
       // Equal files: each pair of lines was held equal, some perhaps only
       // without their trailing blanks (what lies past the width aside, and
       // what the user's /IGNORE and /PATTERN held equal).
-      for (size_t i = 0; i < files_[0].input.size(); i++) {
-        const InputLine& x = files_[0].input[i];
-        const InputLine& y = files_[1].input[i];
-        if (x.text != y.text && ComparedText(x) == ComparedText(y)) {
-          result.hiddenByBlanks = true;
+      // The pairs are those of the stretches between the runs of lines
+      // that are no lines of the comparison.
+      int64_t nextA = 1;
+      int64_t nextB = 1;
+      for (size_t i = 0; i <= blocks_.size(); i++) {
+        for (int64_t j = 0; j < GapBefore(i); j++) {
+          const InputLine& x = files_[0].input[nextA + j - 1];
+          const InputLine& y = files_[1].input[nextB + j - 1];
+          if (x.text != y.text && ComparedText(x) == ComparedText(y)) {
+            result.hiddenByBlanks = true;
+          }
+        }
+        if (i < blocks_.size()) {
+          nextA = blocks_[i].firstA + blocks_[i].countA;
+          nextB = blocks_[i].firstB + blocks_[i].countB;
         }
       }
     }
@@ -815,6 +843,7 @@ class Run {
     int node = TakeNode(room);
     nodes_[node].text = text;
     nodes_[node].form = FormOfText(text, options_, exact_);
+    nodes_[node].ignored = IgnoredText(text);
     nodes_[node].next = kNone;
     if (f.tail == kNone) {
       f.head = node;
@@ -893,7 +922,106 @@ class Run {
       ReleaseLines(files_[0]);
       ReleaseLines(files_[1]);
       TestCursorLines();
+      PassIgnoredLines();
     } while (!endReached_ && linesEqual_);
+  }
+
+  // ---- Lines that are no lines of the comparison ----
+
+  bool IgnoresLines() const {
+    return options_.ignoreBlankLines || !options_.patterns.empty();
+  }
+
+  // A record's text (with its LF when lines end it) is no line of the
+  // comparison: its form is empty, and BLANKLINES is on or the patterns
+  // emptied it.
+  bool IgnoredText(const std::string& text) const {
+    std::string body = text;
+    if (exact_ && !body.empty() && body.back() == '\n') {
+      body.pop_back();
+    }
+    if (!FormOfText(body, options_, false).empty()) {
+      return false;
+    }
+    if (options_.ignoreBlankLines) {
+      return true;
+    }
+    ModelOptions before = options_;
+    before.patterns.clear();
+    return !options_.patterns.empty() &&
+           !FormOfText(body, before, false).empty();
+  }
+
+  bool OnIgnored(const File& f) const {
+    return f.cursor != kNone && nodes_[f.cursor].ignored;
+  }
+
+  // The next line of "f" that is one of the comparison, or its end (its
+  // next line while a search has not yet met a line that is none).
+  void AdvancePosition(File& f) {
+    do {
+      AdvanceCursor(f);
+    } while (skipping_ && OnIgnored(f));
+  }
+
+  // Some line the files hold from their heads on is no line of the
+  // comparison.
+  bool HoldsIgnored() const {
+    for (const File& f : files_) {
+      for (int node = f.head; node != kNone; node = nodes_[node].next) {
+        if (nodes_[node].ignored) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Where the walk stops on two lines that differ, the lines that are no
+  // lines of the comparison are passed, on whichever side they stand: each
+  // run of them is a block that is no difference.
+  void PassIgnoredLines() {
+    while (!linesEqual_ && (OnIgnored(files_[0]) || OnIgnored(files_[1]))) {
+      for (File& f : files_) {
+        while (OnIgnored(f)) {
+          AdvanceCursor(f);
+        }
+      }
+      blocks_.push_back(BlockAt(files_[0], files_[1]));
+      blocks_.back().ignored = true;
+      ReleaseLines(files_[0]);
+      ReleaseLines(files_[1]);
+      TestCursorLines();
+    }
+  }
+
+  // The positions of "f" from its head up to its cursor, both included:
+  // its lines of the comparison, and its end.
+  int64_t Positions(const File& f) const {
+    int64_t count = 1;
+    for (int node = f.head; node != f.cursor; node = nodes_[node].next) {
+      count += skipping_ && nodes_[node].ignored ? 0 : 1;
+    }
+    return count;
+  }
+
+  // A block ends with its last line of the comparison: the cursor of "f"
+  // goes back to the line after it.
+  void EndBlockAtLastLine(File& f) {
+    int end = f.head;
+    int64_t endLine = f.headLine;
+    int64_t line = f.headLine;
+    for (int node = f.head; node != f.cursor; node = nodes_[node].next) {
+      ++line;
+      if (!nodes_[node].ignored) {
+        end = nodes_[node].next;
+        endLine = line;
+      }
+    }
+    if (endLine != f.cursorLine) {
+      f.cursor = end;
+      f.cursorLine = endLine;
+    }
   }
 
   void CheckMatch(File& x, File& y) {
@@ -905,8 +1033,8 @@ class Run {
     // The pair counter is 16 bits wide: a criterion of 0 or less wraps.
     uint16_t n = static_cast<uint16_t>(options_.criterion - 1);
     while (linesEqual_ && n != 0) {
-      AdvanceCursor(x);
-      AdvanceCursor(y);
+      AdvancePosition(x);
+      AdvancePosition(y);
       TestCursorLines();
       n--;
     }
@@ -917,18 +1045,24 @@ class Run {
   }
 
   void ExtendAndScan(File& x, File& y) {
-    AdvanceCursor(y);
-    int64_t count = RewindCursor(x);
+    AdvancePosition(y);
+    int64_t count = Positions(x);
+    RewindCursor(x);
     CheckMatch(x, y);
     count--;
     while (count != 0 && !linesEqual_) {
-      AdvanceCursor(x);
+      AdvancePosition(x);
       count--;
       CheckMatch(x, y);
     }
   }
 
   void SearchMatch() {
+    // A search runs over every line until it holds one that is no line of
+    // the comparison; then it starts again from the heads, over the lines
+    // that are, with the lines it read kept.
+    skipping_ = HoldsIgnored();
+    const bool endAtStart = endReached_;
     bool extendB = true;
     do {
       if (!endReached_) {
@@ -941,8 +1075,31 @@ class Run {
       } else {
         ExtendAndScan(files_[1], files_[0]);
       }
+      if (!skipping_ && HoldsIgnored()) {
+        skipping_ = true;
+        for (File& f : files_) {
+          f.cursor = f.head;
+          f.cursorLine = f.headLine;
+        }
+        endReached_ = endAtStart;
+        extendB = true;
+        linesEqual_ = false;
+      }
     } while (!linesEqual_);
+    if (!skipping_) {
+      ReportDifference();
+      return;
+    }
+    EndBlockAtLastLine(files_[0]);
+    EndBlockAtLastLine(files_[1]);
     ReportDifference();
+    // The walk takes up the lines after the blocks, up to the first pair
+    // of the agreement.
+    ReleaseLines(files_[0]);
+    ReleaseLines(files_[1]);
+    TestCursorLines();
+    PassIgnoredLines();
+    endReached_ = AtEnd(files_[0]) && AtEnd(files_[1]);
   }
 
   void DiffFiles() {
@@ -1070,11 +1227,12 @@ class Run {
   // empty side's lines would go) and how many it has.
   struct ModelBlock {
     int64_t firstA, countA, firstB, countB;
+    bool ignored = false;  // lines that are no lines of the comparison only
   };
 
   static ModelBlock BlockAt(const File& a, const File& b) {
     return ModelBlock{a.headLine, a.cursorLine - a.headLine, b.headLine,
-                      b.cursorLine - b.headLine};
+                      b.cursorLine - b.headLine, false};
   }
 
   ModelResult ExecuteOtherForm() {
@@ -1103,15 +1261,41 @@ class Run {
         return result;
       }
       if (a.endOfInput || b.endOfInput) {
-        // All lines of the other file are one block.
+        // All lines of the other file are one block, but for the lines
+        // that are no lines of the comparison before the first that is
+        // (all of them, when none is) and after the last.
         File& full = a.endOfInput ? b : a;
         File& empty = a.endOfInput ? a : b;
         empty.headLine = empty.cursorLine = 1;
+        const int64_t lines = static_cast<int64_t>(full.input.size());
+        const int64_t first = FirstLineOfComparison(full);
         do {
           AdvanceCursor(full);
         } while (full.cursor != kNone);
-        noDifferences_ = false;
-        ReportDifference();
+        if (first != 1) {
+          blocks_.push_back(ModelBlock{1, 0, 1, 0, true});
+          (full.letter == 'a' ? blocks_.back().countA : blocks_.back().countB) =
+              first == 0 ? lines : first - 1;
+        }
+        if (first != 0) {
+          int64_t last = first;
+          for (int64_t i = first; i <= lines; ++i) {
+            if (!IgnoredText(RecordText(full.input[i - 1]))) {
+              last = i;
+            }
+          }
+          noDifferences_ = false;
+          const int64_t count = last - first + 1;
+          blocks_.push_back(full.letter == 'a'
+                                ? ModelBlock{first, count, 1, 0, false}
+                                : ModelBlock{1, 0, first, count, false});
+          if (last < lines) {
+            blocks_.push_back(
+                full.letter == 'a'
+                    ? ModelBlock{last + 1, lines - last, 1, 0, true}
+                    : ModelBlock{1, 0, last + 1, lines - last, true});
+          }
+        }
       } else {
         DiffFiles();
       }
@@ -1148,6 +1332,22 @@ class Run {
       kept.pop_back();
     }
     return kept.size() > ComparedText(line).size();
+  }
+
+  // The text a record of "line" holds.
+  std::string RecordText(const InputLine& line) const {
+    return exact_ ? line.raw : ComparedText(line);
+  }
+
+  // The number of the first line of "f" that is a line of the comparison,
+  // 0 for none.
+  int64_t FirstLineOfComparison(const File& f) const {
+    for (size_t i = 0; i < f.input.size(); ++i) {
+      if (!IgnoredText(RecordText(f.input[i]))) {
+        return static_cast<int64_t>(i) + 1;
+      }
+    }
+    return 0;
   }
 
   // The text of "line" the comparison looks at before /IGNORE and /PATTERN
@@ -1230,6 +1430,15 @@ class Run {
       size_t last = i;
       while (last + 1 < blocks_.size() && GapBefore(last + 1) <= 2 * n) {
         ++last;
+      }
+      // A hunk of lines that are no lines of the comparison alone is none.
+      bool differs = false;
+      for (size_t k = i; k <= last; ++k) {
+        differs = differs || !blocks_[k].ignored;
+      }
+      if (!differs) {
+        i = last + 1;
+        continue;
       }
       int64_t lead = std::min(n, GapBefore(i));
       int64_t trail = std::min(n, GapBefore(last + 1));
@@ -1357,9 +1566,17 @@ class Run {
     };
     int64_t nextA = 1;
     int64_t nextB = 1;
+    // Lines that are no lines of the comparison stand unmarked where they
+    // are, and the equal lines around them are not shown as a
+    // difference's.
+    bool blockSeen = false;
     for (size_t i = 0; i < blocks_.size(); ++i) {
       const ModelBlock& block = blocks_[i];
-      stretch(nextA, nextB, block.firstA - nextA, i > 0, true);
+      stretch(nextA, nextB, block.firstA - nextA, blockSeen, !block.ignored);
+      blockSeen = !block.ignored;
+      const char alonePair = block.ignored ? ' ' : '|';
+      const char aloneA = block.ignored ? ' ' : '<';
+      const char aloneB = block.ignored ? ' ' : '>';
       std::vector<std::string> a;
       std::vector<std::string> b;
       for (int64_t j = 0; j < block.countA; ++j) {
@@ -1372,15 +1589,15 @@ class Run {
       int64_t doneB = 0;
       auto alone = [&](int64_t toA, int64_t toB) {
         for (; doneA < toA; ++doneA) {
-          out += Row(block.firstA + doneA, 0, '<');
+          out += Row(block.firstA + doneA, 0, aloneA);
         }
         for (; doneB < toB; ++doneB) {
-          out += Row(0, block.firstB + doneB, '>');
+          out += Row(0, block.firstB + doneB, aloneB);
         }
       };
       for (const auto& [pa, pb] : ModelPairs(a, b)) {
         alone(pa, pb);
-        out += Row(block.firstA + pa, block.firstB + pb, '|');
+        out += Row(block.firstA + pa, block.firstB + pb, alonePair);
         doneA = pa + 1;
         doneB = pb + 1;
       }
@@ -1391,7 +1608,7 @@ class Run {
     if (!endStopped_) {
       stretch(nextA, nextB,
               static_cast<int64_t>(files_[0].input.size()) + 1 - nextA,
-              !blocks_.empty(), false);
+              blockSeen, false);
     }
     return out;
   }
@@ -1410,6 +1627,8 @@ class Run {
   bool binary_ = false;
   std::string bytes_[2];
   bool endReached_ = false;
+  // The search passes the lines that are no lines of the comparison.
+  bool skipping_ = false;
   bool linesEqual_ = false;
   bool noDifferences_ = true;
   bool longLineSeen_ = false;
@@ -1652,6 +1871,9 @@ std::string ModelIgnoredLine(const ModelOptions& o) {
   }
   if (o.ignoreAllSpace) {
     words.push_back("ALLSPACE");
+  }
+  if (o.ignoreBlankLines) {
+    words.push_back("BLANKLINES");
   }
   for (const std::string& p : o.patterns) {
     words.push_back("PATTERN \"" + p + "\"");

@@ -35,6 +35,10 @@ struct ModelOptions {
   bool ignoreCase = false;
   bool ignoreSpace = false;
   bool ignoreAllSpace = false;
+  // BLANKLINES: a line whose compared form is empty is no line of the
+  // comparison. Patterns given leave out, the same way, a line they empty
+  // (one whose form was not empty before them).
+  bool ignoreBlankLines = false;
   bool latin1 = false;
   // PATTERN's regular expressions, each given once: what any of them
   // matches is left out of the compared text (ECMAScript syntax here, for

@@ -343,7 +343,8 @@ const std::vector<std::string> kPatterns = {
 // a stream of their own, so that the cases without them stay as they
 // were. File b's lines then differ now and then from what they were only
 // in what the rules leave out: case, blanks and tabs, an id.
-void AddRules(uint64_t seed, ModelOptions* o, std::vector<std::string>* linesB,
+void AddRules(uint64_t seed, ModelOptions* o, std::vector<std::string>* linesA,
+              std::vector<std::string>* linesB,
               std::vector<std::string>* words) {
   Rng rng(seed * 0x9E3779B97F4A7C15ull + 27);
   if (!Chance(rng, 25)) {
@@ -351,7 +352,11 @@ void AddRules(uint64_t seed, ModelOptions* o, std::vector<std::string>* linesB,
   }
   std::vector<std::string> names;
   for (int64_t n = Pick(rng, 1, 3); n > 0; n--) {
-    switch (Pick(rng, 0, 3)) {
+    switch (Pick(rng, 0, 4)) {
+      case 4:
+        o->ignoreBlankLines = true;
+        names.push_back(RandomCase(rng, "BLANKLINES"));
+        break;
       case 0:
         o->ignoreCase = true;
         names.push_back(RandomCase(rng, "CASE"));
@@ -412,6 +417,17 @@ void AddRules(uint64_t seed, ModelOptions* o, std::vector<std::string>* linesB,
         break;
     }
   }
+  // Lines that the rules may leave out whole: blank ones, blanks alone,
+  // and ones a pattern empties, on either side.
+  for (std::vector<std::string>* lines : {linesA, linesB}) {
+    for (int64_t n = Chance(rng, 50) ? Pick(rng, 1, 4) : 0; n > 0; n--) {
+      const auto at = static_cast<std::ptrdiff_t>(
+          Pick(rng, 0, static_cast<int64_t>(lines->size())));
+      lines->insert(
+          lines->begin() + at,
+          OneOf(rng, std::vector<std::string>{"", "", " \t", "id=7", "p"}));
+    }
+  }
 }
 
 time_t RandomTime(Rng& rng) {
@@ -457,7 +473,7 @@ DiffCase GenerateCase(uint64_t seed, const std::string& dir) {
       Chance(rng, 10) ? RandomLines(rng, Pick(rng, 0, 60), longLines)
                       : Edit(rng, linesA, longLines);
   std::vector<std::string> ruleWords;
-  AddRules(seed, &c.options, &linesB, &ruleWords);
+  AddRules(seed, &c.options, &linesA, &linesB, &ruleWords);
   c.bytesA = Render(rng, linesA);
   c.bytesB = Chance(rng, 5) ? c.bytesA : Render(rng, linesB);
   for (std::string* bytes : {&c.bytesA, &c.bytesB}) {

@@ -67,7 +67,8 @@ std::vector<std::string> RuleOptions(const ModelOptions& o) {
   std::string words;
   for (const auto& [on, word] :
        {std::pair{o.ignoreCase, "CASE"}, std::pair{o.ignoreSpace, "SPACE"},
-        std::pair{o.ignoreAllSpace, "ALLSPACE"}}) {
+        std::pair{o.ignoreAllSpace, "ALLSPACE"},
+        std::pair{o.ignoreBlankLines, "BLANKLINES"}}) {
     if (on) {
       words += (words.empty() ? "" : ",") + std::string(word);
     }
