@@ -1,12 +1,12 @@
 #include "testing/program_runner.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,9 +102,16 @@ int StartProgram(const ProgramCall& call) {
   int out =
       choose(call.closeStdout ? kClosed : call.out, call.stdoutPath, true);
   int err = choose(call.err, "", true);
+  // A child that takes no terminal starts by vfork: this process is
+  // suspended until the child's exec, and no copy of its memory is made,
+  // which in a large test process (under the sanitizers most of all) costs
+  // more than the program's whole run. Between vfork and exec the child
+  // only makes system calls and touches nothing of this process's memory
+  // but its own stack. A child that takes a terminal forks once more, and
+  // so starts by fork.
   pid_t child = -1;
   if (std::find(opened.begin(), opened.end(), -1) == opened.end()) {
-    child = fork();
+    child = call.terminal < 0 ? vfork() : fork();
   }
   if (child == 0) {
     if (call.terminal >= 0 && !TakeControllingTerminal(call.terminal)) {
@@ -141,9 +148,12 @@ int StartProgram(const ProgramCall& call) {
                      (number == SIGPIPE && call.ignoreSigpipe);
       signal(number, ignored ? SIG_IGN : SIG_DFL);
     }
+    // The system calls themselves: the C library's wrappers would tell
+    // every thread of a process that shares this memory to change too.
     if (call.user != static_cast<uid_t>(-1) &&
-        (setgroups(0, nullptr) != 0 || setgid(call.group) != 0 ||
-         setuid(call.user) != 0)) {
+        (syscall(SYS_setgroups, 0, nullptr) != 0 ||
+         syscall(SYS_setgid, call.group) != 0 ||
+         syscall(SYS_setuid, call.user) != 0)) {
       _exit(125);
     }
     if (call.addressSpace != RLIM_INFINITY) {

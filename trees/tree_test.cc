@@ -313,7 +313,25 @@ class TreeTest : public ::testing::Test {
     call.words = words;
     call.user = user;
     call.group = group;
+    if (user != static_cast<uid_t>(-1)) {
+      call.program = ReachableCopy();
+    }
     return RunBuiltProgram(call);
+  }
+
+  // A copy of the program that an unprivileged user may run: a checkout
+  // in a private folder (mktemp -d makes it 0700) is out of that user's
+  // reach.
+  std::string ReachableCopy() {
+    const std::string folder = dir_ + "/program";
+    const std::string copy = folder + "/duotext";
+    if (access(copy.c_str(), X_OK) != 0) {
+      mkdir(folder.c_str(), 0755);
+      RunCommand("/bin/cp", {DUOTEXT_BINARY, copy}, {}, "/", "/dev/null");
+      chmod(folder.c_str(), 0755);
+      chmod(copy.c_str(), 0755);
+    }
+    return copy;
   }
 
   // Runs "words" with 1, 2 and 16 workers, expects the same output and

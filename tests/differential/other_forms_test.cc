@@ -87,6 +87,7 @@ struct FormRun {
   std::vector<std::string> args;
   std::vector<std::string> env;
   ModelOptions options;
+  ModelResult model;
   std::string expected;
   ProgramRun run;
 };
@@ -106,12 +107,12 @@ FormRun RunForm(const DiffCase& c, const std::string& dir,
     options.heapCapacity = 1073741824;
   }
   form.options = options;
-  ModelResult model = RunModel(c.bytesA, c.bytesB, options);
-  form.expected = model.report;
-  if (options.unified >= 0 && model.report.find("@@ ") == 0) {
+  form.model = RunModel(c.bytesA, c.bytesB, options);
+  form.expected = form.model.report;
+  if (options.unified >= 0 && form.model.report.find("@@ ") == 0) {
     form.expected = ModelUnifiedHeader("a", ModelPreciseStamp(c.mtimeA, 0), "b",
                                        ModelPreciseStamp(c.mtimeB, 0)) +
-                    model.report;
+                    form.model.report;
   }
   form.run = RunCommand(DUOTEXT_BINARY, form.args, form.env, dir, "/dev/null");
   return form;
@@ -224,7 +225,7 @@ Outcome RunCase(uint64_t seed, const std::string& base, bool verbose) {
     extra.push_back("/B:" + std::to_string(own.beside));
   }
   FormRun form = RunForm(c, dir, extra, own, own.beside > 0);
-  ModelResult model = RunModel(c.bytesA, c.bytesB, form.options);
+  const ModelResult& model = form.model;
   // Heap exhaustion, like every stop of the program's own, is told on
   // standard error alone; an orderly end warns there where lines that
   // differ were held equal.
@@ -554,7 +555,7 @@ TEST(OtherFormsTest, PageRowsMatchTheModelSideBySide) {
                       : "no binary")
                : Joined(SkeletonOfPage(page.run.out, &pairs));
     const std::string marks = MarkMismatches(pairs, c.bytesA, c.bytesB, own);
-    const ModelResult model = RunModel(c.bytesA, c.bytesB, page.options);
+    const ModelResult& model = page.model;
     const std::string expectedErr =
         model.exitStatus == 0 && (model.hiddenByCut || model.hiddenByBlanks)
             ? ModelHiddenWarnings(model.hiddenByCut, own.width,

@@ -46,8 +46,15 @@ class DiffSpellingsTest : public TempDirectoryTest {
   }
 };
 
-// "report" with the time of the run on its first line ("At: ...") cut off.
+// "report" with the time of the run cut off: the first line's "At: ..." of
+// a report, the "At" entry of a page. Two runs a second apart differ there.
 std::string WithoutRunTime(const std::string& report) {
+  static const std::string kPageTime = "<dt>At</dt><dd>";
+  const std::size_t entry = report.find(kPageTime);
+  const std::size_t entryEnd = report.find("</dd>", entry);
+  if (entry != std::string::npos && entryEnd != std::string::npos) {
+    return report.substr(0, entry) + report.substr(entryEnd);
+  }
   const std::size_t at = report.find("At: ");
   const std::size_t end = report.find('\n');
   if (at == std::string::npos || end == std::string::npos || at > end) {
