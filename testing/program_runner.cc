@@ -304,6 +304,15 @@ ProgramRun RunCommand(const std::string& program,
   return RunBuiltProgram(call);
 }
 
+std::string AfterCriterion(const std::string& report) {
+  size_t at = 0;
+  for (int i = 0; i < 5 && at != std::string::npos; ++i) {
+    at = report.find('\n', at);
+    at = at == std::string::npos ? at : at + 1;
+  }
+  return at == std::string::npos ? report : report.substr(at);
+}
+
 std::string MaskReport(std::string report, const std::string& directory) {
   size_t lineEnd = report.find('\n');
   size_t at = report.find("At: ");

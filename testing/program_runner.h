@@ -134,6 +134,14 @@ ProgramRun RunCommand(const std::string& program,
                       const std::vector<std::string>& env,
                       const std::string& dir, const std::string& stdinPath);
 
+// The line of stars that ends a report's header and each of its blocks.
+inline constexpr char kReportSeparator[] =
+    "           ********************************************\n";
+
+// The report after its five first header lines: from the line naming the
+// rules (or the empty line) on; all of it when it is shorter.
+std::string AfterCriterion(const std::string& report);
+
 // Replaces the run's own stamp after "At: " on the first line by "<stamp>",
 // and every occurrence of "directory" by "<dir>".
 std::string MaskReport(std::string report, const std::string& directory);

@@ -16,20 +16,6 @@
 namespace duotext {
 namespace {
 
-constexpr char kSeparator[] =
-    "           ********************************************\n";
-
-// The report after its five first header lines: from the line naming the
-// rules (or the empty line) on.
-std::string AfterCriterion(const std::string& report) {
-  size_t at = 0;
-  for (int i = 0; i < 5 && at != std::string::npos; ++i) {
-    at = report.find('\n', at);
-    at = at == std::string::npos ? at : at + 1;
-  }
-  return at == std::string::npos ? report : report.substr(at);
-}
-
 bool HasLocale(const std::string& name) {
   std::string command = "locale -a 2>/dev/null | grep -qx '" + name + "'";
   return std::system(command.c_str()) == 0;
@@ -101,7 +87,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "A\n\tForceCommand x\nC\n",
        "B\n    ForceCommand x\nD\n",
        Options("ms", 2, {}),
-       " Ignored = SPACE.\n\n" + std::string(kSeparator) +
+       " Ignored = SPACE.\n\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Lines 1 thru 3 (before eof)   not equal to  "
            " \n fileb, Lines 1 thru 3 (before eof):\n\n"
            "   a    1  A\n   b    1  B\n           ^\n\n"
@@ -115,7 +101,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "A\n\tForceCommand x\nC\n",
        "B\n    ForceCommand x\nD\n",
        Options("m", 2, {}),
-       "\n" + std::string(kSeparator) +
+       "\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Lines 1 thru 3 (before eof)   not equal to  "
            " \n fileb, Lines 1 thru 3 (before eof):\n\n"
            "   a    1  A\n   b    1  B\n           ^\n\n"
@@ -128,7 +114,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "Error x\n",
        "ERROR y\n",
        Options("mc", 6, {}),
-       " Ignored = CASE.\n\n" + std::string(kSeparator) +
+       " Ignored = CASE.\n\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Line 1 (before eof)   not equal to   \n"
            " fileb, Line 1 (before eof):\n\n"
            "   a    1  Error x\n   b    1  ERROR y\n"
@@ -144,13 +130,13 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "STRASSE\n\xc3\x9f\n\xc4\xb0stanbul\n"
        "\xce\xbf\xce\xb4\xce\xbf\xcf\x82\n",
        Options("muc", 1, {}),
-       " Ignored = CASE.\n\n" + std::string(kSeparator) +
+       " Ignored = CASE.\n\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Line 1   not equal to   \n"
            " fileb, Line 1:\n\n"
            "   a    1  Stra\xc3\x9f"
            "e\n   b    1  STRASSE\n"
            "               ^^^\n\n" +
-           kSeparator +
+           kReportSeparator +
            " mismatch:    filea, Line 3   not equal to   \n"
            " fileb, Line 3:\n\n"
            "   a    3  Istanbul\n   b    3  \xc4\xb0stanbul\n"
@@ -161,7 +147,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "a\tb\nx \t\n  y\nab\n",
        "a b\nx\ny\na b\n",
        Options("s", 1, {}),
-       " Ignored = SPACE.\n\n" + std::string(kSeparator) +
+       " Ignored = SPACE.\n\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Lines 3 thru 4 (before eof)   not equal to  "
            " \n fileb, Lines 3 thru 4 (before eof):\n\n"
            "   a    3    y\n   a    4  ab\n *** eof ***\n\n"
@@ -183,7 +169,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "  Foo.H\n",
        "\tfoo.h  \n",
        Options("", 6, {}),
-       "\n" + std::string(kSeparator) +
+       "\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Line 1 (before eof)   not equal to   \n"
            " fileb, Line 1 (before eof):\n\n"
            "   a    1    Foo.H\n *** eof ***\n\n"
@@ -203,7 +189,8 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "2026-12-22T10:40:12.459+01:00 start id=3f\n",
        "2026-12-22T11:02:07.113+01:00 start id=a7\n",
        Options("m", 6, {"^[0-9T:.+-]+ "}),
-       " Ignored = PATTERN \"^[0-9T:.+-]+ \".\n\n" + std::string(kSeparator) +
+       " Ignored = PATTERN \"^[0-9T:.+-]+ \".\n\n" +
+           std::string(kReportSeparator) +
            " mismatch:    filea, Line 1 (before eof)   not equal to   \n"
            " fileb, Line 1 (before eof):\n\n"
            "   a    1  2026-12-22T10:40:12.459+01:00 start id=3f\n"
@@ -216,7 +203,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "x\n",
        "y\n",
        Options("", 6, {"zzz"}),
-       " Ignored = PATTERN \"zzz\".\n\n" + std::string(kSeparator) +
+       " Ignored = PATTERN \"zzz\".\n\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Line 1 (before eof)   not equal to   \n"
            " fileb, Line 1 (before eof):\n\n"
            "   a    1  x\n *** eof ***\n\n   b    1  y\n *** eof ***\n\n"},
@@ -237,7 +224,7 @@ TEST_F(IgnoreTest, ReportsUnderTheRules) {
        "#x\na#x\n",
        "x\nax\n",
        Options("", 1, {"^#"}),
-       " Ignored = PATTERN \"^#\".\n\n" + std::string(kSeparator) +
+       " Ignored = PATTERN \"^#\".\n\n" + std::string(kReportSeparator) +
            " mismatch:    filea, Line 2 (before eof)   not equal to   \n"
            " fileb, Line 2 (before eof):\n\n"
            "   a    2  a#x\n *** eof ***\n\n   b    2  ax\n *** eof ***\n\n"},

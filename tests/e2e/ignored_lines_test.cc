@@ -15,19 +15,6 @@
 namespace duotext {
 namespace {
 
-constexpr char kSeparator[] =
-    "           ********************************************\n";
-
-// The report from the line after the criterion's on.
-std::string AfterCriterion(const std::string& report) {
-  size_t at = 0;
-  for (int i = 0; i < 5 && at != std::string::npos; ++i) {
-    at = report.find('\n', at);
-    at = at == std::string::npos ? at : at + 1;
-  }
-  return at == std::string::npos ? report : report.substr(at);
-}
-
 // The model's switches: "blank" for BLANKLINES, "mark" for MARK.
 ModelOptions Options(int criterion, bool blank,
                      std::vector<std::string> patterns, bool mark = false) {
@@ -40,7 +27,7 @@ ModelOptions Options(int criterion, bool blank,
 }
 
 std::string Mismatch(const std::string& a, const std::string& b) {
-  return std::string(kSeparator) + " mismatch:    filea, " + a +
+  return std::string(kReportSeparator) + " mismatch:    filea, " + a +
          "   not equal to   \n fileb, " + b + ":\n\n";
 }
 
@@ -108,7 +95,7 @@ TEST_F(IgnoredLinesTest, ReportsLeaveIgnoredLinesOut) {
        "p\n\nq\n",
        "p\nq\n",
        Options(1, false, {}),
-       "\n" + std::string(kSeparator) +
+       "\n" + std::string(kReportSeparator) +
            " extra text:  on filea,  between lines 1 and 2 of fileb\n\n"
            "   a    2  \n\n"},
       // Inside a block they are listed with their own numbers; after its
@@ -164,7 +151,7 @@ TEST_F(IgnoredLinesTest, ReportsLeaveIgnoredLinesOut) {
        "abc\n\ndef\n",
        "xyz\n",
        Options(6, false, {".*"}),
-       " Ignored = PATTERN \".*\".\n\n" + std::string(kSeparator) +
+       " Ignored = PATTERN \".*\".\n\n" + std::string(kReportSeparator) +
            " extra text:  on filea,  Before eof on fileb\n\n   a    2  \n\n"},
       {{"/P:.*", "-B"},
        "abc\n\ndef\n",
@@ -193,7 +180,7 @@ TEST_F(IgnoredLinesTest, ReportsLeaveIgnoredLinesOut) {
     }
     ProgramRun run = Run(c.a, c.b, c.options);
     // A diff spelling makes the status tell the outcome.
-    const bool differ = c.expected.find(kSeparator) != std::string::npos;
+    const bool differ = c.expected.find(kReportSeparator) != std::string::npos;
     bool dash = false;
     for (const std::string& option : c.options) {
       dash = dash || option.starts_with("-");
