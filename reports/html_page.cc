@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "differencing/compared_form.h"
@@ -455,20 +456,20 @@ void HtmlPage::WriteBlock(const Block& block) {
                Plural(block.a.lineCount + block.b.lineCount, "ignored line",
                       "ignored lines") +
                "</summary><table>");
-    const BlockSide* sides[2] = {&block.a, &block.b};
-    for (int s = 0; s < 2; ++s) {
-      const LineNode* node = sides[s]->head;
-      for (int64_t i = 0; i < sides[s]->lineCount; ++i, node = node->next) {
-        ReportText("<tr>");
-        if (s == 1) {
+    // In the rows the side-by-side view gives them, with no marker.
+    BlockRows rows(block, settings_.stripTrailingBlanks);
+    for (BlockRow row; rows.Next(&row);) {
+      ReportText("<tr>");
+      for (const auto& [node, index, first] :
+           {std::tuple{row.a, row.indexA, block.a.firstLine},
+            std::tuple{row.b, row.indexB, block.b.firstLine}}) {
+        if (node == nullptr) {
           ReportText("<td><td>");
+          continue;
         }
-        WriteNumberCell(sides[s]->firstLine + i);
+        WriteNumberCell(first + index);
         ReportText("<td>");
         ReportPageText(ShownText(TextOf(node), settings_.stripTrailingBlanks));
-        if (s == 0) {
-          ReportText("<td><td>");
-        }
       }
     }
     ReportText("</table></details>\n");
