@@ -324,7 +324,7 @@ class TreeTest : public ::testing::Test {
   // reach.
   std::string ReachableCopy() {
     const std::string folder = dir_ + "/program";
-    const std::string copy = folder + "/duotext";
+    std::string copy = folder + "/duotext";
     if (access(copy.c_str(), X_OK) != 0) {
       mkdir(folder.c_str(), 0755);
       RunCommand("/bin/cp", {DUOTEXT_BINARY, copy}, {}, "/", "/dev/null");
