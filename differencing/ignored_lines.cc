@@ -58,7 +58,7 @@ void CheckPositions(FileState* x, FileState* y) {
 
 // The plain scan: the lines of "x" that take part, from its head up to
 // line "last", each tried against y's cursor, the earliest first.
-void ScanEveryPosition(FileState* x, FileState* y, int64_t last) {
+void ScanEveryTakingPart(FileState* x, FileState* y, int64_t last) {
   RewindCursor(x);
   CheckPositions(x, y);
   while (!runState.linesEqual && x->cursorLine < last) {
@@ -119,7 +119,7 @@ void TakeInBuffered(TakingPart* part, const FileState* file) {
 // as it is: it costs less than bringing the hashes up.
 constexpr int64_t kFewPositions = 8;
 
-// ScanEveryPosition, trying only the positions where a check can have an
+// ScanEveryTakingPart, trying only the positions where a check can have an
 // effect. A check whose first pair differs reads nothing, sets nothing and
 // fails, so only the lines equal to y's cursor line are tried, in file
 // order; the steps of the plain scan between them read nothing and set
@@ -131,7 +131,7 @@ void ScanHashedPositions(FileState* x, FileState* y, int64_t last,
   LineNode* const cursor = x->cursor;
   if (last - x->headLine < kFewPositions || x->head == nullptr ||
       LineIgnored(x->head) || (cursor != nullptr && LineIgnored(cursor))) {
-    ScanEveryPosition(x, y, last);
+    ScanEveryTakingPart(x, y, last);
     return;
   }
   RewindCursor(x);
@@ -183,7 +183,7 @@ void ExtendAndScanPositions(FileState* x, FileState* y, TakingPart* xPart) {
   if (tuning.indexedSearch) {
     ScanHashedPositions(x, y, last, xPart);
   } else {
-    ScanEveryPosition(x, y, last);
+    ScanEveryTakingPart(x, y, last);
   }
 }
 
