@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "differencing/compared_form.h"
+#include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
@@ -53,17 +56,134 @@ void CheckPositions(FileState* x, FileState* y) {
   RestoreCursors(x, y, saved);
 }
 
-// ExtendAndScan over the lines that take part: "y" gets its next such
-// line, which is tried against those of "x" from its head up to where its
-// cursor stood.
-void ExtendAndScanPositions(FileState* x, FileState* y) {
-  AdvancePosition(y);
-  const int64_t last = x->cursorLine;
+// The plain scan: the lines of "x" that take part, from its head up to
+// line "last", each tried against y's cursor, the earliest first.
+void ScanEveryTakingPart(FileState* x, FileState* y, int64_t last) {
   RewindCursor(x);
   CheckPositions(x, y);
   while (!runState.linesEqual && x->cursorLine < last) {
     AdvancePosition(x);
     CheckPositions(x, y);
+  }
+}
+
+// The lines of one file that take part in the search, from its head on,
+// as far as it has been looked at: their records and line numbers in file
+// order, and by the hash of their compared forms.
+struct TakingPart {
+  struct Entry {
+    LineNode* node;
+    int64_t line;
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<uint32_t, std::vector<int32_t>> byHash;
+  // The last record looked at, and its line number.
+  const LineNode* lastSeen = nullptr;
+  int64_t lastSeenLine = 0;
+};
+
+uint32_t HashOfForm(const LineNode* node) {
+  const std::string_view form = FormOf(node);
+  return LineHash(form.data(), form.size());
+}
+
+// Takes in the lines "file" has buffered since "part" was last brought up.
+void TakeInBuffered(TakingPart* part, const FileState* file) {
+  if (file->tail == nullptr || part->lastSeen == file->tail) {
+    return;
+  }
+  LineNode* node;
+  int64_t line;
+  if (part->lastSeen == nullptr) {
+    node = file->head;
+    line = file->headLine;
+  } else {
+    node = part->lastSeen->next;
+    line = part->lastSeenLine + 1;
+  }
+  for (;; node = node->next, ++line) {
+    if (!LineIgnored(node)) {
+      part->byHash[HashOfForm(node)].push_back(
+          static_cast<int32_t>(part->entries.size()));
+      part->entries.push_back({node, line});
+    }
+    part->lastSeen = node;
+    part->lastSeenLine = line;
+    if (node == file->tail) {
+      return;
+    }
+  }
+}
+
+// Up to this many lines from the head to the cursor the plain scan is run
+// as it is: it costs less than bringing the hashes up.
+constexpr int64_t kFewPositions = 8;
+
+// ScanEveryTakingPart, trying only the positions where a check can have an
+// effect. A check whose first pair differs reads nothing, sets nothing and
+// fails, so only the lines equal to y's cursor line are tried, in file
+// order; the steps of the plain scan between them read nothing and set
+// nothing either, save the last one onto x's end, which is taken as that
+// scan takes it. Where x's head or cursor stands on an ignored line, which
+// the search does not leave there, the plain scan runs.
+void ScanHashedPositions(FileState* x, FileState* y, int64_t last,
+                         TakingPart* part) {
+  LineNode* const cursor = x->cursor;
+  if (last - x->headLine < kFewPositions || x->head == nullptr ||
+      LineIgnored(x->head) || (cursor != nullptr && LineIgnored(cursor))) {
+    ScanEveryTakingPart(x, y, last);
+    return;
+  }
+  RewindCursor(x);
+  TakeInBuffered(part, x);
+  if (y->cursor != nullptr) {
+    const auto found = part->byHash.find(HashOfForm(y->cursor));
+    if (found != part->byHash.end()) {
+      for (const int32_t index : found->second) {
+        const TakingPart::Entry& entry =
+            part->entries[static_cast<std::size_t>(index)];
+        if (entry.line > last) {
+          break;
+        }
+        if (!SameText(entry.node, y->cursor)) {
+          continue;
+        }
+        x->cursor = entry.node;
+        x->cursorLine = entry.line;
+        CheckPositions(x, y);
+        if (runState.linesEqual) {
+          return;
+        }
+      }
+    }
+  }
+  if (cursor != nullptr) {
+    x->cursor = cursor;
+    x->cursorLine = last;
+    runState.linesEqual = false;
+    return;
+  }
+  // x stood on its end: the plain scan steps from its last line that takes
+  // part onto the end and checks there.
+  const TakingPart::Entry& lastTaking = part->entries.back();
+  x->cursor = lastTaking.node;
+  x->cursorLine = lastTaking.line;
+  do {
+    AdvancePosition(x);
+    CheckPositions(x, y);
+  } while (!runState.linesEqual && x->cursorLine < last);
+}
+
+// ExtendAndScan over the lines that take part: "y" gets its next such
+// line, which is tried against those of "x" from its head up to where its
+// cursor stood; "xPart" holds x's lines for the indexed scan.
+void ExtendAndScanPositions(FileState* x, FileState* y, TakingPart* xPart) {
+  AdvancePosition(y);
+  const int64_t last = x->cursorLine;
+  if (tuning.indexedSearch) {
+    ScanHashedPositions(x, y, last, xPart);
+  } else {
+    ScanEveryTakingPart(x, y, last);
   }
 }
 
@@ -148,6 +268,9 @@ void PassIgnoredLines() {
 }
 
 void SearchPastIgnored() {
+  // The records stay put while the search runs: nothing is released.
+  TakingPart partA;
+  TakingPart partB;
   bool extendB = true;
   do {
     if (!runState.endReached) {
@@ -156,9 +279,9 @@ void SearchPastIgnored() {
       extendB = AtEnd(&fileA);
     }
     if (extendB) {
-      ExtendAndScanPositions(&fileA, &fileB);
+      ExtendAndScanPositions(&fileA, &fileB, &partA);
     } else {
-      ExtendAndScanPositions(&fileB, &fileA);
+      ExtendAndScanPositions(&fileB, &fileA, &partB);
     }
   } while (!runState.linesEqual);
   EndAtLastTakingPart(&fileA);

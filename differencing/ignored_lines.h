@@ -25,10 +25,12 @@ bool LineIgnored(const LineNode* node);
 // that the search must part. Both cursors stand on their buffers' heads.
 void PassIgnoredLines();
 
-// The search of SearchMatch over the lines that take part, with the plain
-// scan: reports the difference found, and leaves the cursors on the first
-// pair after it that the walk in step passes, with the ignored lines
-// between the block and the agreement passed as the walk passes them.
+// The search of SearchMatch over the lines that take part: reports the
+// difference found, and leaves the cursors on the first pair after it that
+// the walk in step passes, with the ignored lines between the block and
+// the agreement passed as the walk passes them. Under the indexed search
+// (tuning.indexedSearch) a scan tries only the held lines equal to the new
+// one, found by their hashes; otherwise every held line, the plain scan.
 void SearchPastIgnored();
 
 // Whether a search may start as it runs without ignored lines: false when

@@ -149,10 +149,11 @@ void SearchPastIgnoredLines() {
 }  // namespace
 
 void SearchMatch() {
-  // Lines that take no part in the search are passed by its plain scan.
-  // Until it holds one, the search runs as it runs without them, indexed
-  // or not; when it reads one, it starts again from the heads with that
-  // scan, the lines it read kept, so that both ways read the same lines.
+  // Lines that take no part in the search are passed by the scans of
+  // SearchPastIgnored. Until it holds one, the search runs as it runs
+  // without them, indexed or not; when it reads one, it starts again from
+  // the heads with those scans, the lines it read kept, so that both ways
+  // read the same lines.
   const bool watching = IgnoresLines();
   if (watching && !StartWatchingReads()) {
     SearchPastIgnoredLines();

@@ -357,6 +357,107 @@ TEST(SearchDifferentialTest, SameStopOnHardPairs) {
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
+// Pairs whose changed regions hold lines that take no part in the search:
+// blank lines, lines of blanks, and comment lines that a pattern empties,
+// among lines over a small alphabet (equal lines abound) and lines of
+// their own (a rewrite). "b" is "a" with lines rewritten, inserted,
+// dropped and ignored lines strewn in, or another file; now and then one
+// ends in ignored lines. Criteria from the smallest to the largest, read
+// buffers small and large.
+Pair IgnoredLinesPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0, 1, 1,  2,
+                                      2,      3,  4, 6, 50, 1000};
+  static const char* const kIgnored[] = {"", "  ", "# note", "#"};
+  static const std::size_t kBuffers[] = {1, 3, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  const int alphabet = 2 + below(6);
+  const int ignoredEvery = 2 + below(10);
+  auto line = [&](int serial) -> std::string {
+    if (below(ignoredEvery) == 0) {
+      return kIgnored[below(4)];
+    }
+    if (below(3) == 0) {
+      return "u" + std::to_string(serial);
+    }
+    return std::string(1, static_cast<char>('a' + below(alphabet)));
+  };
+  const int lines = below(3) == 0 ? below(400) : below(60);
+  std::vector<std::string> a;
+  for (int i = 0; i < lines; ++i) {
+    a.push_back(line(i));
+  }
+  std::vector<std::string> b;
+  if (below(4) == 0) {
+    for (int i = 0; i < lines + below(21) - 10; ++i) {
+      b.push_back(line(1000 + i));
+    }
+  } else {
+    const int changes = 1 + below(20);
+    for (int i = 0; i < lines; ++i) {
+      if (below(lines / changes + 1) != 0) {
+        b.push_back(a[static_cast<std::size_t>(i)]);
+        continue;
+      }
+      switch (below(4)) {
+        case 0:
+          b.push_back(line(2000 + i));
+          break;
+        case 1:
+          b.push_back(kIgnored[below(4)]);
+          b.push_back(a[static_cast<std::size_t>(i)]);
+          break;
+        case 2:
+          break;
+        default: {
+          // A rewritten stretch with ignored lines among its lines.
+          const int length = 1 + below(30);
+          for (int k = 0; k < length; ++k) {
+            b.push_back(line(3000 + 40 * i + k));
+          }
+          break;
+        }
+      }
+    }
+  }
+  if (below(4) == 0) {
+    b.push_back(kIgnored[below(4)]);
+  }
+  Pair pair;
+  pair.a = Render(a, "\n");
+  pair.b = Render(b, "\n");
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  pair.switches.matchCriterion =
+      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
+  pair.switches.inputBufferBytes = kBuffers[below(4)];
+  pair.switches.markDifferences = below(2) == 0;
+  pair.switches.stripTrailingBlanks = below(4) != 0;
+  const int rules = 1 + below(3);
+  pair.switches.ignore.blankLines = (rules & 1) != 0;
+  if ((rules & 2) != 0) {
+    pair.switches.ignore.patterns.push_back("^#.*");
+  }
+  if (below(2) == 0) {
+    pair.switches.exactIndex = EarlyExactIndex(random);
+  }
+  return pair;
+}
+
+const Family kIgnoredLinesPairs = {IgnoredLinesPair,
+                                   &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsPastIgnoredLines) {
+  ExpectSameRuns(kIgnoredLinesPairs, 4181, 4000);
+}
+
+TEST(SearchDifferentialTest, SameStopPastIgnoredLines) {
+  ExpectSameStops(kIgnoredLinesPairs, 6765, 400, 200,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
 // The exact index's tables of windows against its automata, on the hard
 // pairs and the runs with the exact index early: the same reports, reads
 // and flags. Weak window hashes crowd the tables, which turns the search
