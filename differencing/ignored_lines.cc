@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "differencing/compared_form.h"
-#include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
@@ -82,11 +81,6 @@ struct TakingPart {
   int64_t lastSeenLine = 0;
 };
 
-uint32_t HashOfForm(const LineNode* node) {
-  const std::string_view form = FormOf(node);
-  return LineHash(form.data(), form.size());
-}
-
 // Takes in the lines "file" has buffered since "part" was last brought up.
 void TakeInBuffered(TakingPart* part, const FileState* file) {
   if (file->tail == nullptr || part->lastSeen == file->tail) {
@@ -103,7 +97,7 @@ void TakeInBuffered(TakingPart* part, const FileState* file) {
   }
   for (;; node = node->next, ++line) {
     if (!LineIgnored(node)) {
-      part->byHash[HashOfForm(node)].push_back(
+      part->byHash[FormHash(node)].push_back(
           static_cast<int32_t>(part->entries.size()));
       part->entries.push_back({node, line});
     }
@@ -137,7 +131,7 @@ void ScanHashedPositions(FileState* x, FileState* y, int64_t last,
   RewindCursor(x);
   TakeInBuffered(part, x);
   if (y->cursor != nullptr) {
-    const auto found = part->byHash.find(HashOfForm(y->cursor));
+    const auto found = part->byHash.find(FormHash(y->cursor));
     if (found != part->byHash.end()) {
       for (const int32_t index : found->second) {
         const TakingPart::Entry& entry =
@@ -187,6 +181,16 @@ void ExtendAndScanPositions(FileState* x, FileState* y, TakingPart* xPart) {
   }
 }
 
+// Puts the cursor of "file" on the line "offset" lines after its head.
+void CursorAfterHead(FileState* file, int64_t offset) {
+  LineNode* cursor = file->head;
+  for (int64_t i = 0; i < offset; ++i) {
+    cursor = cursor->next;
+  }
+  file->cursor = cursor;
+  file->cursorLine = file->headLine + offset;
+}
+
 // Puts the cursor of "file" right after the last line from its head up to
 // its cursor that takes part in the search: the ignored lines after it
 // are left to the walk in step.
@@ -199,15 +203,9 @@ void EndAtLastTakingPart(FileState* file) {
       after = i + 1;
     }
   }
-  if (after == count) {
-    return;
+  if (after != count) {
+    CursorAfterHead(file, after);
   }
-  LineNode* cursor = file->head;
-  for (int64_t i = 0; i < after; ++i) {
-    cursor = cursor->next;
-  }
-  file->cursor = cursor;
-  file->cursorLine = file->headLine + after;
 }
 
 // The last line of each file that a watched search has looked at.
@@ -321,12 +319,7 @@ bool TrimIgnoredEnds(FileState* full) {
     return false;
   }
   if (first > 0) {
-    LineNode* cursor = full->head;
-    for (int64_t i = 0; i < first; ++i) {
-      cursor = cursor->next;
-    }
-    full->cursor = cursor;
-    full->cursorLine = full->headLine + first;
+    CursorAfterHead(full, first);
     ReportIgnoredLines();
     ReleaseLines(full);
     full->cursor = nullptr;

@@ -65,6 +65,12 @@ inline std::string_view FormOf(const LineNode* node) {
       FormLength(node));
 }
 
+// The keyed hash of the compared form of "node".
+inline uint32_t FormHash(const LineNode* node) {
+  const std::string_view form = FormOf(node);
+  return LineHash(form.data(), form.size());
+}
+
 // Whether the compared forms of two lines are equal: their lengths, then
 // their bytes. Short forms are compared here, byte by byte: the newest
 // lines lie at the text ring's write frontier, and the library's vector

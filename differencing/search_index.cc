@@ -225,9 +225,7 @@ inline SearchLines* LinesOf(const FileState* file) {
 
 // The hash of the compared form of "node", as the tests may narrow it.
 uint32_t HashOfLine(const LineNode* node) {
-  auto& lineHashMask = searchCounts.lineHashMask;
-  const std::string_view form = FormOf(node);
-  return LineHash(form.data(), form.size()) & lineHashMask;
+  return FormHash(node) & searchCounts.lineHashMask;
 }
 
 // The value of a line of hash "hash" in the window hashes. The high half
