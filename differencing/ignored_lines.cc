@@ -39,20 +39,7 @@ void AdvancePosition(FileState* file) {
 // CheckMatch over the lines that take part: the pairs from the cursors on
 // are compared with the ignored lines between them passed over.
 void CheckPositions(FileState* x, FileState* y) {
-  const SavedCursors saved = SaveCursors(x, y);
-  TestCursorLines();
-  auto pairs = static_cast<uint16_t>(runState.matchCriterion - 1);
-  while (runState.linesEqual && pairs != 0) {
-    if (AtEnd(x) && AtEnd(y)) {
-      runState.endReached = true;
-      break;
-    }
-    AdvancePosition(x);
-    AdvancePosition(y);
-    TestCursorLines();
-    --pairs;
-  }
-  RestoreCursors(x, y, saved);
+  CheckMatchAlong<AdvancePosition>(x, y);
 }
 
 // The plain scan: the lines of "x" that take part, from its head up to

@@ -68,6 +68,50 @@ inline int64_t PairsOfCheck() {
   return int64_t{static_cast<uint16_t>(runState.matchCriterion - 1)} + 1;
 }
 
+// TestCursorLines on the cursors of "x" and "y", file a and file b in
+// either order: the test reads the two alike.
+inline void TestCursors(const FileState* x, const FileState* y) {
+  const LineNode* a = x->cursor;
+  const LineNode* b = y->cursor;
+  if (a == nullptr || b == nullptr) {
+    runState.linesEqual = AtEnd(x) && AtEnd(y);
+  } else {
+    runState.linesEqual = SameText(a, b);
+  }
+}
+
+// The loop of a check from the pair at the cursors on, with "pairs"
+// further pairs to go while they are equal, "Advance" moving each cursor
+// to the next position a check compares.
+template <void (*Advance)(FileState*)>
+inline void CheckPairsAlong(FileState* x, FileState* y, uint16_t pairs) {
+  while (runState.linesEqual && pairs != 0) {
+    if (AtEnd(x) && AtEnd(y)) {
+      // Both at their end: every further pair is two ends, and advancing
+      // does nothing but set endReached.
+      runState.endReached = true;
+      break;
+    }
+    Advance(x);
+    Advance(y);
+    TestCursors(x, y);
+    --pairs;
+  }
+}
+
+// CheckMatch with "Advance" moving the cursors from one position to the
+// next: the cursors are put back after it.
+template <void (*Advance)(FileState*)>
+inline void CheckMatchAlong(FileState* x, FileState* y) {
+  const SavedCursors saved = SaveCursors(x, y);
+  TestCursors(x, y);
+  // The pair counter is 16 bits wide and wraps: a criterion of 0 or less
+  // asks for 65535 + criterion further pairs.
+  CheckPairsAlong<Advance>(x, y,
+                           static_cast<uint16_t>(runState.matchCriterion - 1));
+  RestoreCursors(x, y, saved);
+}
+
 // The loop of a check from the pair at the cursors on, with "pairs"
 // further pairs to go while they are equal.
 void CheckFurtherPairs(FileState* x, FileState* y, uint16_t pairs);
