@@ -106,9 +106,10 @@ int StartProgram(const ProgramCall& call) {
   // suspended until the child's exec, and no copy of its memory is made,
   // which in a large test process (under the sanitizers most of all) costs
   // more than the program's whole run. Between vfork and exec the child
-  // only makes system calls and touches nothing of this process's memory
-  // but its own stack. A child that takes a terminal forks once more, and
-  // so starts by fork.
+  // binds its descriptors, sets its limits and signals and changes its
+  // user, writing nothing of this process's memory but its own stack
+  // (the user by the system calls themselves, see below). A child that
+  // takes a terminal forks once more, and so starts by fork.
   pid_t child = -1;
   if (std::find(opened.begin(), opened.end(), -1) == opened.end()) {
     child = call.terminal < 0 ? vfork() : fork();
