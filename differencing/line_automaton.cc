@@ -57,6 +57,13 @@ std::size_t HomeOfEdge(int32_t from, uint32_t symbol, std::size_t mask) {
   return static_cast<std::size_t>(key) & mask;
 }
 
+// Set in State::longest once the state has transitions in "edges".
+constexpr uint32_t kMoreEdges = uint32_t{1} << 31;
+
+// The key of the head of state's chain: below -1, so that it is neither
+// a free slot nor any transition's.
+int32_t HeadKey(int32_t state) { return -2 - state; }
+
 LineAutomaton::State& StateAt(LineAutomaton* automaton, int32_t state) {
   return automaton->states[static_cast<std::size_t>(state)];
 }
@@ -65,16 +72,38 @@ const LineAutomaton::State& StateAt(const LineAutomaton& automaton,
   return automaton.states[static_cast<std::size_t>(state)];
 }
 
-// The slot of the further transition (from, symbol), or -1.
-int32_t FindEdge(const LineAutomaton& automaton, int32_t from,
-                 uint32_t symbol) {
-  if (StateAt(automaton, from).moreEdges < 0) {
-    return -1;
+int32_t LongestOf(const LineAutomaton& automaton, int32_t state) {
+  return static_cast<int32_t>(StateAt(automaton, state).longest & ~kMoreEdges);
+}
+
+bool HasMoreEdges(const LineAutomaton& automaton, int32_t state) {
+  return (StateAt(automaton, state).longest & kMoreEdges) != 0;
+}
+
+// The first position where the strings of "state" end: derived from its
+// longest string unless the state is a copy.
+int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
+  const std::size_t index = static_cast<std::size_t>(state);
+  const uint64_t bits = automaton.copyBits[index >> 6];
+  const uint64_t below = bits & ((uint64_t{1} << (index & 63)) - 1);
+  if (((bits >> (index & 63)) & 1) == 0) {
+    return LongestOf(automaton, state) - 1;
   }
+  return automaton
+      .copyEnds[automaton.copyRanks[index >> 6] +
+                static_cast<std::size_t>(__builtin_popcountll(below))];
+}
+
+// Whether "symbol" has its transition from state 0 in startTargets.
+bool Tracked(uint32_t symbol) { return symbol < kTrackedSymbols; }
+
+// The slot of key (from, symbol) in "edges", or -1.
+int32_t FindSlot(const LineAutomaton& automaton, int32_t from,
+                 uint32_t symbol) {
   std::size_t mask = automaton.edges.size() - 1;
   for (std::size_t at = HomeOfEdge(from, symbol, mask);; at = (at + 1) & mask) {
     const LineAutomaton::Edge& edge = automaton.edges[at];
-    if (edge.from < 0) {
+    if (edge.from == -1) {
       return -1;
     }
     if (edge.from == from && edge.symbol == symbol) {
@@ -83,9 +112,31 @@ int32_t FindEdge(const LineAutomaton& automaton, int32_t from,
   }
 }
 
+// The slot of the further transition (from, symbol), or -1.
+int32_t FindEdge(const LineAutomaton& automaton, int32_t from,
+                 uint32_t symbol) {
+  return HasMoreEdges(automaton, from) ? FindSlot(automaton, from, symbol) : -1;
+}
+
+// The first of the further transitions of "state", or -1.
+int32_t FirstMoreEdge(const LineAutomaton& automaton, int32_t state) {
+  if (!HasMoreEdges(automaton, state)) {
+    return -1;
+  }
+  const int32_t head = FindSlot(automaton, HeadKey(state), 0);
+  return head < 0 ? -1
+                  : automaton.edges[static_cast<std::size_t>(head)].nextOut;
+}
+
 // Where the target of the transition (from, symbol) is kept, or null.
 // Valid until a transition is added.
 int32_t* TargetOf(LineAutomaton* automaton, int32_t from, uint32_t symbol) {
+  if (from == 0 && Tracked(symbol)) {
+    return symbol < automaton->startTargets.size() &&
+                   automaton->startTargets[symbol] >= 0
+               ? &automaton->startTargets[symbol]
+               : nullptr;
+  }
   LineAutomaton::State& state = StateAt(automaton, from);
   if (state.target >= 0 && state.symbol == symbol) {
     return &state.target;
@@ -95,41 +146,62 @@ int32_t* TargetOf(LineAutomaton* automaton, int32_t from, uint32_t symbol) {
                   : &automaton->edges[static_cast<std::size_t>(edge)].to;
 }
 
-// Puts a further transition into a free slot and at the front of its
-// state's chain. REQUIRES: a free slot, and no transition (from, symbol).
-void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
-               int32_t to) {
-  std::size_t mask = automaton->edges.size() - 1;
+// The first free slot from the home of key (from, symbol).
+std::size_t FreeSlot(const LineAutomaton& automaton, int32_t from,
+                     uint32_t symbol) {
+  std::size_t mask = automaton.edges.size() - 1;
   std::size_t at = HomeOfEdge(from, symbol, mask);
-  while (automaton->edges[at].from >= 0) {
+  while (automaton.edges[at].from != -1) {
     at = (at + 1) & mask;
   }
-  LineAutomaton::State& state = StateAt(automaton, from);
-  automaton->edges[at] = LineAutomaton::Edge{from, symbol, to, state.moreEdges};
-  state.moreEdges = static_cast<int32_t>(at);
-  ++automaton->usedEdges;
+  return at;
 }
 
-// Makes room for "more" further transitions at a load of at most one
-// half; growing moves every one of them, so their chains are made anew.
+// Puts a further transition into a free slot and at the front of its
+// state's chain, and gives the state a head if it has none in the table.
+// REQUIRES: two free slots, and no transition (from, symbol).
+void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
+               int32_t to) {
+  int32_t head = HasMoreEdges(*automaton, from)
+                     ? FindSlot(*automaton, HeadKey(from), 0)
+                     : -1;
+  if (head < 0) {
+    const std::size_t at = FreeSlot(*automaton, HeadKey(from), 0);
+    automaton->edges[at] = LineAutomaton::Edge{HeadKey(from), 0, -1, -1};
+    head = static_cast<int32_t>(at);
+    StateAt(automaton, from).longest |= kMoreEdges;
+    ++automaton->usedSlots;
+  }
+  const std::size_t at = FreeSlot(*automaton, from, symbol);
+  LineAutomaton::Edge& first = automaton->edges[static_cast<std::size_t>(head)];
+  automaton->edges[at] = LineAutomaton::Edge{from, symbol, to, first.nextOut};
+  first.nextOut = static_cast<int32_t>(at);
+  ++automaton->usedEdges;
+  ++automaton->usedSlots;
+}
+
+// A table of "size" slots holds at most three quarters of them: a
+// look-up then walks a few slots, and growing is rare enough.
+bool FitsEdges(std::size_t slots, std::size_t size) {
+  return 4 * slots <= 3 * size;
+}
+
+// Makes room for "more" further slots; growing moves every transition,
+// so their chains and heads are made anew.
 void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
-  std::size_t wanted = automaton->usedEdges + more;
-  if (2 * wanted <= automaton->edges.size()) {
+  std::size_t wanted = automaton->usedSlots + more;
+  if (FitsEdges(wanted, automaton->edges.size())) {
     return;
   }
   std::size_t size = automaton->edges.empty() ? 64 : automaton->edges.size();
-  while (2 * wanted > size) {
+  while (!FitsEdges(wanted, size)) {
     size *= 2;
   }
   LargeArray<LineAutomaton::Edge> old;
   old.swap(automaton->edges);
   automaton->edges.assign(size, LineAutomaton::Edge{-1, 0, -1, -1});
   automaton->usedEdges = 0;
-  for (const LineAutomaton::Edge& edge : old) {
-    if (edge.from >= 0) {
-      StateAt(automaton, edge.from).moreEdges = -1;
-    }
-  }
+  automaton->usedSlots = 0;
   for (const LineAutomaton::Edge& edge : old) {
     if (edge.from >= 0) {
       PlaceEdge(automaton, edge.from, edge.symbol, edge.to);
@@ -139,13 +211,21 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
 
 void AddTransition(LineAutomaton* automaton, int32_t from, uint32_t symbol,
                    int32_t to) {
+  if (from == 0 && Tracked(symbol)) {
+    LargeArray<int32_t>& targets = automaton->startTargets;
+    if (symbol >= targets.size()) {
+      targets.resize(std::size_t{symbol} + 1, -1);
+    }
+    targets[symbol] = to;
+    return;
+  }
   LineAutomaton::State& state = StateAt(automaton, from);
   if (state.target < 0) {
     state.symbol = symbol;
     state.target = to;
     return;
   }
-  ReserveEdges(automaton, 1);
+  ReserveEdges(automaton, 2);
   PlaceEdge(automaton, from, symbol, to);
 }
 
@@ -153,24 +233,37 @@ void AddTransition(LineAutomaton* automaton, int32_t from, uint32_t symbol,
   automaton->states.reserve(2 * automaton->states.size() + 64);
 }
 
+// A new state; a copy keeps "firstEnd", which no other state needs.
 int32_t NewState(LineAutomaton* automaton, int32_t longest, int32_t link,
-                 int32_t firstEnd) {
+                 bool copy, int32_t firstEnd) {
   // The growth stays out of line, so that a new state costs a few stores.
   if (automaton->states.size() == automaton->states.capacity()) {
     GrowStates(automaton);
   }
+  const std::size_t index = automaton->states.size();
   automaton->states.push_back(
-      LineAutomaton::State{longest, link, firstEnd, 0, -1, -1});
-  return static_cast<int32_t>(automaton->states.size() - 1);
+      LineAutomaton::State{static_cast<uint32_t>(longest), link, 0, -1});
+  if ((index & 63) == 0 && index >> 6 == automaton->copyBits.size()) {
+    automaton->copyBits.push_back(0);
+    automaton->copyRanks.push_back(
+        static_cast<uint32_t>(automaton->copyEnds.size()));
+  }
+  if (copy) {
+    automaton->copyBits[index >> 6] |= uint64_t{1} << (index & 63);
+    automaton->copyEnds.push_back(firstEnd);
+  }
+  return static_cast<int32_t>(index);
 }
 
-// Gives "copy" the transitions of "original". REQUIRES: "copy" has none.
+// Gives "copy" the transitions of "original". REQUIRES: "copy" has none,
+// and "original" is not state 0.
 void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
+  assert(original != 0);
   const LineAutomaton::State from = StateAt(*automaton, original);
   StateAt(automaton, copy).symbol = from.symbol;
   StateAt(automaton, copy).target = from.target;
   std::size_t degree = 0;
-  for (int32_t edge = from.moreEdges; edge >= 0;
+  for (int32_t edge = FirstMoreEdge(*automaton, original); edge >= 0;
        edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
     ++degree;
   }
@@ -178,8 +271,8 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
     return;
   }
   // Reserved first: growing would move the chain being read.
-  ReserveEdges(automaton, degree);
-  for (int32_t edge = StateAt(*automaton, original).moreEdges; edge >= 0;
+  ReserveEdges(automaton, degree + 1);
+  for (int32_t edge = FirstMoreEdge(*automaton, original); edge >= 0;
        edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
     const LineAutomaton::Edge copied =
         automaton->edges[static_cast<std::size_t>(edge)];
@@ -188,21 +281,11 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
 }
 
 // Whether "symbol" is appended to "automaton" for the first time since
-// it was cleared; marks it appended. Symbols from kTrackedSymbols on are
-// not tracked and never count as new.
-bool FirstOccurrence(LineAutomaton* automaton, uint32_t symbol) {
-  if (symbol >= kTrackedSymbols) {
-    return false;
-  }
-  const std::size_t word = symbol >> 6;
-  const uint64_t bit = uint64_t{1} << (symbol & 63);
-  LargeArray<uint64_t>& seen = automaton->symbolsSeen;
-  if (word >= seen.size()) {
-    seen.resize(word + 1, 0);
-  }
-  const bool first = (seen[word] & bit) == 0;
-  seen[word] |= bit;
-  return first;
+// it was cleared. Symbols from kTrackedSymbols on are not tracked and
+// never count as new.
+bool FirstOccurrence(const LineAutomaton& automaton, uint32_t symbol) {
+  return Tracked(symbol) && (symbol >= automaton.startTargets.size() ||
+                             automaton.startTargets[symbol] < 0);
 }
 
 // Empties "values"; a large one is given back, so that the memory of one
@@ -275,13 +358,14 @@ void ClearLineIds(LineIds* ids) {
 
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
   int32_t position = automaton->size++;
-  int32_t added = NewState(
-      automaton, StateAt(*automaton, automaton->last).longest + 1, 0, position);
+  int32_t added =
+      NewState(automaton, LongestOf(*automaton, automaton->last) + 1, 0, false,
+               position);
   // Every suffix of the old sequence that could not yet be followed by
   // the symbol now can, up to the first that could.
   int32_t state = automaton->last;
   int32_t* next = nullptr;
-  if (FirstOccurrence(automaton, symbol)) {
+  if (FirstOccurrence(*automaton, symbol)) {
     // No state has a transition on a symbol the sequence never held: every
     // suffix gains one, the empty one too, with nothing to look up, and
     // the new state's suffix link is the start.
@@ -290,7 +374,7 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
       // one's is filled: in a large automaton each lies far from the
       // others.
       const int32_t link = StateAt(*automaton, state).link;
-      if (link >= 0 && StateAt(*automaton, link).target >= 0 &&
+      if (link > 0 && StateAt(*automaton, link).target >= 0 &&
           !automaton->edges.empty()) {
         __builtin_prefetch(&automaton->edges[HomeOfEdge(
             link, symbol, automaton->edges.size() - 1)]);
@@ -310,16 +394,16 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
     return;
   }
   int32_t target = *next;
-  const int32_t longest = StateAt(*automaton, state).longest;
-  if (longest + 1 == StateAt(*automaton, target).longest) {
+  const int32_t longest = LongestOf(*automaton, state);
+  if (longest + 1 == LongestOf(*automaton, target)) {
     StateAt(automaton, added).link = target;
     return;
   }
   // "target" holds strings of two ends now: its shorter ones, those that
   // also end here, go to a copy of it.
   int32_t split =
-      NewState(automaton, longest + 1, StateAt(*automaton, target).link,
-               StateAt(*automaton, target).firstEnd);
+      NewState(automaton, longest + 1, StateAt(*automaton, target).link, true,
+               FirstEndOf(*automaton, target));
   CopyTransitions(automaton, target, split);
   for (; state >= 0; state = StateAt(*automaton, state).link) {
     next = TargetOf(automaton, state, symbol);
@@ -334,6 +418,11 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
 
 int32_t Transition(const LineAutomaton& automaton, int32_t state,
                    uint32_t symbol) {
+  if (state == 0 && Tracked(symbol)) {
+    return symbol < automaton.startTargets.size()
+               ? automaton.startTargets[symbol]
+               : -1;
+  }
   const LineAutomaton::State& from = StateAt(automaton, state);
   if (from.target >= 0 && from.symbol == symbol) {
     return from.target;
@@ -347,20 +436,27 @@ std::size_t TransitionCount(const LineAutomaton& automaton) {
   for (const LineAutomaton::State& state : automaton.states) {
     count += state.target >= 0;
   }
+  for (int32_t target : automaton.startTargets) {
+    count += target >= 0;
+  }
   return count;
 }
 
 void ClearAutomaton(LineAutomaton* automaton) {
   ClearOrGiveBack(&automaton->states);
-  if (automaton->edges.size() > 8 * (automaton->usedEdges + 64)) {
+  ClearOrGiveBack(&automaton->copyBits);
+  ClearOrGiveBack(&automaton->copyRanks);
+  ClearOrGiveBack(&automaton->copyEnds);
+  ClearOrGiveBack(&automaton->startTargets);
+  if (automaton->edges.size() > 8 * (automaton->usedSlots + 64)) {
     automaton->edges = LargeArray<LineAutomaton::Edge>();
   } else {
     std::fill(automaton->edges.begin(), automaton->edges.end(),
               LineAutomaton::Edge{-1, 0, -1, -1});
   }
   automaton->usedEdges = 0;
-  ClearOrGiveBack(&automaton->symbolsSeen);
-  NewState(automaton, 0, -1, -1);
+  automaton->usedSlots = 0;
+  NewState(automaton, 0, -1, false, -1);
   automaton->last = 0;
   automaton->size = 0;
 }
@@ -368,7 +464,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
 void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match) {
   for (;;) {
     int32_t link = StateAt(automaton, match->state).link;
-    if (link < 0 || StateAt(automaton, link).longest < match->length) {
+    if (link < 0 || LongestOf(automaton, link) < match->length) {
       return;
     }
     match->state = link;
@@ -381,7 +477,7 @@ void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match) {
   }
   --match->length;
   int32_t link = StateAt(automaton, match->state).link;
-  if (link >= 0 && match->length <= StateAt(automaton, link).longest) {
+  if (link >= 0 && match->length <= LongestOf(automaton, link)) {
     match->state = link;
   }
 }
@@ -401,7 +497,7 @@ void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
 
 int64_t FirstStart(const LineAutomaton& automaton, const PrefixMatch& match) {
   assert(match.length >= 1);
-  return StateAt(automaton, match.state).firstEnd - match.length + 1;
+  return FirstEndOf(automaton, match.state) - match.length + 1;
 }
 
 int64_t LongestEndThatStartsPattern(const uint32_t* text,

@@ -60,31 +60,52 @@ void ClearLineIds(LineIds* ids);
 // The suffix automaton of a sequence of symbols (line identities),
 // built one symbol at a time: every string that occurs in the sequence
 // leads from state 0 to one state, and the strings that lead to one state
-// end at the same positions. For each state it keeps the longest of its
+// end at the same positions. For each state it knows the longest of its
 // strings ("longest"), its suffix link (the state of its strings' longest
 // suffix that ends at more positions; -1 for state 0) and the first
-// position where its strings end ("firstEnd"). So the first occurrence of
-// any string is found in time proportional to its length, and exactly:
+// position where its strings end (its first end). So the first occurrence
+// of any string is found in time proportional to its length, and exactly:
 // no hash decides equality.
 //
 // Invariants (checked by the tests against every substring of small
 // sequences): at most 2n - 1 states for n >= 2 symbols and at most 3n - 4
 // transitions for n >= 3; the strings of state s are the suffixes of its
 // longest string of lengths longest[link[s]] + 1 to longest[s].
+//
+// What it costs: 16 bytes a state, at most two a symbol; 4 bytes and a
+// bit for each state that is a copy (a split), whose first end cannot be
+// derived; 4 bytes for each symbol value below the largest appended, for
+// the transitions of state 0; and for the transitions of other states
+// beyond their first, 16 bytes each at a load of up to three quarters,
+// with one slot more for each state that has such transitions.
 struct LineAutomaton {
   struct State {
-    int32_t longest;
+    // The length of the longest string, with kMoreEdges set once the
+    // state has transitions beyond its first.
+    uint32_t longest;
     int32_t link;
-    int32_t firstEnd;
     // The state's first transition is held here (target -1: none), so
-    // that most look-ups read one state; the others lie in "edges",
-    // chained from moreEdges through Edge::nextOut (-1 ends the chain).
+    // that most look-ups read one state.
     uint32_t symbol;
     int32_t target;
-    int32_t moreEdges;
   };
-  LargeArray<State> states{State{0, -1, -1, 0, -1, -1}};
-  // The further transitions, open-addressed by (from, symbol).
+  LargeArray<State> states{State{0, -1, 0, -1}};
+  // A state made for a new position p ends first at p, and its longest
+  // string is p + 1 long; only a copy made by a split has a first end of
+  // its own. Those are kept in "copyEnds" in the order of their states:
+  // bit s of "copyBits" marks state s as a copy, and copyRanks[w] counts
+  // the copies among the states below 64 * w.
+  LargeArray<uint64_t> copyBits{0};
+  LargeArray<uint32_t> copyRanks{0};
+  LargeArray<int32_t> copyEnds;
+  // The transitions of state 0 on the symbols below kTrackedSymbols, by
+  // symbol (-1: none). Every symbol appended has one, so a symbol new to
+  // the sequence needs no look-up either.
+  LargeArray<int32_t> startTargets;
+  // The further transitions, open-addressed by (from, symbol), and for
+  // each state that has any, a head: the slot keyed by (HeadKey(from), 0)
+  // whose nextOut starts the chain of the state's further transitions
+  // through Edge::nextOut (-1 ends a chain).
   struct Edge {
     int32_t from;  // -1 for a free slot
     uint32_t symbol;
@@ -92,18 +113,16 @@ struct LineAutomaton {
     int32_t nextOut;
   };
   LargeArray<Edge> edges;
-  std::size_t usedEdges = 0;
-  // A bit for each symbol below kTrackedSymbols, set once it is
-  // appended: a symbol new to the sequence needs no look-up.
-  LargeArray<uint64_t> symbolsSeen;
+  std::size_t usedEdges = 0;  // transitions in "edges"
+  std::size_t usedSlots = 0;  // transitions and heads
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
   int32_t size = 0;
 };
 
-// Symbols below this are tracked as seen or not (line identities are
-// numbered from 0, so every one of a search's lines is).
+// Symbols below this have the transitions of state 0 in an array (line
+// identities are numbered from 0, so every one of a search's lines does).
 constexpr uint32_t kTrackedSymbols = uint32_t{1} << 26;
 
 // Appends "symbol" to the sequence of "automaton".
