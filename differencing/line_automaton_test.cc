@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +160,87 @@ TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
         if (expected.length > 0) {
           ASSERT_EQ(expected.first, FirstStart(automaton, match));
         }
+      }
+    }
+  }
+}
+
+// Long sequences that give states many transitions (a few symbols each
+// followed by many distinct ones), many copies over many words of their
+// marks, and symbols too large for the start's array, all in one
+// automaton cleared between them: every window of up to eight symbols,
+// and each with its last symbol changed, is found at its first
+// occurrence, as a table of every window gives it.
+TEST(LineAutomatonTest, LongSequencesFindEveryShortWindow) {
+  std::vector<Symbols> sequences;
+  Symbols runs;
+  for (uint32_t distinct = 100; runs.size() < 3000; ++distinct) {
+    for (int i = 0; i < 5; ++i) {
+      runs.push_back(static_cast<uint32_t>(i % 2));
+    }
+    runs.push_back(distinct);
+  }
+  sequences.push_back(runs);
+  std::string fibonacci = "0";
+  while (fibonacci.size() < 3000) {
+    std::string next;
+    for (char bit : fibonacci) {
+      next += bit == '0' ? "01" : "0";
+    }
+    fibonacci.swap(next);
+  }
+  Symbols fibonacciBits;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    fibonacciBits.push_back(fibonacci[i] == '1');
+  }
+  sequences.push_back(fibonacciBits);
+  std::mt19937 random(8191);
+  Symbols large;
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t symbol = random() % 7;
+    large.push_back(symbol < 3 ? kTrackedSymbols + symbol : symbol);
+  }
+  sequences.push_back(large);
+  Symbols wide;
+  for (int i = 0; i < 3000; ++i) {
+    wide.push_back(random() % 4 == 0 ? random() % 600 : 0);
+  }
+  sequences.push_back(wide);
+
+  constexpr int64_t kLongest = 8;
+  LineAutomaton automaton;
+  for (const Symbols& sequence : sequences) {
+    ClearAutomaton(&automaton);
+    std::map<Symbols, int64_t> firsts;
+    const int64_t n = static_cast<int64_t>(sequence.size());
+    for (int64_t at = 0; at < n; ++at) {
+      AppendSymbol(&automaton, sequence[static_cast<std::size_t>(at)]);
+      for (int64_t length = 1; length <= std::min(kLongest, at + 1); ++length) {
+        firsts.emplace(Symbols(sequence.begin() + at - length + 1,
+                               sequence.begin() + at + 1),
+                       at - length + 1);
+      }
+    }
+    ASSERT_LE(static_cast<int64_t>(automaton.states.size()), 2 * n - 1);
+    ASSERT_LE(static_cast<int64_t>(TransitionCount(automaton)), 3 * n - 4);
+    for (int64_t start = 0; start + kLongest <= n; ++start) {
+      for (bool changed : {false, true}) {
+        Symbols pattern(sequence.begin() + start,
+                        sequence.begin() + start + kLongest);
+        if (changed) {
+          pattern.back() += 1;
+        }
+        int64_t length = kLongest;
+        while (firsts.count(
+                   Symbols(pattern.begin(), pattern.begin() + length)) == 0) {
+          --length;
+        }
+        PrefixMatch match;
+        ExtendMatch(automaton, pattern.data(), kLongest, &match);
+        ASSERT_EQ(length, match.length) << "from " << start;
+        ASSERT_EQ(firsts[Symbols(pattern.begin(), pattern.begin() + length)],
+                  FirstStart(automaton, match))
+            << "from " << start;
       }
     }
   }
