@@ -97,7 +97,7 @@ int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
 // Whether "symbol" has its transition from state 0 in startTargets.
 bool Tracked(uint32_t symbol) { return symbol < kTrackedSymbols; }
 
-// The slot of key (from, symbol) in "edges", or -1.
+// The slot of the further transition (from, symbol) in "edges", or -1.
 int32_t FindSlot(const LineAutomaton& automaton, int32_t from,
                  uint32_t symbol) {
   std::size_t mask = automaton.edges.size() - 1;
@@ -112,20 +112,37 @@ int32_t FindSlot(const LineAutomaton& automaton, int32_t from,
   }
 }
 
-// The slot of the further transition (from, symbol), or -1.
-int32_t FindEdge(const LineAutomaton& automaton, int32_t from,
-                 uint32_t symbol) {
-  return HasMoreEdges(automaton, from) ? FindSlot(automaton, from, symbol) : -1;
+// The slot of the head of "state". REQUIRES: HasMoreEdges.
+std::size_t FindHead(const LineAutomaton& automaton, int32_t state) {
+  const int32_t key = HeadKey(state);
+  std::size_t mask = automaton.edges.size() - 1;
+  std::size_t at = HomeOfEdge(key, 0, mask);
+  while (automaton.edges[at].from != key) {
+    assert(automaton.edges[at].from != -1);
+    at = (at + 1) & mask;
+  }
+  return at;
 }
 
-// The first of the further transitions of "state", or -1.
-int32_t FirstMoreEdge(const LineAutomaton& automaton, int32_t state) {
-  if (!HasMoreEdges(automaton, state)) {
-    return -1;
+// Where the target of the further transition (from, symbol) is kept, in
+// the table or in the state's array, or null.
+const int32_t* FurtherTarget(const LineAutomaton& automaton, int32_t from,
+                             uint32_t symbol) {
+  if (!HasMoreEdges(automaton, from)) {
+    return nullptr;
   }
-  const int32_t head = FindSlot(automaton, HeadKey(state), 0);
-  return head < 0 ? -1
-                  : automaton.edges[static_cast<std::size_t>(head)].nextOut;
+  const int32_t slot = FindSlot(automaton, from, symbol);
+  if (slot >= 0) {
+    return &automaton.edges[static_cast<std::size_t>(slot)].to;
+  }
+  const int32_t spread = automaton.edges[FindHead(automaton, from)].to;
+  if (spread < 0) {
+    return nullptr;
+  }
+  const LargeArray<int32_t>& targets =
+      automaton.spread[static_cast<std::size_t>(spread)].targets;
+  return symbol < targets.size() && targets[symbol] >= 0 ? &targets[symbol]
+                                                         : nullptr;
 }
 
 // Where the target of the transition (from, symbol) is kept, or null.
@@ -141,9 +158,7 @@ int32_t* TargetOf(LineAutomaton* automaton, int32_t from, uint32_t symbol) {
   if (state.target >= 0 && state.symbol == symbol) {
     return &state.target;
   }
-  int32_t edge = FindEdge(*automaton, from, symbol);
-  return edge < 0 ? nullptr
-                  : &automaton->edges[static_cast<std::size_t>(edge)].to;
+  return const_cast<int32_t*>(FurtherTarget(*automaton, from, symbol));
 }
 
 // The first free slot from the home of key (from, symbol).
@@ -157,27 +172,105 @@ std::size_t FreeSlot(const LineAutomaton& automaton, int32_t from,
   return at;
 }
 
-// Puts a further transition into a free slot and at the front of its
-// state's chain, and gives the state a head if it has none in the table.
-// REQUIRES: two free slots, and no transition (from, symbol).
-void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
-               int32_t to) {
-  int32_t head = HasMoreEdges(*automaton, from)
-                     ? FindSlot(*automaton, HeadKey(from), 0)
-                     : -1;
-  if (head < 0) {
-    const std::size_t at = FreeSlot(*automaton, HeadKey(from), 0);
-    automaton->edges[at] = LineAutomaton::Edge{HeadKey(from), 0, -1, -1};
-    head = static_cast<int32_t>(at);
-    StateAt(automaton, from).longest |= kMoreEdges;
-    ++automaton->usedSlots;
-  }
+// Gives "state" a head in a free slot, with the array "spread" (-1:
+// none), and returns its slot. REQUIRES: a free slot, and no head.
+std::size_t NewHead(LineAutomaton* automaton, int32_t state, int32_t spread) {
+  const std::size_t at = FreeSlot(*automaton, HeadKey(state), 0);
+  automaton->edges[at] = LineAutomaton::Edge{HeadKey(state), 0, spread, -1};
+  StateAt(automaton, state).longest |= kMoreEdges;
+  ++automaton->usedSlots;
+  return at;
+}
+
+// Puts the further transition (from, symbol) into a free slot and at the
+// front of the chain of the head at "head". REQUIRES: a free slot.
+void ChainEdge(LineAutomaton* automaton, std::size_t head, int32_t from,
+               uint32_t symbol, int32_t to) {
   const std::size_t at = FreeSlot(*automaton, from, symbol);
-  LineAutomaton::Edge& first = automaton->edges[static_cast<std::size_t>(head)];
+  LineAutomaton::Edge& first = automaton->edges[head];
   automaton->edges[at] = LineAutomaton::Edge{from, symbol, to, first.nextOut};
   first.nextOut = static_cast<int32_t>(at);
+  ++first.symbol;
   ++automaton->usedEdges;
   ++automaton->usedSlots;
+}
+
+// A state's array by symbol holds at most kSpreadFactor slots for each
+// of its transitions: 16 bytes a transition at most, and no more than
+// the table's slots take at its fullest.
+constexpr uint64_t kSpreadFactor = 4;
+
+// A state gets an array once it has this many transitions in the table.
+constexpr uint32_t kSpreadFrom = 64;
+
+// The number of further transitions of the state whose head is at
+// "head".
+std::size_t FurtherCount(const LineAutomaton& automaton, std::size_t head) {
+  const LineAutomaton::Edge& first = automaton.edges[head];
+  return first.symbol +
+         (first.to < 0
+              ? 0
+              : automaton.spread[static_cast<std::size_t>(first.to)].count);
+}
+
+// Gives the state whose head is at "head" an array by symbol that reaches
+// past every symbol of its chain, or a longer one, where that keeps to
+// kSpreadFactor slots a transition. The transitions in the table stay
+// there; those that come later and fall within the array go to it.
+void SpreadEdges(LineAutomaton* automaton, std::size_t head) {
+  uint64_t reach = 0;
+  for (int32_t edge = automaton->edges[head].nextOut; edge >= 0;
+       edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
+    reach = std::max<uint64_t>(
+        reach,
+        uint64_t{automaton->edges[static_cast<std::size_t>(edge)].symbol} + 1);
+  }
+  if (reach > kSpreadFactor * FurtherCount(*automaton, head)) {
+    return;
+  }
+  int32_t& spread = automaton->edges[head].to;
+  if (spread < 0) {
+    spread = static_cast<int32_t>(automaton->spread.size());
+    automaton->spread.emplace_back();
+  }
+  LargeArray<int32_t>& targets =
+      automaton->spread[static_cast<std::size_t>(spread)].targets;
+  if (reach > targets.size()) {
+    targets.resize(static_cast<std::size_t>(reach), -1);
+  }
+}
+
+// Puts a further transition in its state's array when that holds its
+// symbol or may be lengthened to, else into the table, giving the state
+// a head if it has none. REQUIRES: two free slots, and no transition
+// (from, symbol).
+void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
+               int32_t to) {
+  const std::size_t head = HasMoreEdges(*automaton, from)
+                               ? FindHead(*automaton, from)
+                               : NewHead(automaton, from, -1);
+  const int32_t spread = automaton->edges[head].to;
+  if (spread >= 0) {
+    LineAutomaton::SpreadTargets& targets =
+        automaton->spread[static_cast<std::size_t>(spread)];
+    if (symbol < targets.targets.size() ||
+        uint64_t{symbol} + 1 <=
+            kSpreadFactor * (FurtherCount(*automaton, head) + 1)) {
+      if (symbol >= targets.targets.size()) {
+        targets.targets.resize(std::size_t{symbol} + 1, -1);
+      }
+      targets.targets[symbol] = to;
+      ++targets.count;
+      return;
+    }
+  }
+  ChainEdge(automaton, head, from, symbol, to);
+  // Tried again each time the table's share doubles: the cost of the
+  // walk is amortised over the transitions that made it.
+  const uint32_t inTable = automaton->edges[head].symbol;
+  if (inTable >= kSpreadFrom && (inTable & (inTable - 1)) == 0) {
+    SpreadEdges(automaton, head);
+  }
 }
 
 // A table of "size" slots holds at most three quarters of them: a
@@ -203,8 +296,14 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   automaton->usedEdges = 0;
   automaton->usedSlots = 0;
   for (const LineAutomaton::Edge& edge : old) {
+    if (edge.from < -1) {
+      NewHead(automaton, -2 - edge.from, edge.to);
+    }
+  }
+  for (const LineAutomaton::Edge& edge : old) {
     if (edge.from >= 0) {
-      PlaceEdge(automaton, edge.from, edge.symbol, edge.to);
+      ChainEdge(automaton, FindHead(*automaton, edge.from), edge.from,
+                edge.symbol, edge.to);
     }
   }
 }
@@ -262,21 +361,26 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
   const LineAutomaton::State from = StateAt(*automaton, original);
   StateAt(automaton, copy).symbol = from.symbol;
   StateAt(automaton, copy).target = from.target;
-  std::size_t degree = 0;
-  for (int32_t edge = FirstMoreEdge(*automaton, original); edge >= 0;
-       edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
-    ++degree;
-  }
-  if (degree == 0) {
+  if (!HasMoreEdges(*automaton, original)) {
     return;
   }
   // Reserved first: growing would move the chain being read.
-  ReserveEdges(automaton, degree + 1);
-  for (int32_t edge = FirstMoreEdge(*automaton, original); edge >= 0;
+  ReserveEdges(automaton,
+               automaton->edges[FindHead(*automaton, original)].symbol + 1);
+  const std::size_t head = FindHead(*automaton, original);
+  int32_t spread = automaton->edges[head].to;
+  if (spread >= 0) {
+    LineAutomaton::SpreadTargets copied =
+        automaton->spread[static_cast<std::size_t>(spread)];
+    spread = static_cast<int32_t>(automaton->spread.size());
+    automaton->spread.push_back(std::move(copied));
+  }
+  const std::size_t copyHead = NewHead(automaton, copy, spread);
+  for (int32_t edge = automaton->edges[head].nextOut; edge >= 0;
        edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
     const LineAutomaton::Edge copied =
         automaton->edges[static_cast<std::size_t>(edge)];
-    PlaceEdge(automaton, copy, copied.symbol, copied.to);
+    ChainEdge(automaton, copyHead, copy, copied.symbol, copied.to);
   }
 }
 
@@ -427,8 +531,8 @@ int32_t Transition(const LineAutomaton& automaton, int32_t state,
   if (from.target >= 0 && from.symbol == symbol) {
     return from.target;
   }
-  int32_t edge = FindEdge(automaton, state, symbol);
-  return edge < 0 ? -1 : automaton.edges[static_cast<std::size_t>(edge)].to;
+  const int32_t* further = FurtherTarget(automaton, state, symbol);
+  return further == nullptr ? -1 : *further;
 }
 
 std::size_t TransitionCount(const LineAutomaton& automaton) {
@@ -438,6 +542,9 @@ std::size_t TransitionCount(const LineAutomaton& automaton) {
   }
   for (int32_t target : automaton.startTargets) {
     count += target >= 0;
+  }
+  for (const LineAutomaton::SpreadTargets& spread : automaton.spread) {
+    count += spread.count;
   }
   return count;
 }
@@ -456,6 +563,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
   }
   automaton->usedEdges = 0;
   automaton->usedSlots = 0;
+  automaton->spread.clear();
   NewState(automaton, 0, -1, false, -1);
   automaton->last = 0;
   automaton->size = 0;

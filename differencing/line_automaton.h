@@ -77,7 +77,9 @@ void ClearLineIds(LineIds* ids);
 // derived; 4 bytes for each symbol value below the largest appended, for
 // the transitions of state 0; and for the transitions of other states
 // beyond their first, 16 bytes each at a load of up to three quarters,
-// with one slot more for each state that has such transitions.
+// with one slot more for each state that has such transitions, or for a
+// state of many of them over a narrow range of symbols, at most 16 bytes
+// each in an array by symbol.
 struct LineAutomaton {
   struct State {
     // The length of the longest string, with kMoreEdges set once the
@@ -104,8 +106,10 @@ struct LineAutomaton {
   LargeArray<int32_t> startTargets;
   // The further transitions, open-addressed by (from, symbol), and for
   // each state that has any, a head: the slot keyed by (HeadKey(from), 0)
-  // whose nextOut starts the chain of the state's further transitions
-  // through Edge::nextOut (-1 ends a chain).
+  // whose nextOut starts the chain of the state's further transitions in
+  // the table through Edge::nextOut (-1 ends a chain), whose "symbol"
+  // counts them and whose "to" is the state's array in "spread" (-1:
+  // none).
   struct Edge {
     int32_t from;  // -1 for a free slot
     uint32_t symbol;
@@ -115,6 +119,15 @@ struct LineAutomaton {
   LargeArray<Edge> edges;
   std::size_t usedEdges = 0;  // transitions in "edges"
   std::size_t usedSlots = 0;  // transitions and heads
+  // A state of many further transitions over a narrow range of symbols
+  // (a line followed by many distinct ones) keeps those it gains later
+  // in an array by symbol, of at most four slots for each transition of
+  // the state, instead of the table.
+  struct SpreadTargets {
+    LargeArray<int32_t> targets;  // by symbol; -1: none
+    std::size_t count = 0;
+  };
+  std::vector<SpreadTargets> spread;
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.

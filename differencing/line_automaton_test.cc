@@ -166,8 +166,10 @@ TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
 }
 
 // Long sequences that give states many transitions (a few symbols each
-// followed by many distinct ones), many copies over many words of their
-// marks, and symbols too large for the start's array, all in one
+// followed by many distinct ones, and such a state split afterwards, its
+// copy gaining transitions of symbols near and far), many copies over
+// many words of their marks, and symbols too large for the start's
+// array, all in one
 // automaton cleared between them: every window of up to eight symbols,
 // and each with its last symbol changed, is found at its first
 // occurrence, as a table of every window gives it.
@@ -181,6 +183,17 @@ TEST(LineAutomatonTest, LongSequencesFindEveryShortWindow) {
     runs.push_back(distinct);
   }
   sequences.push_back(runs);
+  // "1 2" is followed by 300 distinct symbols; "3 2" splits the state of
+  // "2" from that of "1 2", and "2" is then followed by more.
+  Symbols split;
+  for (uint32_t i = 0; i < 300; ++i) {
+    split.insert(split.end(), {1, 2, 100 + i});
+  }
+  split.insert(split.end(), {3, 2});
+  for (uint32_t i = 0; i < 300; ++i) {
+    split.insert(split.end(), {2, i % 16 == 0 ? 5000000 + i : 700 + i});
+  }
+  sequences.push_back(split);
   std::string fibonacci = "0";
   while (fibonacci.size() < 3000) {
     std::string next;
