@@ -84,14 +84,13 @@ bool HasMoreEdges(const LineAutomaton& automaton, int32_t state) {
 // longest string unless the state is a copy.
 int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
   const std::size_t index = static_cast<std::size_t>(state);
-  const uint64_t bits = automaton.copyBits[index >> 6];
-  const uint64_t below = bits & ((uint64_t{1} << (index & 63)) - 1);
-  if (((bits >> (index & 63)) & 1) == 0) {
+  const LineAutomaton::CopyMarks& marks = automaton.copyMarks[index >> 6];
+  if (((marks.bits >> (index & 63)) & 1) == 0) {
     return LongestOf(automaton, state) - 1;
   }
-  return automaton
-      .copyEnds[automaton.copyRanks[index >> 6] +
-                static_cast<std::size_t>(__builtin_popcountll(below))];
+  const uint64_t below = marks.bits & ((uint64_t{1} << (index & 63)) - 1);
+  return automaton.copyEnds[marks.before + static_cast<std::size_t>(
+                                               __builtin_popcountll(below))];
 }
 
 // Whether "symbol" has its transition from state 0 in startTargets.
@@ -342,13 +341,12 @@ int32_t NewState(LineAutomaton* automaton, int32_t longest, int32_t link,
   const std::size_t index = automaton->states.size();
   automaton->states.push_back(
       LineAutomaton::State{static_cast<uint32_t>(longest), link, 0, -1});
-  if ((index & 63) == 0 && index >> 6 == automaton->copyBits.size()) {
-    automaton->copyBits.push_back(0);
-    automaton->copyRanks.push_back(
-        static_cast<uint32_t>(automaton->copyEnds.size()));
+  if ((index & 63) == 0 && index >> 6 == automaton->copyMarks.size()) {
+    automaton->copyMarks.push_back(
+        LineAutomaton::CopyMarks{0, automaton->copyEnds.size()});
   }
   if (copy) {
-    automaton->copyBits[index >> 6] |= uint64_t{1} << (index & 63);
+    automaton->copyMarks[index >> 6].bits |= uint64_t{1} << (index & 63);
     automaton->copyEnds.push_back(firstEnd);
   }
   return static_cast<int32_t>(index);
@@ -551,8 +549,7 @@ std::size_t TransitionCount(const LineAutomaton& automaton) {
 
 void ClearAutomaton(LineAutomaton* automaton) {
   ClearOrGiveBack(&automaton->states);
-  ClearOrGiveBack(&automaton->copyBits);
-  ClearOrGiveBack(&automaton->copyRanks);
+  ClearOrGiveBack(&automaton->copyMarks);
   ClearOrGiveBack(&automaton->copyEnds);
   ClearOrGiveBack(&automaton->startTargets);
   if (automaton->edges.size() > 8 * (automaton->usedSlots + 64)) {

@@ -95,10 +95,13 @@ struct LineAutomaton {
   // A state made for a new position p ends first at p, and its longest
   // string is p + 1 long; only a copy made by a split has a first end of
   // its own. Those are kept in "copyEnds" in the order of their states:
-  // bit s of "copyBits" marks state s as a copy, and copyRanks[w] counts
-  // the copies among the states below 64 * w.
-  LargeArray<uint64_t> copyBits{0};
-  LargeArray<uint32_t> copyRanks{0};
+  // bit s % 64 of copyMarks[s / 64].bits marks state s as a copy, and
+  // copyMarks[w].before counts the copies among the states below 64 * w.
+  struct CopyMarks {
+    uint64_t bits;
+    uint64_t before;
+  };
+  LargeArray<CopyMarks> copyMarks{CopyMarks{0, 0}};
   LargeArray<int32_t> copyEnds;
   // The transitions of state 0 on the symbols below kTrackedSymbols, by
   // symbol (-1: none). Every symbol appended has one, so a symbol new to
