@@ -38,15 +38,17 @@ namespace {
 // 16 bytes for each distinct window of a length asked (at most one for
 // every four held lines and 4096 more: a few bytes a line at most, and
 // next to nothing for a holding of repeated lines); past that, or once
-// they hold too much, the automaton's states, 24 bytes each and at most
-// two a line (one a line for files of few repeated lines), its further
-// transitions, 16 bytes each
-// at a load of up to one half (at most three a line, most states holding
-// their first one themselves), the identity table's slot, 8 bytes for
-// each distinct line at a load of up to one half, and the end runs, 10 to
-// 20 bytes for each of the other file's lines from its cursor. So about 9
-// bytes a line on the chains, and from about 40 to about 100 on the exact
-// index, which the pairs that defeat the chains need.
+// they hold too much, the automaton's states, 16 bytes each and at most
+// two a line (one a line for files of few repeated lines), 4 bytes more
+// for each state that is a copy (at most one a line), the transitions
+// from its start, 4 bytes for each identity, its further transitions, 16
+// bytes each at a load of up to three quarters, or at most 16 each in
+// the array of a state that has many (at most three a line, most states
+// holding their first one themselves), the identity table's slot, 8 bytes
+// for each distinct line at a load of up to one half, and the end runs,
+// 10 to 20 bytes for each of the other file's lines from its cursor. So
+// about 9 bytes a line on the chains, and from about 35 to about 90 on
+// the exact index, which the pairs that defeat the chains need.
 struct WindowChains {
   // A chain by its last position. "key" holds the high 24 bits of the
   // window hash its positions share (TagOf; windows whose tags agree share
