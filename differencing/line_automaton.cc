@@ -146,7 +146,8 @@ const int32_t* FurtherTarget(const LineAutomaton& automaton, int32_t from,
 
 // Where the target of the transition (from, symbol) is kept, or null.
 // Valid until a transition is added.
-int32_t* TargetOf(LineAutomaton* automaton, int32_t from, uint32_t symbol) {
+[[gnu::always_inline]] inline int32_t* TargetOf(LineAutomaton* automaton,
+                                                int32_t from, uint32_t symbol) {
   if (from == 0 && Tracked(symbol)) {
     return symbol < automaton->startTargets.size() &&
                    automaton->startTargets[symbol] >= 0
@@ -156,6 +157,9 @@ int32_t* TargetOf(LineAutomaton* automaton, int32_t from, uint32_t symbol) {
   LineAutomaton::State& state = StateAt(automaton, from);
   if (state.target >= 0 && state.symbol == symbol) {
     return &state.target;
+  }
+  if (!HasMoreEdges(*automaton, from)) {
+    return nullptr;
   }
   return const_cast<int32_t*>(FurtherTarget(*automaton, from, symbol));
 }
