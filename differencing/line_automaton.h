@@ -72,14 +72,14 @@ void ClearLineIds(LineIds* ids);
 // transitions for n >= 3; the strings of state s are the suffixes of its
 // longest string of lengths longest[link[s]] + 1 to longest[s].
 //
-// What it costs: 16 bytes a state, at most two a symbol; 4 bytes and a
-// bit for each state that is a copy (a split), whose first end cannot be
-// derived; 4 bytes for each symbol value below the largest appended, for
-// the transitions of state 0; and for the transitions of other states
-// beyond their first, 16 bytes each at a load of up to three quarters,
-// with one slot more for each state that has such transitions, or for a
-// state of many of them over a narrow range of symbols, at most 16 bytes
-// each in an array by symbol.
+// What it costs: 16 bytes a state, at most two a symbol; 4 bytes for
+// each state that is a copy (a split), whose first end cannot be derived,
+// and 16 bytes for every 64 states to find them; 4 bytes for each symbol value
+// below the largest appended, for the transitions of state 0; and for the
+// transitions of other states beyond their first, 16 bytes each at a load of up
+// to three quarters, with one slot more for each state that has such
+// transitions, or for a state of many of them over a narrow range of symbols,
+// at most 16 bytes each in an array by symbol.
 struct LineAutomaton {
   struct State {
     // The length of the longest string, with kMoreEdges set once the
@@ -108,11 +108,11 @@ struct LineAutomaton {
   // the sequence needs no look-up either.
   LargeArray<int32_t> startTargets;
   // The further transitions, open-addressed by (from, symbol), and for
-  // each state that has any, a head: the slot keyed by (HeadKey(from), 0)
-  // whose nextOut starts the chain of the state's further transitions in
-  // the table through Edge::nextOut (-1 ends a chain), whose "symbol"
-  // counts them and whose "to" is the state's array in "spread" (-1:
-  // none).
+  // each state s that has any, a head: the slot of "from" -2 - s, placed
+  // from the home of (-2 - s, 0), whose nextOut starts the chain of the state's
+  // further transitions in the table through Edge::nextOut (-1 ends a chain),
+  // whose "symbol" counts them and whose "to" is the state's array in "spread"
+  // (-1: none).
   struct Edge {
     int32_t from;  // -1 for a free slot
     uint32_t symbol;
