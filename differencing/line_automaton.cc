@@ -80,6 +80,15 @@ bool HasMoreEdges(const LineAutomaton& automaton, int32_t state) {
   return (StateAt(automaton, state).longest & kMoreEdges) != 0;
 }
 
+// The number of bits set in "bits", in a few operations: the portable
+// build has no instruction for it, and the library's call costs more.
+std::size_t CountBits(uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+}
+
 // The first position where the strings of "state" end: derived from its
 // longest string unless the state is a copy.
 int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
@@ -89,8 +98,7 @@ int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
     return LongestOf(automaton, state) - 1;
   }
   const uint64_t below = marks.bits & ((uint64_t{1} << (index & 63)) - 1);
-  return automaton.copyEnds[marks.before + static_cast<std::size_t>(
-                                               __builtin_popcountll(below))];
+  return automaton.copyEnds[marks.before + CountBits(below)];
 }
 
 // Whether "symbol" has its transition from state 0 in startTargets.
