@@ -85,8 +85,10 @@ struct WindowTable {
   LargeArray<Slot> slots;
   std::size_t used = 0;
   // The positions entered so far, from the first held one on, and the
-  // hash of the window at the last of them.
+  // hash of the window at the last of them that was hashed (-1: none):
+  // a window passed as equal to an earlier twin's successor is not.
   int64_t entered = 0;
+  int64_t hashedAt = -1;
   uint64_t lastHash = 0;
   // An earlier position whose window equals the last one entered, or -1.
   int64_t lastSame = -1;
@@ -897,18 +899,42 @@ bool EnterWindow(SearchLines* xs, WindowTable* table, std::size_t at) {
   return true;
 }
 
+// The hash of the window at position "at" of "ids", which lies after the
+// last one hashed: rolled on from that one, one line at a time, while it
+// lies less than a window back, and taken anew from the window's lines
+// otherwise, so that each position costs a constant amortised whichever.
+uint64_t HashOfEntered(WindowTable* table, const uint32_t* ids,
+                       std::size_t at) {
+  auto& tableBase = searchCounts.tableBase;
+  const auto length = static_cast<std::size_t>(table->length);
+  uint64_t hash = table->lastHash;
+  if (table->hashedAt < 0 ||
+      at - static_cast<std::size_t>(table->hashedAt) >= length) {
+    hash = HashOfWindow(ids + at, table->length);
+  } else {
+    // The window one line on: its first identity out, the next one in.
+    for (auto next = static_cast<std::size_t>(table->hashedAt) + 1; next <= at;
+         ++next) {
+      hash = (hash - (uint64_t{ids[next - 1]} + 1) * table->topPower) *
+                 tableBase +
+             ids[next + length - 1] + 1;
+    }
+  }
+  table->hashedAt = static_cast<int64_t>(at);
+  table->lastHash = hash;
+  return hash;
+}
+
 // Enters every held position of "xs" whose window is held into "table",
 // each window's first position kept; false when the table is crowded or
 // the tables hold too many positions.
 bool ExtendTable(SearchLines* xs, WindowTable* table) {
-  auto& tableBase = searchCounts.tableBase;
   const auto length = static_cast<std::size_t>(table->length);
   const int64_t last = HeldCount(*xs) - table->length;
   const uint32_t* ids = xs->ids.data();
-  // Kept in locals while the loop runs: the table is written only where
+  // Kept in a local while the loop runs: the table is written only where
   // a window is looked up.
   int64_t same = table->lastSame;
-  uint64_t hash = table->lastHash;
   // The positions entered into all tables stay within eight times the lines
   // held (and kTabledSlack more): past that, many lengths are asked over
   // and over, and the automata cost less.
@@ -920,26 +946,20 @@ bool ExtendTable(SearchLines* xs, WindowTable* table) {
   bool entered = true;
   for (; entered && table->entered <= last; ++table->entered) {
     const auto at = static_cast<std::size_t>(table->entered);
-    // The window one line on: its first identity out, the next one in.
-    hash = at == 0 ? HashOfWindow(ids, table->length)
-                   : (hash - (uint64_t{ids[at - 1]} + 1) * table->topPower) *
-                             tableBase +
-                         ids[at + length - 1] + 1;
     // The last window equals the one at an earlier "same": this one then
     // equals the one after it, and is held, when their next identities
     // agree. A holding of repeated lines passes most windows so, in
-    // constant time whatever their length.
+    // constant time whatever their length, and without their hashes.
     if (same >= 0 &&
         ids[static_cast<std::size_t>(same) + length] == ids[at + length - 1]) {
       ++same;
       continue;
     }
-    table->lastHash = hash;
+    HashOfEntered(table, ids, at);
     entered = EnterWindow(xs, table, at);
     same = table->lastSame;
   }
   table->lastSame = same;
-  table->lastHash = hash;
   return entered;
 }
 
