@@ -1,11 +1,13 @@
 #include "differencing/ignored_lines.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "differencing/compared_form.h"
+#include "differencing/line_automaton.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
 #include "differencing/run_state.h"
@@ -54,22 +56,49 @@ void ScanEveryTakingPart(FileState* x, FileState* y, int64_t last) {
 }
 
 // The lines of one file that take part in the search, from its head on,
-// as far as it has been looked at: their records and line numbers in file
-// order, and by the hash of their compared forms.
+// as far as it has been looked at: their records, line numbers and
+// identities in file order, and the suffix automaton of the identities, so
+// that the first place where any run of the other file's lines occurs
+// among them is found exactly. "match" is the longest prefix of the other
+// file's lines from "patternOffset" (its cursor's place among its lines
+// that take part) that occurs here: the next scan of the same direction
+// starts one line on, and drops the match's first line.
 struct TakingPart {
   struct Entry {
     LineNode* node;
     int64_t line;
   };
   std::vector<Entry> entries;
-  std::unordered_map<uint32_t, std::vector<int32_t>> byHash;
+  std::vector<uint32_t> ids;
+  LineAutomaton automaton;
+  PrefixMatch match;
+  int64_t patternOffset = -1;
   // The last record looked at, and its line number.
   const LineNode* lastSeen = nullptr;
   int64_t lastSeenLine = 0;
 };
 
+// What the scans of one search keep of both files: made at the first scan
+// that uses it, so that small searches cost no memory.
+struct TakingPartIndex {
+  LineIds lineIds;
+  TakingPart part[2];
+  std::vector<int32_t> scratch;
+
+  TakingPart* Of(const FileState* file) {
+    return &part[file->letter == 'a' ? 0 : 1];
+  }
+};
+
+// The keyed hash of the compared form of "node", as the tests may narrow
+// it to make lines collide.
+uint32_t HashOfForm(const LineNode* node) {
+  return FormHash(node) & (tuning.weakLineHashes ? 3u : ~0u);
+}
+
 // Takes in the lines "file" has buffered since "part" was last brought up.
-void TakeInBuffered(TakingPart* part, const FileState* file) {
+void TakeInBuffered(TakingPartIndex* index, TakingPart* part,
+                    const FileState* file) {
   if (file->tail == nullptr || part->lastSeen == file->tail) {
     return;
   }
@@ -84,9 +113,10 @@ void TakeInBuffered(TakingPart* part, const FileState* file) {
   }
   for (;; node = node->next, ++line) {
     if (!LineIgnored(node)) {
-      part->byHash[FormHash(node)].push_back(
-          static_cast<int32_t>(part->entries.size()));
+      const uint32_t id = IdOfLine(&index->lineIds, node, HashOfForm(node));
       part->entries.push_back({node, line});
+      part->ids.push_back(id);
+      AppendSymbol(&part->automaton, id);
     }
     part->lastSeen = node;
     part->lastSeenLine = line;
@@ -96,57 +126,239 @@ void TakeInBuffered(TakingPart* part, const FileState* file) {
   }
 }
 
+// The place among the lines of "part" of the line numbered "line", which
+// takes part. REQUIRES: taken in.
+int64_t PlaceOf(const TakingPart& part, int64_t line) {
+  const auto found =
+      std::lower_bound(part.entries.begin(), part.entries.end(), line,
+                       [](const TakingPart::Entry& entry, int64_t at) {
+                         return entry.line < at;
+                       });
+  return found - part.entries.begin();
+}
+
+// Makes "yOffset" the start of the pattern that "xs" matches: one line on
+// from the last scan of this direction drops the match's first line; any
+// other start begins afresh.
+void FollowPattern(TakingPart* xs, int64_t yOffset) {
+  if (xs->patternOffset == yOffset) {
+    return;
+  }
+  NormaliseMatch(xs->automaton, &xs->match);
+  if (xs->patternOffset >= 0 && xs->patternOffset + 1 == yOffset) {
+    DropFirstSymbol(xs->automaton, &xs->match);
+  } else {
+    xs->match = PrefixMatch{};
+  }
+  xs->patternOffset = yOffset;
+}
+
+// What one pass of an indexed scan knows, in places among the lines that
+// take part: x's places from "from" to "last" are still to be tried, "bx"
+// is the count of x's lines taken in (a check that passes its last one
+// reads a line, or runs onto x's end), "yOffset" y's cursor and "ly" y's
+// lines from there on. A check at a place up to farEnd has an effect only
+// where the t0 lines from it equal y's t0 lines from its cursor (the
+// window region); later places lie within t0 of x's last line (the near
+// region). The argument is the indexed search's, over these lines.
+struct PartView {
+  int64_t from;
+  int64_t last;
+  int64_t bx;
+  int64_t yOffset;
+  int64_t ly;
+  int64_t t0;
+  int64_t farEnd;
+  bool xLive;
+};
+
+void TakeView(const FileState* x, const FileState* y, const TakingPart& xs,
+              const TakingPart& ys, PartView* view) {
+  view->bx = static_cast<int64_t>(xs.entries.size());
+  view->ly = static_cast<int64_t>(ys.entries.size()) - view->yOffset;
+  view->xLive = !(x->endOfInput && runState.endReached);
+  const bool yLive = !(y->endOfInput && runState.endReached);
+  const int64_t pairs = PairsOfCheck();
+  view->t0 = yLive ? std::min(pairs, view->ly) : pairs;
+  view->farEnd = std::min(view->last, view->bx - view->t0);
+}
+
+// The first place of the window region where y's t0 lines from its cursor
+// occur, or -1: from the automaton, exactly. Every earlier place from
+// "from" on has a mismatch among its t0 lines. "equalPairs" becomes t0.
+int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
+                    int64_t* equalPairs) {
+  PrefixMatch& match = xs->match;
+  NormaliseMatch(xs->automaton, &match);
+  if (match.length > view.t0) {
+    // y's window shrank (its end no longer reached): matched anew.
+    match = PrefixMatch{};
+  }
+  ExtendMatch(xs->automaton,
+              ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
+              &match);
+  if (match.length < view.t0) {
+    return -1;
+  }
+  int64_t place = FirstStart(xs->automaton, match);
+  *equalPairs = view.t0;
+  if (place < view.from) {
+    // Never met (a place passed over has a mismatch among its t0 lines for
+    // the rest of the scan); were it met, the places from "from" on would
+    // be tried one by one, which is slower and never another report.
+    place = view.from;
+    *equalPairs = 0;
+  }
+  return place <= view.last ? place : -1;
+}
+
+// The first place of the near region where a check has an effect, or -1.
+// With x's boundary live, that is where all of x's lines from the place
+// on equal y's lines from its cursor, which a prefix matcher over the
+// identities finds in time proportional to the region's width; with it
+// dead, only where both files end together. "equalPairs" becomes the
+// pairs from there on known to be equal.
+int64_t NearPlace(TakingPartIndex* index, const TakingPart& xs,
+                  const TakingPart& ys, const PartView& view,
+                  const FileState* x, const FileState* y, int64_t* equalPairs) {
+  const int64_t near =
+      std::max({view.from, view.farEnd + 1, view.bx - view.ly});
+  if (near > view.last) {
+    return -1;
+  }
+  const uint32_t* xIds = xs.ids.data() + static_cast<std::size_t>(near);
+  const uint32_t* yIds = ys.ids.data() + static_cast<std::size_t>(view.yOffset);
+  if (!view.xLive) {
+    if (!(x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
+          std::equal(xIds, xIds + view.ly, yIds))) {
+      return -1;
+    }
+    *equalPairs = std::min(view.t0, view.ly);
+    return near;
+  }
+  const int64_t length =
+      LongestEndThatStartsPattern(xIds, yIds, view.bx - near, &index->scratch);
+  if (length < view.bx - view.last) {
+    return -1;
+  }
+  *equalPairs = length;
+  return view.bx - length;
+}
+
+// The check at x's place "place", whose first "equalPairs" pairs are known
+// to be equal lines: the check would pass them reading no line and
+// setting no flag, so it goes on from the last of them, as the ordinary
+// check over the lines that take part does. The cursors are put back;
+// after a match x's cursor stands on "place".
+void CheckAtPlace(FileState* x, FileState* y, const TakingPart& xs,
+                  const TakingPart& ys, const PartView& view, int64_t place,
+                  int64_t equalPairs) {
+  const TakingPart::Entry& start = xs.entries[static_cast<std::size_t>(place)];
+  if (equalPairs == 0) {
+    x->cursor = start.node;
+    x->cursorLine = start.line;
+    CheckPositions(x, y);
+    return;
+  }
+  const SavedCursors saved = SaveCursors(x, y);
+  const TakingPart::Entry& xAt =
+      xs.entries[static_cast<std::size_t>(place + equalPairs - 1)];
+  const TakingPart::Entry& yAt =
+      ys.entries[static_cast<std::size_t>(view.yOffset + equalPairs - 1)];
+  x->cursor = xAt.node;
+  x->cursorLine = xAt.line;
+  y->cursor = yAt.node;
+  y->cursorLine = yAt.line;
+  runState.linesEqual = true;
+  CheckPairsAlong<AdvancePosition>(
+      x, y, static_cast<uint16_t>(PairsOfCheck() - equalPairs));
+  RestoreCursors(x, y, saved);
+  if (runState.linesEqual) {
+    x->cursor = start.node;
+    x->cursorLine = start.line;
+  }
+}
+
+// One pass of an indexed scan: takes in the lines read since the last,
+// finds the next place of x where a check has an effect and runs the check
+// there. False when there is none left or the check succeeded
+// (runState.linesEqual tells which); view.from then moves past it.
+bool IndexedPass(FileState* x, FileState* y, TakingPartIndex* index,
+                 PartView* view) {
+  TakingPart* xs = index->Of(x);
+  const TakingPart* ys = index->Of(y);
+  TakeInBuffered(index, xs, x);
+  TakeInBuffered(index, index->Of(y), y);
+  TakeView(x, y, *xs, *ys, view);
+  int64_t equalPairs = 0;
+  int64_t place = -1;
+  if (view->t0 <= view->ly && view->from <= view->farEnd) {
+    place = WindowPlace(xs, *ys, *view, &equalPairs);
+  }
+  if (place < 0) {
+    place = NearPlace(index, *xs, *ys, *view, x, y, &equalPairs);
+  }
+  if (place < 0) {
+    return false;
+  }
+  CheckAtPlace(x, y, *xs, *ys, *view, place, equalPairs);
+  if (runState.linesEqual) {
+    return false;
+  }
+  view->from = place + 1;
+  return true;
+}
+
 // Up to this many lines from the head to the cursor the plain scan is run
-// as it is: it costs less than bringing the hashes up.
+// as it is: it costs less than bringing the index up.
 constexpr int64_t kFewPositions = 8;
 
-// ScanEveryTakingPart, trying only the positions where a check can have an
-// effect. A check whose first pair differs reads nothing, sets nothing and
-// fails, so only the lines equal to y's cursor line are tried, in file
-// order; the steps of the plain scan between them read nothing and set
-// nothing either, save the last one onto x's end, which is taken as that
-// scan takes it. Where x's head or cursor stands on an ignored line, which
-// the search does not leave there, the plain scan runs.
-void ScanHashedPositions(FileState* x, FileState* y, int64_t last,
-                         TakingPart* part) {
+// ScanEveryTakingPart, trying only the places where a check can have an
+// effect, as the indexed search does over all lines: the places in
+// between read nothing, set nothing and fail, and so do the plain scan's
+// steps between them, save the last one onto x's end, which is taken as
+// that scan takes it. Where x's head or cursor stands on an ignored line,
+// which the search does not leave there, the plain scan runs.
+void ScanIndexedTakingPart(FileState* x, FileState* y, int64_t last,
+                           std::unique_ptr<TakingPartIndex>* held) {
   LineNode* const cursor = x->cursor;
   if (last - x->headLine < kFewPositions || x->head == nullptr ||
       LineIgnored(x->head) || (cursor != nullptr && LineIgnored(cursor))) {
     ScanEveryTakingPart(x, y, last);
     return;
   }
+  if (*held == nullptr) {
+    *held = std::make_unique<TakingPartIndex>();
+  }
+  TakingPartIndex* index = held->get();
+  TakingPart* xs = index->Of(x);
   RewindCursor(x);
-  TakeInBuffered(part, x);
+  runState.linesEqual = false;
+  TakeInBuffered(index, xs, x);
   if (y->cursor != nullptr) {
-    const auto found = part->byHash.find(FormHash(y->cursor));
-    if (found != part->byHash.end()) {
-      for (const int32_t index : found->second) {
-        const TakingPart::Entry& entry =
-            part->entries[static_cast<std::size_t>(index)];
-        if (entry.line > last) {
-          break;
-        }
-        if (!SameText(entry.node, y->cursor)) {
-          continue;
-        }
-        x->cursor = entry.node;
-        x->cursorLine = entry.line;
-        CheckPositions(x, y);
-        if (runState.linesEqual) {
-          return;
-        }
-      }
+    TakingPart* ys = index->Of(y);
+    TakeInBuffered(index, ys, y);
+    PartView view;
+    view.yOffset = PlaceOf(*ys, y->cursorLine);
+    view.from = 0;
+    view.last = cursor != nullptr
+                    ? PlaceOf(*xs, last)
+                    : static_cast<int64_t>(xs->entries.size()) - 1;
+    FollowPattern(xs, view.yOffset);
+    while (IndexedPass(x, y, index, &view)) {
+    }
+    if (runState.linesEqual) {
+      return;
     }
   }
   if (cursor != nullptr) {
     x->cursor = cursor;
     x->cursorLine = last;
-    runState.linesEqual = false;
     return;
   }
   // x stood on its end: the plain scan steps from its last line that takes
   // part onto the end and checks there.
-  const TakingPart::Entry& lastTaking = part->entries.back();
+  const TakingPart::Entry& lastTaking = xs->entries.back();
   x->cursor = lastTaking.node;
   x->cursorLine = lastTaking.line;
   do {
@@ -157,12 +369,13 @@ void ScanHashedPositions(FileState* x, FileState* y, int64_t last,
 
 // ExtendAndScan over the lines that take part: "y" gets its next such
 // line, which is tried against those of "x" from its head up to where its
-// cursor stood; "xPart" holds x's lines for the indexed scan.
-void ExtendAndScanPositions(FileState* x, FileState* y, TakingPart* xPart) {
+// cursor stood; "index" holds what the indexed scans know of both files.
+void ExtendAndScanPositions(FileState* x, FileState* y,
+                            std::unique_ptr<TakingPartIndex>* index) {
   AdvancePosition(y);
   const int64_t last = x->cursorLine;
   if (tuning.indexedSearch) {
-    ScanHashedPositions(x, y, last, xPart);
+    ScanIndexedTakingPart(x, y, last, index);
   } else {
     ScanEveryTakingPart(x, y, last);
   }
@@ -254,8 +467,7 @@ void PassIgnoredLines() {
 
 void SearchPastIgnored() {
   // The records stay put while the search runs: nothing is released.
-  TakingPart partA;
-  TakingPart partB;
+  std::unique_ptr<TakingPartIndex> index;
   bool extendB = true;
   do {
     if (!runState.endReached) {
@@ -264,9 +476,9 @@ void SearchPastIgnored() {
       extendB = AtEnd(&fileA);
     }
     if (extendB) {
-      ExtendAndScanPositions(&fileA, &fileB, &partA);
+      ExtendAndScanPositions(&fileA, &fileB, &index);
     } else {
-      ExtendAndScanPositions(&fileB, &fileA, &partB);
+      ExtendAndScanPositions(&fileB, &fileA, &index);
     }
   } while (!runState.linesEqual);
   EndAtLastTakingPart(&fileA);
