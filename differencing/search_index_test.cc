@@ -458,6 +458,89 @@ TEST(SearchDifferentialTest, SameStopPastIgnoredLines) {
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
+// The lines of "text", each ended by "end".
+std::vector<std::string> LinesOf(const std::string& text,
+                                 const std::string& end) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t next = text.find(end, at);
+    lines.push_back(text.substr(at, next - at));
+    at = next + end.size();
+  }
+  return lines;
+}
+
+// The pairs built to make a search walk equal positions in vain, or
+// braces among blank lines with the middle rewritten, with lines that take
+// no part in the search strewn among their lines, on each side at a rate
+// of its own: the lines that take part repeat, so that many held lines
+// equal each new one and long runs of them agree, at every criterion the
+// hard pairs draw. Under BLANKLINES, a pattern or both; the hard pairs'
+// weak line hashes make distinct lines collide in the identities.
+Pair IgnoredHardPair(std::mt19937* random) {
+  static const char* const kIgnored[] = {"", "  ", "# note", "#"};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  Pair pair = HardPair(random);
+  std::string end = pair.a.find("\r\n") != std::string::npos ||
+                            pair.b.find("\r\n") != std::string::npos
+                        ? "\r\n"
+                    : pair.a.find('\n') != std::string::npos ||
+                            pair.b.find('\n') != std::string::npos
+                        ? "\n"
+                        : "\r";
+  std::vector<std::string> a = LinesOf(pair.a, end);
+  std::vector<std::string> b = LinesOf(pair.b, end);
+  if (below(4) == 0) {
+    a.clear();
+    b.clear();
+    const int lines = below(400);
+    for (int i = 0; i < lines; ++i) {
+      const int pick = below(10);
+      const std::string line = pick < 4   ? ""
+                               : pick < 6 ? "}"
+                               : pick < 7 ? "{"
+                                          : "s" + std::to_string(below(4));
+      a.push_back(line);
+      const bool middle = i >= lines / 4 && i < lines - lines / 4;
+      b.push_back(middle && pick >= 7 ? "t" + std::to_string(i) : line);
+    }
+  }
+  for (std::vector<std::string>* lines : {&a, &b}) {
+    const int every = 2 + below(9);
+    std::vector<std::string> strewn;
+    for (const std::string& line : *lines) {
+      while (below(every) == 0) {
+        strewn.push_back(kIgnored[below(4)]);
+      }
+      strewn.push_back(line);
+    }
+    lines->swap(strewn);
+  }
+  pair.a = Render(a, end);
+  pair.b = Render(b, end);
+  pair.switches.stripTrailingBlanks = below(4) != 0;
+  const int rules = 1 + below(3);
+  pair.switches.ignore.blankLines = (rules & 1) != 0;
+  if ((rules & 2) != 0) {
+    pair.switches.ignore.patterns.push_back("^#.*");
+  }
+  return pair;
+}
+
+const Family kIgnoredHardPairs = {IgnoredHardPair,
+                                  &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsPastIgnoredRepeats) {
+  ExpectSameRuns(kIgnoredHardPairs, 10946, 2500);
+}
+
+TEST(SearchDifferentialTest, SameStopPastIgnoredRepeats) {
+  ExpectSameStops(kIgnoredHardPairs, 17711, 300, 200,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
 // The exact index's tables of windows against its automata, on the hard
 // pairs and the runs with the exact index early: the same reports, reads
 // and flags. Weak window hashes crowd the tables, which turns the search
