@@ -73,6 +73,18 @@ struct TakingPart {
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
+  // The hash of the first i identities (RunHash).
+  std::vector<uint64_t> prefix{0};
+  // Near the end of these lines: the runs of the other file's lines from
+  // its cursor on that equal an end of these lines, as they were when these
+  // held endsHeld lines and the other file endsOther (-1: none); the
+  // lengths tried one by one since they were built, and the lines held at
+  // the last pass near the end.
+  EndRuns ends;
+  int64_t endsHeld = -1;
+  int64_t endsOther = -1;
+  int64_t triedSinceBuild = 0;
+  int64_t heldAtLastPass = -1;
   // The last record looked at, and its line number.
   const LineNode* lastSeen = nullptr;
   int64_t lastSeenLine = 0;
@@ -84,6 +96,10 @@ struct TakingPartIndex {
   LineIds lineIds;
   TakingPart part[2];
   std::vector<int32_t> scratch;
+  // The base of the runs' hashes, drawn from the line hashes' key, and
+  // its powers.
+  uint64_t base = 0;
+  std::vector<uint64_t> powers{1};
 
   TakingPart* Of(const FileState* file) {
     return &part[file->letter == 'a' ? 0 : 1];
@@ -94,6 +110,49 @@ struct TakingPartIndex {
 // it to make lines collide.
 uint32_t HashOfForm(const LineNode* node) {
   return FormHash(node) & (tuning.weakLineHashes ? 3u : ~0u);
+}
+
+// Runs of identities are hashed as polynomials modulo the prime 2^61 - 1,
+// whose base nobody knows without the line hashes' key: equal runs always
+// hash alike, unequal ones almost never (and a hash never decides: a
+// length it vouches for is confirmed on the identities).
+constexpr uint64_t kRunPrime = (uint64_t{1} << 61) - 1;
+
+// a * b modulo kRunPrime, for a and b below it, in 64-bit halves.
+uint64_t MultiplyMod(uint64_t a, uint64_t b) {
+  const uint64_t aHigh = a >> 32;
+  const uint64_t aLow = a & 0xFFFFFFFFu;
+  const uint64_t bHigh = b >> 32;
+  const uint64_t bLow = b & 0xFFFFFFFFu;
+  const uint64_t low = aLow * bLow;
+  const uint64_t middle = aHigh * bLow + aLow * bHigh;
+  const uint64_t high = aHigh * bHigh;
+  // 2^64 is 8 and 2^61 is 1 modulo the prime.
+  uint64_t sum = (high << 3) + (middle >> 29) +
+                 ((middle & ((uint64_t{1} << 29) - 1)) << 32) + (low >> 61) +
+                 (low & kRunPrime);
+  sum = (sum & kRunPrime) + (sum >> 61);
+  return sum >= kRunPrime ? sum - kRunPrime : sum;
+}
+
+uint64_t RunPower(TakingPartIndex* index, int64_t length) {
+  std::vector<uint64_t>& powers = index->powers;
+  while (static_cast<int64_t>(powers.size()) <= length) {
+    powers.push_back(MultiplyMod(powers.back(), index->base));
+  }
+  return powers[static_cast<std::size_t>(length)];
+}
+
+// The hash of the "length" identities of "part" from "offset" on (all of
+// it narrowed by the tests' weak window hashes, so that runs collide).
+uint64_t RunHash(TakingPartIndex* index, const TakingPart& part, int64_t offset,
+                 int64_t length) {
+  const uint64_t whole = part.prefix[static_cast<std::size_t>(offset + length)];
+  const uint64_t before = MultiplyMod(
+      part.prefix[static_cast<std::size_t>(offset)], RunPower(index, length));
+  const uint64_t hash =
+      whole >= before ? whole - before : whole + kRunPrime - before;
+  return hash & (tuning.weakWindowHashes ? 7u : ~uint64_t{0});
 }
 
 // Takes in the lines "file" has buffered since "part" was last brought up.
@@ -117,6 +176,9 @@ void TakeInBuffered(TakingPartIndex* index, TakingPart* part,
       part->entries.push_back({node, line});
       part->ids.push_back(id);
       AppendSymbol(&part->automaton, id);
+      const uint64_t next =
+          MultiplyMod(part->prefix.back(), index->base) + id + 1;
+      part->prefix.push_back(next >= kRunPrime ? next - kRunPrime : next);
     }
     part->lastSeen = node;
     part->lastSeenLine = line;
@@ -212,33 +274,144 @@ int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
   return place <= view.last ? place : -1;
 }
 
+// Where the run of y's lines ending at "end" that equals an end of x's
+// lines starts, no earlier than "base", as the runs' hashes tell it: the
+// longest such run is found by halving, and equal runs always hash alike,
+// so the run found is never shorter than the true one (it may be longer,
+// after hashes that agreed by chance).
+int64_t HashedRunStart(TakingPartIndex* index, const TakingPart& xs,
+                       const TakingPart& ys, int64_t end, int64_t base) {
+  const auto bx = static_cast<int64_t>(xs.entries.size());
+  int64_t low = 0;  // a length whose hashes agree
+  int64_t high = std::min(bx, end - base + 1);
+  while (low < high) {
+    const int64_t length = low + (high - low + 1) / 2;
+    if (RunHash(index, xs, bx - length, length) ==
+        RunHash(index, ys, end - length + 1, length)) {
+      low = length;
+    } else {
+      high = length - 1;
+    }
+  }
+  return end - low + 1;
+}
+
+// Brings the runs of y's lines from "yOffset" on that equal an end of x's
+// lines up to the lines both hold now: built anew from the identities when
+// x holds more lines than when they were built, or y's cursor stands
+// before them, or they are out of room; y's lines taken in since are
+// appended with the starts their hashes give.
+void UpdateEndRuns(TakingPartIndex* index, TakingPart* xs, const TakingPart& ys,
+                   int64_t yOffset, bool rebuild) {
+  const auto xHeld = static_cast<int64_t>(xs->entries.size());
+  const auto other = static_cast<int64_t>(ys.entries.size());
+  EndRuns& ends = xs->ends;
+  if (!rebuild && xs->endsHeld == xHeld && yOffset >= ends.base) {
+    for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
+      AppendEnd(&ends,
+                HashedRunStart(index, *xs, ys, xs->endsOther, ends.base));
+    }
+    if (xs->endsOther == other) {
+      return;
+    }
+  }
+  BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
+               &index->scratch);
+  xs->triedSinceBuild = 0;
+  xs->endsHeld = xHeld;
+  xs->endsOther = other;
+}
+
+// The longest L from "shortest" to "longest" for which x's last L lines
+// equal y's L lines from "yOffset" on, or 0: from the end runs, in
+// O(log n) once they are up to date. A length that only appended starts
+// vouch for is confirmed on the identities; after hashes that agreed by
+// chance the runs are built anew, and then only identities decide.
+int64_t LongestRunEnd(TakingPartIndex* index, TakingPart* xs,
+                      const TakingPart& ys, int64_t yOffset, int64_t shortest,
+                      int64_t longest) {
+  UpdateEndRuns(index, xs, ys, yOffset, false);
+  int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  const uint32_t* xEnd = xs->ids.data() + xs->ids.size();
+  if (length > 0 && yOffset + length - 1 >= xs->ends.base + xs->ends.built &&
+      !std::equal(xEnd - length, xEnd,
+                  ys.ids.data() + static_cast<std::size_t>(yOffset))) {
+    UpdateEndRuns(index, xs, ys, yOffset, true);
+    length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  }
+  return length;
+}
+
+// Up to this many lines from the near region's start to x's last line, a
+// pass near the end tries the lengths at once rather than keep the end
+// runs: a constant, whatever the criterion (the tests lower it, so that
+// small pairs reach the runs).
+constexpr int64_t kShortNearEnd = 128;
+constinit thread_local int64_t shortNearEnd = kShortNearEnd;
+
+// Building the end runs costs about this many times a length tried, for
+// each of y's lines from its cursor.
+constexpr int64_t kRebuildCost = 4;
+
+// The longest L from "shortest" to "longest" for which x's last L lines
+// equal y's L lines from its cursor, or 0. Near a short end the lengths
+// are tried at once by a prefix matcher over the identities; near a long
+// one, where the end runs no longer hold, the lengths are tried so until
+// that has cost what building the runs costs (four times that while x
+// keeps growing), and then the runs are built: so a file that grows a line
+// at every pass costs at most a quarter more than trying the lengths, and
+// one that stands still a building now and then and O(log n) a pass.
+int64_t NearEndLength(TakingPartIndex* index, TakingPart* xs,
+                      const TakingPart& ys, const PartView& view,
+                      int64_t near) {
+  const int64_t longest = view.bx - near;
+  const int64_t shortest = view.bx - view.last;
+  const bool steady = xs->heldAtLastPass == view.bx;
+  xs->heldAtLastPass = view.bx;
+  const int64_t spent = xs->triedSinceBuild + longest;
+  const int64_t buildCost = kRebuildCost * view.ly;
+  const bool runsHold =
+      xs->endsHeld == view.bx && view.yOffset >= xs->ends.base;
+  if (longest <= shortNearEnd ||
+      (!runsHold &&
+       (spent <= buildCost || (!steady && spent <= 4 * buildCost)))) {
+    if (longest > shortNearEnd) {
+      xs->triedSinceBuild = spent;
+    }
+    const int64_t length = LongestEndThatStartsPattern(
+        xs->ids.data() + static_cast<std::size_t>(near),
+        ys.ids.data() + static_cast<std::size_t>(view.yOffset), longest,
+        &index->scratch);
+    return length < shortest ? 0 : length;
+  }
+  return LongestRunEnd(index, xs, ys, view.yOffset, shortest, longest);
+}
+
 // The first place of the near region where a check has an effect, or -1.
 // With x's boundary live, that is where all of x's lines from the place
-// on equal y's lines from its cursor, which a prefix matcher over the
-// identities finds in time proportional to the region's width; with it
-// dead, only where both files end together. "equalPairs" becomes the
-// pairs from there on known to be equal.
-int64_t NearPlace(TakingPartIndex* index, const TakingPart& xs,
-                  const TakingPart& ys, const PartView& view,
-                  const FileState* x, const FileState* y, int64_t* equalPairs) {
+// on equal y's lines from its cursor (NearEndLength); with it dead, only
+// where both files end together. "equalPairs" becomes the pairs from
+// there on known to be equal.
+int64_t NearPlace(TakingPartIndex* index, TakingPart* xs, const TakingPart& ys,
+                  const PartView& view, const FileState* x, const FileState* y,
+                  int64_t* equalPairs) {
   const int64_t near =
       std::max({view.from, view.farEnd + 1, view.bx - view.ly});
   if (near > view.last) {
     return -1;
   }
-  const uint32_t* xIds = xs.ids.data() + static_cast<std::size_t>(near);
-  const uint32_t* yIds = ys.ids.data() + static_cast<std::size_t>(view.yOffset);
   if (!view.xLive) {
+    const uint32_t* xIds = xs->ids.data() + static_cast<std::size_t>(near);
     if (!(x->endOfInput && y->endOfInput && near == view.bx - view.ly &&
-          std::equal(xIds, xIds + view.ly, yIds))) {
+          std::equal(xIds, xIds + view.ly,
+                     ys.ids.data() + static_cast<std::size_t>(view.yOffset)))) {
       return -1;
     }
     *equalPairs = std::min(view.t0, view.ly);
     return near;
   }
-  const int64_t length =
-      LongestEndThatStartsPattern(xIds, yIds, view.bx - near, &index->scratch);
-  if (length < view.bx - view.last) {
+  const int64_t length = NearEndLength(index, xs, ys, view, near);
+  if (length == 0) {
     return -1;
   }
   *equalPairs = length;
@@ -296,7 +469,7 @@ bool IndexedPass(FileState* x, FileState* y, TakingPartIndex* index,
     place = WindowPlace(xs, *ys, *view, &equalPairs);
   }
   if (place < 0) {
-    place = NearPlace(index, *xs, *ys, *view, x, y, &equalPairs);
+    place = NearPlace(index, xs, *ys, *view, x, y, &equalPairs);
   }
   if (place < 0) {
     return false;
@@ -329,6 +502,10 @@ void ScanIndexedTakingPart(FileState* x, FileState* y, int64_t last,
   }
   if (*held == nullptr) {
     *held = std::make_unique<TakingPartIndex>();
+    (*held)->base =
+        (uint64_t{LineHash("taking", 6)} << 29 ^ LineHash("part", 4)) %
+            (kRunPrime - 2) +
+        2;
   }
   TakingPartIndex* index = held->get();
   TakingPart* xs = index->Of(x);
@@ -430,6 +607,8 @@ bool IgnoredAfter(const FileState* file, const LineNode** last) {
 }
 
 }  // namespace
+
+void SetShortNearEnd(int64_t lines) { shortNearEnd = lines; }
 
 bool StartWatchingReads() {
   lookedAt[0] = lookedAt[1] = nullptr;

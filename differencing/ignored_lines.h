@@ -33,6 +33,11 @@ void PassIgnoredLines();
 // one, found by their hashes; otherwise every held line, the plain scan.
 void SearchPastIgnored();
 
+// For tests: up to how many lines near the end of the scanned file's lines
+// that take part the indexed scan tries each length rather than keep the
+// runs of the other file's lines that equal an end of them (128).
+void SetShortNearEnd(int64_t lines);
+
 // Whether a search may start as it runs without ignored lines: false when
 // some line buffered now is ignored. Notes the buffered lines as looked
 // at.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "differencing/ignored_lines.h"
 #include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "testing/compare_text.h"
@@ -470,15 +471,45 @@ std::vector<std::string> LinesOf(const std::string& text,
   return lines;
 }
 
-// The pairs built to make a search walk equal positions in vain, or
-// braces among blank lines with the middle rewritten, with lines that take
-// no part in the search strewn among their lines, on each side at a rate
-// of its own: the lines that take part repeat, so that many held lines
-// equal each new one and long runs of them agree, at every criterion the
-// hard pairs draw. Under BLANKLINES, a pattern or both; the hard pairs'
-// weak line hashes make distinct lines collide in the identities.
-Pair IgnoredHardPair(std::mt19937* random) {
+// Makes "a" and "b" the files of "pair", each with lines that take no
+// part in the search (blank lines, lines of blanks, comment lines that a
+// pattern empties) strewn among its lines at a rate of its own, under
+// BLANKLINES, a pattern or both.
+void StrewIgnoredLines(std::mt19937* random, std::vector<std::string> a,
+                       std::vector<std::string> b, const std::string& end,
+                       Pair* pair) {
   static const char* const kIgnored[] = {"", "  ", "# note", "#"};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  for (std::vector<std::string>* lines : {&a, &b}) {
+    const int every = 2 + below(9);
+    std::vector<std::string> strewn;
+    for (const std::string& line : *lines) {
+      while (below(every) == 0) {
+        strewn.push_back(kIgnored[below(4)]);
+      }
+      strewn.push_back(line);
+    }
+    lines->swap(strewn);
+  }
+  pair->a = Render(a, end);
+  pair->b = Render(b, end);
+  pair->switches.stripTrailingBlanks = below(4) != 0;
+  const int rules = 1 + below(3);
+  pair->switches.ignore.blankLines = (rules & 1) != 0;
+  if ((rules & 2) != 0) {
+    pair->switches.ignore.patterns.push_back("^#.*");
+  }
+}
+
+// The pairs built to make a search walk equal positions in vain, or
+// braces among blank lines with the middle rewritten, with ignored lines
+// strewn in: the lines that take part repeat, so that many held lines
+// equal each new one and long runs of them agree, at every criterion the
+// hard pairs draw. The hard pairs' weak line hashes make distinct lines
+// collide in the identities.
+Pair IgnoredHardPair(std::mt19937* random) {
   auto below = [random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(*random);
   };
@@ -507,25 +538,7 @@ Pair IgnoredHardPair(std::mt19937* random) {
       b.push_back(middle && pick >= 7 ? "t" + std::to_string(i) : line);
     }
   }
-  for (std::vector<std::string>* lines : {&a, &b}) {
-    const int every = 2 + below(9);
-    std::vector<std::string> strewn;
-    for (const std::string& line : *lines) {
-      while (below(every) == 0) {
-        strewn.push_back(kIgnored[below(4)]);
-      }
-      strewn.push_back(line);
-    }
-    lines->swap(strewn);
-  }
-  pair.a = Render(a, end);
-  pair.b = Render(b, end);
-  pair.switches.stripTrailingBlanks = below(4) != 0;
-  const int rules = 1 + below(3);
-  pair.switches.ignore.blankLines = (rules & 1) != 0;
-  if ((rules & 2) != 0) {
-    pair.switches.ignore.patterns.push_back("^#.*");
-  }
+  StrewIgnoredLines(random, a, b, end, &pair);
   return pair;
 }
 
@@ -641,6 +654,38 @@ TEST(SearchDifferentialTest, SameReportsAndReadsOnRareChanges) {
 TEST(SearchDifferentialTest, SameStopOnRareChanges) {
   ExpectSameStops(kRareChangesPairs, 3002, 300, 400,
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The mostly equal files of rare changes with ignored lines strewn in: a
+// search holds everything and its cursors read far ahead, so that the
+// near end of the lines that take part is long, at criteria whose checks
+// span the files; weak window hashes make the runs' hashes collide.
+Pair IgnoredRareChangesPair(std::mt19937* random) {
+  Pair pair = RareChangesPair(random);
+  StrewIgnoredLines(random, LinesOf(pair.a, "\n"), LinesOf(pair.b, "\n"), "\n",
+                    &pair);
+  return pair;
+}
+
+const Family kIgnoredRareChangesPairs = {IgnoredRareChangesPair,
+                                         &CompareSwitches::indexedSearch};
+
+// Near a short end the scan past ignored lines tries the lengths; near a
+// long one it keeps the runs that equal the end: both, with the short end
+// lowered so that these pairs reach the runs.
+TEST(SearchDifferentialTest, SameReportsAndReadsPastIgnoredRareChanges) {
+  for (int64_t shortEnd : {128, 2}) {
+    SetShortNearEnd(shortEnd);
+    ExpectSameRuns(kIgnoredRareChangesPairs, 28657, 1500);
+  }
+  SetShortNearEnd(128);
+}
+
+TEST(SearchDifferentialTest, SameStopPastIgnoredRareChanges) {
+  SetShortNearEnd(2);
+  ExpectSameStops(kIgnoredRareChangesPairs, 46368, 300, 400,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+  SetShortNearEnd(128);
 }
 
 // The line hashes' key picks nothing a report shows: the same pairs under
