@@ -73,7 +73,8 @@ struct TakingPart {
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
-  // The hash of the first i identities (RunHash).
+  // The hash of the first i identities (RunHash), brought up only once the
+  // end runs need them.
   std::vector<uint64_t> prefix{0};
   // Near the end of these lines: the runs of the other file's lines from
   // its cursor on that equal an end of these lines, as they were when these
@@ -176,9 +177,6 @@ void TakeInBuffered(TakingPartIndex* index, TakingPart* part,
       part->entries.push_back({node, line});
       part->ids.push_back(id);
       AppendSymbol(&part->automaton, id);
-      const uint64_t next =
-          MultiplyMod(part->prefix.back(), index->base) + id + 1;
-      part->prefix.push_back(next >= kRunPrime ? next - kRunPrime : next);
     }
     part->lastSeen = node;
     part->lastSeenLine = line;
@@ -274,6 +272,15 @@ int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
   return place <= view.last ? place : -1;
 }
 
+// Brings the prefix hashes of "part" up to its identities.
+void HashPrefixes(const TakingPartIndex& index, TakingPart* part) {
+  for (std::size_t i = part->prefix.size() - 1; i < part->ids.size(); ++i) {
+    const uint64_t next =
+        MultiplyMod(part->prefix.back(), index.base) + part->ids[i] + 1;
+    part->prefix.push_back(next >= kRunPrime ? next - kRunPrime : next);
+  }
+}
+
 // Where the run of y's lines ending at "end" that equals an end of x's
 // lines starts, no earlier than "base", as the runs' hashes tell it: the
 // longest such run is found by halving, and equal runs always hash alike,
@@ -300,7 +307,8 @@ int64_t HashedRunStart(TakingPartIndex* index, const TakingPart& xs,
 // lines up to the lines both hold now: built anew from the identities when
 // x holds more lines than when they were built, or y's cursor stands
 // before them, or they are out of room; y's lines taken in since are
-// appended with the starts their hashes give.
+// appended with the starts their hashes give (the prefix hashes of both
+// brought up, once the runs are in use).
 void UpdateEndRuns(TakingPartIndex* index, TakingPart* xs, const TakingPart& ys,
                    int64_t yOffset, bool rebuild) {
   const auto xHeld = static_cast<int64_t>(xs->entries.size());
@@ -459,9 +467,13 @@ void CheckAtPlace(FileState* x, FileState* y, const TakingPart& xs,
 bool IndexedPass(FileState* x, FileState* y, TakingPartIndex* index,
                  PartView* view) {
   TakingPart* xs = index->Of(x);
-  const TakingPart* ys = index->Of(y);
+  TakingPart* ys = index->Of(y);
   TakeInBuffered(index, xs, x);
-  TakeInBuffered(index, index->Of(y), y);
+  TakeInBuffered(index, ys, y);
+  if (xs->endsHeld >= 0) {
+    HashPrefixes(*index, xs);
+    HashPrefixes(*index, ys);
+  }
   TakeView(x, y, *xs, *ys, view);
   int64_t equalPairs = 0;
   int64_t place = -1;
