@@ -63,6 +63,14 @@ void ScanEveryTakingPart(FileState* x, FileState* y, int64_t last) {
 // file's lines from "patternOffset" (its cursor's place among its lines
 // that take part) that occurs here: the next scan of the same direction
 // starts one line on, and drops the match's first line.
+//
+// What it costs a line that takes part: its entry 16 bytes, its identity
+// 4, the automaton's one or two states of 24 bytes and its further
+// transitions (16 bytes each at a load of up to one half), the identity
+// table's slot and first line, about 28 bytes for each distinct line, and
+// once the end runs are in use the prefix hash 8 bytes and 8 to 16 for
+// each of the other file's lines; the vectors grow by doubling. So about
+// 100 to 250 bytes, outside the record heap.
 struct TakingPart {
   struct Entry {
     LineNode* node;
