@@ -57,20 +57,21 @@ void ScanEveryTakingPart(FileState* x, FileState* y, int64_t last) {
 
 // The lines of one file that take part in the search, from its head on,
 // as far as it has been looked at: their records, line numbers and
-// identities in file order, and the suffix automaton of the identities, so
-// that the first place where any run of the other file's lines occurs
-// among them is found exactly. "match" is the longest prefix of the other
-// file's lines from "patternOffset" (its cursor's place among its lines
-// that take part) that occurs here: the next scan of the same direction
-// starts one line on, and drops the match's first line.
+// identities in file order, the first place of each identity, and from the
+// first window of two lines or more asked of them the suffix automaton of
+// the identities, so that the first place where any run of the other
+// file's lines occurs among them is found exactly. "match" is the longest
+// prefix of the other file's lines from "patternOffset" (its cursor's place
+// among its lines that take part) that occurs here: the next scan of the same
+// direction starts one line on, and drops the match's first line.
 //
 // What it costs a line that takes part: its entry 16 bytes, its identity
-// 4, the automaton's one or two states of 24 bytes and its further
-// transitions (16 bytes each at a load of up to one half), the identity
-// table's slot and first line, about 28 bytes for each distinct line, and
-// once the end runs are in use the prefix hash 8 bytes and 8 to 16 for
-// each of the other file's lines; the vectors grow by doubling. So about
-// 100 to 250 bytes, outside the record heap.
+// 4 and its first place 4, the automaton's one or two states of 24 bytes and
+// its further transitions (16 bytes each at a load of up to one half), the
+// identity table's slot and first line, about 28 bytes for each distinct line,
+// and once the end runs are in use the prefix hash 8 bytes and 8 to 16 for each
+// of the other file's lines; the vectors grow by doubling. So about 100 to 250
+// bytes, outside the record heap.
 struct TakingPart {
   struct Entry {
     LineNode* node;
@@ -78,6 +79,9 @@ struct TakingPart {
   };
   std::vector<Entry> entries;
   std::vector<uint32_t> ids;
+  // By identity: the first place, or -1.
+  std::vector<int32_t> firstPlace;
+  bool automatonBuilt = false;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -183,8 +187,16 @@ void TakeInBuffered(TakingPartIndex* index, TakingPart* part,
     if (!LineIgnored(node)) {
       const uint32_t id = IdOfLine(&index->lineIds, node, HashOfForm(node));
       part->entries.push_back({node, line});
+      if (id >= part->firstPlace.size()) {
+        part->firstPlace.resize(std::size_t{id} + 1, -1);
+      }
+      if (part->firstPlace[id] < 0) {
+        part->firstPlace[id] = static_cast<int32_t>(part->ids.size());
+      }
       part->ids.push_back(id);
-      AppendSymbol(&part->automaton, id);
+      if (part->automatonBuilt) {
+        AppendSymbol(&part->automaton, id);
+      }
     }
     part->lastSeen = node;
     part->lastSeenLine = line;
@@ -251,24 +263,42 @@ void TakeView(const FileState* x, const FileState* y, const TakingPart& xs,
   view->farEnd = std::min(view->last, view->bx - view->t0);
 }
 
-// The first place of the window region where y's t0 lines from its cursor
-// occur, or -1: from the automaton, exactly. Every earlier place from
-// "from" on has a mismatch among its t0 lines. "equalPairs" becomes t0.
-int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
-                    int64_t* equalPairs) {
+// The first place where the t0 lines of y from "yOffset" occur among x's
+// lines, or -1: from the automaton, exactly, which is built when first
+// asked for. REQUIRES: t0 >= 1, y's lines taken in that far.
+int64_t FirstOccurrence(TakingPart* xs, const TakingPart& ys, int64_t yOffset,
+                        int64_t t0) {
+  if (t0 == 1) {
+    const uint32_t id = ys.ids[static_cast<std::size_t>(yOffset)];
+    return id < xs->firstPlace.size() ? xs->firstPlace[id] : -1;
+  }
+  if (!xs->automatonBuilt) {
+    xs->automatonBuilt = true;
+    for (const uint32_t id : xs->ids) {
+      AppendSymbol(&xs->automaton, id);
+    }
+    FollowPattern(xs, yOffset);
+  }
   PrefixMatch& match = xs->match;
   NormaliseMatch(xs->automaton, &match);
-  if (match.length > view.t0) {
+  if (match.length > t0) {
     // y's window shrank (its end no longer reached): matched anew.
     match = PrefixMatch{};
   }
-  ExtendMatch(xs->automaton,
-              ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
-              &match);
-  if (match.length < view.t0) {
+  ExtendMatch(xs->automaton, ys.ids.data() + static_cast<std::size_t>(yOffset),
+              t0, &match);
+  return match.length < t0 ? -1 : FirstStart(xs->automaton, match);
+}
+
+// The first place of the window region where y's t0 lines from its cursor
+// occur, or -1. Every earlier place from "from" on has a mismatch among
+// its t0 lines. "equalPairs" becomes t0.
+int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
+                    int64_t* equalPairs) {
+  int64_t place = FirstOccurrence(xs, ys, view.yOffset, view.t0);
+  if (place < 0) {
     return -1;
   }
-  int64_t place = FirstStart(xs->automaton, match);
   *equalPairs = view.t0;
   if (place < view.from) {
     // Never met (a place passed over has a mismatch among its t0 lines for
@@ -541,7 +571,9 @@ void ScanIndexedTakingPart(FileState* x, FileState* y, int64_t last,
     view.last = cursor != nullptr
                     ? PlaceOf(*xs, last)
                     : static_cast<int64_t>(xs->entries.size()) - 1;
-    FollowPattern(xs, view.yOffset);
+    if (xs->automatonBuilt) {
+      FollowPattern(xs, view.yOffset);
+    }
     while (IndexedPass(x, y, index, &view)) {
     }
     if (runState.linesEqual) {
