@@ -66,11 +66,12 @@ void ScanEveryTakingPart(FileState* x, FileState* y, int64_t last) {
 // direction starts one line on, and drops the match's first line.
 //
 // What it costs a line that takes part: its entry 16 bytes, its identity
-// 4 and its first place 4, the automaton's one or two states of 24 bytes and
-// its further transitions (16 bytes each at a load of up to one half), the
-// identity table's slot and first line, about 28 bytes for each distinct line,
-// and once the end runs are in use the prefix hash 8 bytes and 8 to 16 for each
-// of the other file's lines; the vectors grow by doubling. So about 100 to 250
+// and its first place 4 each, the identity table's slot and first line,
+// about 28 bytes for each distinct line; once windows of two lines or more
+// are asked, the automaton's one or two states of 24 bytes and its further
+// transitions (16 bytes each at a load of up to one half); once the end
+// runs are in use, the prefix hash 8 bytes and 8 to 16 for each of the
+// other file's lines. The vectors grow by doubling: so about 70 to 250
 // bytes, outside the record heap.
 struct TakingPart {
   struct Entry {
