@@ -35,7 +35,9 @@ and diff -u on the 256 MiB pair with 1% changed, with the sizes of the
 page and the patch.
 --only ignore runs just the rows of
 /IGNORE and /PATTERN, each against the same pair without rules and
-against diff with the same flags (and the two logs against sed and diff).
+against diff with the same flags (and the two logs against sed and diff),
+and /I:BLANKLINES on pairs whose lines that take part repeat, with blank
+lines strewn in, against the pair without them and diff -B.
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
