@@ -460,8 +460,8 @@ TEST(SearchDifferentialTest, SameStopPastIgnoredLines) {
 }
 
 // The lines of "text", each ended by "end".
-std::vector<std::string> LinesOf(const std::string& text,
-                                 const std::string& end) {
+std::vector<std::string> SplitLines(const std::string& text,
+                                    const std::string& end) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t next = text.find(end, at);
@@ -521,8 +521,8 @@ Pair IgnoredHardPair(std::mt19937* random) {
                             pair.b.find('\n') != std::string::npos
                         ? "\n"
                         : "\r";
-  std::vector<std::string> a = LinesOf(pair.a, end);
-  std::vector<std::string> b = LinesOf(pair.b, end);
+  std::vector<std::string> a = SplitLines(pair.a, end);
+  std::vector<std::string> b = SplitLines(pair.b, end);
   if (below(4) == 0) {
     a.clear();
     b.clear();
@@ -662,8 +662,8 @@ TEST(SearchDifferentialTest, SameStopOnRareChanges) {
 // span the files; weak window hashes make the runs' hashes collide.
 Pair IgnoredRareChangesPair(std::mt19937* random) {
   Pair pair = RareChangesPair(random);
-  StrewIgnoredLines(random, LinesOf(pair.a, "\n"), LinesOf(pair.b, "\n"), "\n",
-                    &pair);
+  StrewIgnoredLines(random, SplitLines(pair.a, "\n"), SplitLines(pair.b, "\n"),
+                    "\n", &pair);
   return pair;
 }
 
