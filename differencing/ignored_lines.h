@@ -29,8 +29,9 @@ void PassIgnoredLines();
 // difference found, and leaves the cursors on the first pair after it that
 // the walk in step passes, with the ignored lines between the block and
 // the agreement passed as the walk passes them. Under the indexed search
-// (tuning.indexedSearch) a scan tries only the held lines equal to the new
-// one, found by their hashes; otherwise every held line, the plain scan.
+// (tuning.indexedSearch) a scan tries only the lines where a check can
+// have an effect, found by an index over the lines that take part
+// (docs/indexed-search.md); otherwise every held line, the plain scan.
 void SearchPastIgnored();
 
 // For tests: up to how many lines near the end of the scanned file's lines
