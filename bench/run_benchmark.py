@@ -35,7 +35,9 @@ and diff -u on the 256 MiB pair with 1% changed, with the sizes of the
 page and the patch.
 --only ignore runs just the rows of
 /IGNORE and /PATTERN, each against the same pair without rules and
-against diff with the same flags (and the two logs against sed and diff).
+against diff with the same flags (and the two logs against sed and diff),
+and /I:BLANKLINES on pairs whose lines that take part repeat, with blank
+lines strewn in, against the pair without them and diff -B.
 
 The peak resident memory comes from /usr/bin/time where it is installed: a
 child forked from this script would count the script's own memory as its
@@ -364,6 +366,8 @@ def ignore_rows(args, duotext, generator, scratch):
             tool, median[tool], peaks[tool] / 1024.0, own, peer))
     sys.stdout.flush()
 
+    blank_line_rows(args, duotext, generator, scratch)
+
     lines = max(10, int(LOG_LINES * args.scale))
     a, b = make_pair(generator, args.work, "logs", lines)
     strip = "sed -E 's/%s//' \"$1\" > \"$1.s\"; sed -E 's/%s//' \"$2\" > \"$2.s\"; " \
@@ -384,6 +388,71 @@ def ignore_rows(args, duotext, generator, scratch):
         print("| | %s | %.3f | %.1f | %s |" % (
             tool, median[tool], peaks[tool] / 1024.0, ratio))
     sys.stdout.flush()
+# Pairs whose lines that take part repeat, with lines that BLANKLINES
+# leaves out strewn in, built to make the scan past ignored lines check
+# every held line equal to the new one: (name, kind, lines, which file
+# gets the lines, every how many lines one comes, its text, criterion).
+BLANK_LINE_PAIRS = [
+    ("braces, b a blank line after every 7th", "braces", 160000, "b", 7, "",
+     None),
+    ("braces, the same", "braces", 160000, "b", 7, "", "/L:50"),
+    ("braces, the same", "braces", 160000, "b", 7, "", "/L:1000"),
+    ("every6, a a blank line after every 3rd", "every6", 160000, "a", 3, "",
+     None),
+    ("runs48, a a line of blanks after every 5th", "runs48", 160000, "a", 5,
+     "   ", "/L:50"),
+    ("rare y, a a blank line after every 7th", "rarey", 160000, "a", 7, "",
+     "/L:0"),
+]
+
+
+def strewn_pair(generator, work, kind, size, side, every, text):
+    """The generated pair with "text" added after every "every"-th line of
+    one file; returns it and the pair without."""
+    a, b = make_pair(generator, work, kind, size)
+    source = a if side == "a" else b
+    strewn = "%s-%s%d.%s" % (source, "blank" if not text else "blanks",
+                             every, side)
+    if not os.path.exists(strewn):
+        with open(source, "rb") as lines, open(strewn, "wb") as out:
+            for number, line in enumerate(lines, 1):
+                out.write(line)
+                if number % every == 0:
+                    out.write(text.encode() + b"\n")
+    return ((strewn, b) if side == "a" else (a, strewn)), (a, b)
+
+
+def blank_line_rows(args, duotext, generator, scratch):
+    """/I:BLANKLINES where the lines that take part repeat: each pair
+    against the same pair without the strewn lines and without the rule
+    (goal: the search past ignored lines costs what a search without them
+    costs, not the square of the held lines), and against diff -B."""
+    print()
+    print("| BLANKLINES, repeated lines | tool | median s | peak MiB | "
+          "duotext /I:BLANKLINES / tool |")
+    print("|---|---|---|---|---|")
+    for name, kind, size, side, every, text, criterion in BLANK_LINE_PAIRS:
+        size = max(10, int(size * args.scale))
+        (a, b), (plainA, plainB) = strewn_pair(generator, args.work, kind,
+                                               size, side, every, text)
+        extra = [criterion] if criterion else []
+        tools = {
+            "duotext /I:BLANKLINES": [duotext, a, b, "/I:BLANKLINES"] + extra,
+            "duotext, no strewn lines": [duotext, plainA, plainB] + extra,
+            "diff -B": ["diff", "-B", a, b],
+        }
+        median, peaks = time_tools(tools, args.runs, scratch)
+        label = "%s %s" % (name, criterion or "")
+        for tool in tools:
+            ratio = "%.2f" % (median["duotext /I:BLANKLINES"] /
+                              median[tool]) \
+                if tool != "duotext /I:BLANKLINES" else ""
+            print("| %s | %s | %.3f | %.1f | %s |" % (
+                label, tool, median[tool], peaks[tool] / 1024.0, ratio))
+            label = ""
+        sys.stdout.flush()
+
+
 # The side-by-side view against diff -y at one width: a rewrite and
 # whole-file differences, every row written.
 BESIDE_PAIRS = [

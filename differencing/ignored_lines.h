@@ -29,9 +29,15 @@ void PassIgnoredLines();
 // difference found, and leaves the cursors on the first pair after it that
 // the walk in step passes, with the ignored lines between the block and
 // the agreement passed as the walk passes them. Under the indexed search
-// (tuning.indexedSearch) a scan tries only the held lines equal to the new
-// one, found by their hashes; otherwise every held line, the plain scan.
+// (tuning.indexedSearch) a scan tries only the lines where a check can
+// have an effect, found by an index over the lines that take part
+// (docs/indexed-search.md); otherwise every held line, the plain scan.
 void SearchPastIgnored();
+
+// For tests: up to how many lines near the end of the scanned file's lines
+// that take part the indexed scan tries each length rather than keep the
+// runs of the other file's lines that equal an end of them (128).
+void SetShortNearEnd(int64_t lines);
 
 // Whether a search may start as it runs without ignored lines: false when
 // some line buffered now is ignored. Notes the buffered lines as looked

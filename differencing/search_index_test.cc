@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "differencing/ignored_lines.h"
 #include "differencing/line_hash.h"
 #include "differencing/match_search.h"
 #include "testing/compare_text.h"
@@ -458,6 +459,101 @@ TEST(SearchDifferentialTest, SameStopPastIgnoredLines) {
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 
+// The lines of "text", each ended by "end".
+std::vector<std::string> SplitLines(const std::string& text,
+                                    const std::string& end) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t next = text.find(end, at);
+    lines.push_back(text.substr(at, next - at));
+    at = next + end.size();
+  }
+  return lines;
+}
+
+// Makes "a" and "b" the files of "pair", each with lines that take no
+// part in the search (blank lines, lines of blanks, comment lines that a
+// pattern empties) strewn among its lines at a rate of its own, under
+// BLANKLINES, a pattern or both.
+void StrewIgnoredLines(std::mt19937* random, std::vector<std::string> a,
+                       std::vector<std::string> b, const std::string& end,
+                       Pair* pair) {
+  static const char* const kIgnored[] = {"", "  ", "# note", "#"};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  for (std::vector<std::string>* lines : {&a, &b}) {
+    const int every = 2 + below(9);
+    std::vector<std::string> strewn;
+    for (const std::string& line : *lines) {
+      while (below(every) == 0) {
+        strewn.push_back(kIgnored[below(4)]);
+      }
+      strewn.push_back(line);
+    }
+    lines->swap(strewn);
+  }
+  pair->a = Render(a, end);
+  pair->b = Render(b, end);
+  pair->switches.stripTrailingBlanks = below(4) != 0;
+  const int rules = 1 + below(3);
+  pair->switches.ignore.blankLines = (rules & 1) != 0;
+  if ((rules & 2) != 0) {
+    pair->switches.ignore.patterns.push_back("^#.*");
+  }
+}
+
+// The pairs built to make a search walk equal positions in vain, or
+// braces among blank lines with the middle rewritten, with ignored lines
+// strewn in: the lines that take part repeat, so that many held lines
+// equal each new one and long runs of them agree, at every criterion the
+// hard pairs draw. The hard pairs' weak line hashes make distinct lines
+// collide in the identities.
+Pair IgnoredHardPair(std::mt19937* random) {
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  Pair pair = HardPair(random);
+  std::string end = pair.a.find("\r\n") != std::string::npos ||
+                            pair.b.find("\r\n") != std::string::npos
+                        ? "\r\n"
+                    : pair.a.find('\n') != std::string::npos ||
+                            pair.b.find('\n') != std::string::npos
+                        ? "\n"
+                        : "\r";
+  std::vector<std::string> a = SplitLines(pair.a, end);
+  std::vector<std::string> b = SplitLines(pair.b, end);
+  if (below(4) == 0) {
+    a.clear();
+    b.clear();
+    const int lines = below(400);
+    for (int i = 0; i < lines; ++i) {
+      const int pick = below(10);
+      const std::string line = pick < 4   ? ""
+                               : pick < 6 ? "}"
+                               : pick < 7 ? "{"
+                                          : "s" + std::to_string(below(4));
+      a.push_back(line);
+      const bool middle = i >= lines / 4 && i < lines - lines / 4;
+      b.push_back(middle && pick >= 7 ? "t" + std::to_string(i) : line);
+    }
+  }
+  StrewIgnoredLines(random, a, b, end, &pair);
+  return pair;
+}
+
+const Family kIgnoredHardPairs = {IgnoredHardPair,
+                                  &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsPastIgnoredRepeats) {
+  ExpectSameRuns(kIgnoredHardPairs, 10946, 2500);
+}
+
+TEST(SearchDifferentialTest, SameStopPastIgnoredRepeats) {
+  ExpectSameStops(kIgnoredHardPairs, 17711, 300, 200,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
 // The exact index's tables of windows against its automata, on the hard
 // pairs and the runs with the exact index early: the same reports, reads
 // and flags. Weak window hashes crowd the tables, which turns the search
@@ -558,6 +654,38 @@ TEST(SearchDifferentialTest, SameReportsAndReadsOnRareChanges) {
 TEST(SearchDifferentialTest, SameStopOnRareChanges) {
   ExpectSameStops(kRareChangesPairs, 3002, 300, 400,
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// The mostly equal files of rare changes with ignored lines strewn in: a
+// search holds everything and its cursors read far ahead, so that the
+// near end of the lines that take part is long, at criteria whose checks
+// span the files; weak window hashes make the runs' hashes collide.
+Pair IgnoredRareChangesPair(std::mt19937* random) {
+  Pair pair = RareChangesPair(random);
+  StrewIgnoredLines(random, SplitLines(pair.a, "\n"), SplitLines(pair.b, "\n"),
+                    "\n", &pair);
+  return pair;
+}
+
+const Family kIgnoredRareChangesPairs = {IgnoredRareChangesPair,
+                                         &CompareSwitches::indexedSearch};
+
+// Near a short end the scan past ignored lines tries the lengths; near a
+// long one it keeps the runs that equal the end: both, with the short end
+// lowered so that these pairs reach the runs.
+TEST(SearchDifferentialTest, SameReportsAndReadsPastIgnoredRareChanges) {
+  for (int64_t shortEnd : {128, 2}) {
+    SetShortNearEnd(shortEnd);
+    ExpectSameRuns(kIgnoredRareChangesPairs, 28657, 1500);
+  }
+  SetShortNearEnd(128);
+}
+
+TEST(SearchDifferentialTest, SameStopPastIgnoredRareChanges) {
+  SetShortNearEnd(2);
+  ExpectSameStops(kIgnoredRareChangesPairs, 46368, 300, 400,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+  SetShortNearEnd(128);
 }
 
 // The line hashes' key picks nothing a report shows: the same pairs under
