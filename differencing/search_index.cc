@@ -523,6 +523,12 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
   // chained in the next scan.
   PrefetchSlot(xs->chains[k], headTag);
   PrefetchSlot(ys.chains[k], headTag);
+  // y's lines read ahead (as a check reads them) give the window of a
+  // later scan's cursor one line on: its slot is fetched now, long before
+  // that scan looks it up.
+  if (yOffset + 1 + length <= HeldCount(ys)) {
+    PrefetchSlot(xs->chains[k], TagOf(WindowHash(ys, yOffset + 1, length)));
+  }
   ExtendChains(xs, k, farEnd + shift);
   const WindowChains& chains = xs->chains[k];
   WindowChoice choice{k, -1, 0, 0};
