@@ -425,6 +425,9 @@ void GrowChainSlots(WindowChains* chains) {
   }
 }
 
+// How far ahead of the position it chains ExtendChains fetches a slot.
+constexpr int64_t kChainAhead = 8;
+
 // Chains the positions of "lines" up to "lastLine" by their windows of
 // 2^k lines, as far as those windows are held.
 void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
@@ -439,6 +442,12 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
     }
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
+    }
+    // A table that takes many positions at once (a length asked again
+    // after the file has grown) would wait on each slot in turn: the slot
+    // of a position some way on is fetched while this one is chained.
+    if (at + kChainAhead < end) {
+      PrefetchSlot(chains, TagOf(WindowHash(*lines, at + kChainAhead, length)));
     }
     uint32_t tag = TagOf(WindowHash(*lines, at, length));
     int32_t entry = static_cast<int32_t>(at);
