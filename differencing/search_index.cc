@@ -682,14 +682,15 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
                       : NextInChain(chains, choice.slot, walk->lastSeen);
   while (entry >= 0 && xs->firstLine + entry - shift <= view.farEnd) {
     walk->lastSeen = entry;
-    // The mark that leads to the position's record is fetched while its
-    // window hash is taken: a check there needs the record next.
-    __builtin_prefetch(
-        &xs->marks[static_cast<std::size_t>((entry - shift) / kMarkStep)]);
     int64_t line = xs->firstLine + entry - shift;
-    if (line >= view.from &&
-        WindowHash(*xs, entry - shift, view.t0) == wanted) {
-      return line;
+    if (line >= view.from) {
+      // The mark that leads to the position's record is fetched while its
+      // window hash is taken: a check there needs the record next.
+      __builtin_prefetch(
+          &xs->marks[static_cast<std::size_t>((entry - shift) / kMarkStep)]);
+      if (WindowHash(*xs, entry - shift, view.t0) == wanted) {
+        return line;
+      }
     }
     if (++searchCost.waste > budget) {
       return kTurnExact;
