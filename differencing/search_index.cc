@@ -429,6 +429,9 @@ void GrowChainSlots(WindowChains* chains) {
   }
 }
 
+// How far ahead of the position it chains ExtendChains fetches a slot.
+constexpr int64_t kChainAhead = 8;
+
 // Chains the positions of "lines" up to "lastLine" by their windows of
 // 2^k lines, as far as those windows are held.
 void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
@@ -443,6 +446,12 @@ void ExtendChains(SearchLines* lines, int k, int64_t lastLine) {
     }
     if (4 * (chains.usedSlots + 1) > 3 * chains.slots.size()) {
       GrowChainSlots(&chains);
+    }
+    // A table that takes many positions at once (a length asked again
+    // after the file has grown) would wait on each slot in turn: the slot
+    // of a position some way on is fetched while this one is chained.
+    if (at + kChainAhead < end) {
+      PrefetchSlot(chains, TagOf(WindowHash(*lines, at + kChainAhead, length)));
     }
     uint32_t tag = TagOf(WindowHash(*lines, at, length));
     int32_t entry = static_cast<int32_t>(at);
@@ -469,10 +478,15 @@ int32_t ChainLength(const WindowChains& chains, int32_t slot) {
                               255);
 }
 
-// The first position of the chain in "slot".
+// The first position of the chain in "slot". A chain of one position is
+// its own first: on files of distinct lines most chains are, and their
+// ring in "next" is not read at all.
 int32_t FirstInChain(const WindowChains& chains, int32_t slot) {
-  return chains.next[static_cast<std::size_t>(
-      chains.slots[static_cast<std::size_t>(slot)].last)];
+  const WindowChains::Slot& held = chains.slots[static_cast<std::size_t>(slot)];
+  if ((held.key & 255) == 1) {
+    return held.last;
+  }
+  return chains.next[static_cast<std::size_t>(held.last)];
 }
 
 // The position after "entry" in the chain in "slot", or -1 after its last.
@@ -498,10 +512,21 @@ struct WindowChoice {
   int32_t count;
 };
 
+// The chain being walked in a scan: its window length, its first
+// position (a chain is known by it: growing the table moves chains to
+// other slots), its shift and the entry last seen.
+struct ChainWalk {
+  int k = -1;
+  int32_t first = -1;
+  int64_t shift = 0;
+  int32_t lastSeen = -1;
+};
+
 // REQUIRES: 2^k <= t0, the t0 lines from ys's yOffset held, and x's
 // windows of t0 lines held for the positions up to farEnd.
 WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
-                         int64_t yOffset, int64_t t0, int k, int64_t farEnd) {
+                         int64_t yOffset, int64_t t0, int k, int64_t farEnd,
+                         const ChainWalk& walk) {
   int64_t length = int64_t{1} << k;
   int64_t shift = t0 - length;
   uint32_t headTag = TagOf(WindowHash(ys, yOffset, length));
@@ -511,6 +536,12 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
   // chained in the next scan.
   PrefetchSlot(xs->chains[k], headTag);
   PrefetchSlot(ys.chains[k], headTag);
+  // y's lines read ahead (as a check reads them) give the window of a
+  // later scan's cursor one line on: its slot is fetched now, long before
+  // that scan looks it up.
+  if (yOffset + 1 + length <= HeldCount(ys)) {
+    PrefetchSlot(xs->chains[k], TagOf(WindowHash(ys, yOffset + 1, length)));
+  }
   ExtendChains(xs, k, farEnd + shift);
   const WindowChains& chains = xs->chains[k];
   WindowChoice choice{k, -1, 0, 0};
@@ -518,12 +549,24 @@ WindowChoice ChooseChain(SearchLines* xs, const SearchLines& ys,
     return choice;
   }
   int32_t headSlot = SlotOf(chains, headTag);
-  int32_t endSlot = SlotOf(chains, endTag);
-  if (chains.slots[static_cast<std::size_t>(headSlot)].last < 0 ||
-      chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
+  const int32_t headLast =
+      chains.slots[static_cast<std::size_t>(headSlot)].last;
+  if (headLast < 0) {
     return choice;
   }
   int32_t headCount = ChainLength(chains, headSlot);
+  // A head chain of one position that this scan's walk has passed already
+  // holds no further position, and no other chain is shorter: the window
+  // occurs nowhere after it, and the end chain need not be looked up.
+  if (headCount == 1 && walk.k == k && walk.shift == 0 &&
+      walk.first == headLast && walk.lastSeen == headLast) {
+    return choice;
+  }
+  // A window of 2^k lines is its own first and last 2^k lines.
+  int32_t endSlot = shift == 0 ? headSlot : SlotOf(chains, endTag);
+  if (chains.slots[static_cast<std::size_t>(endSlot)].last < 0) {
+    return choice;
+  }
   int32_t endCount = ChainLength(chains, endSlot);
   if (endCount < headCount) {
     return WindowChoice{k, endSlot, shift, endCount};
@@ -577,16 +620,6 @@ struct ScanView {
   bool xLive;
 };
 
-// The chain being walked in a scan: its window length, its first
-// position (a chain is known by it: growing the table moves chains to
-// other slots), its shift and the entry last seen.
-struct ChainWalk {
-  int k = -1;
-  int32_t first = -1;
-  int64_t shift = 0;
-  int32_t lastSeen = -1;
-};
-
 // WindowByChains ran over the search's budget.
 constexpr int64_t kTurnExact = -2;
 
@@ -615,13 +648,13 @@ int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
 // are short (mostly unique lines) or one of them is empty, the longer
 // windows are never built.
 WindowChoice ChainForWindow(SearchLines* xs, const SearchLines& ys,
-                            const ScanView& view) {
+                            const ScanView& view, const ChainWalk& walk) {
   WindowChoice choice =
-      ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd);
+      ChooseChain(xs, ys, view.yOffset, view.t0, 0, view.farEnd, walk);
   if (choice.slot >= 0 && choice.count > kFewCandidates) {
     int k = 63 - __builtin_clzll(static_cast<uint64_t>(view.t0));
     if (k > 0) {
-      choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd);
+      choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd, walk);
     }
   }
   return choice;
@@ -632,7 +665,7 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   auto& searchCost = searchCounts.searchCost;
   int64_t budget = WasteBudget(*xs, ys);
   searchCost.limit = budget;
-  const WindowChoice choice = ChainForWindow(xs, ys, view);
+  const WindowChoice choice = ChainForWindow(xs, ys, view, *walk);
   if (searchCost.waste > budget) {
     // The chains may not have grown to every position: not walked.
     return kTurnExact;
@@ -654,9 +687,14 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   while (entry >= 0 && xs->firstLine + entry - shift <= view.farEnd) {
     walk->lastSeen = entry;
     int64_t line = xs->firstLine + entry - shift;
-    if (line >= view.from &&
-        WindowHash(*xs, entry - shift, view.t0) == wanted) {
-      return line;
+    if (line >= view.from) {
+      // The mark that leads to the position's record is fetched while its
+      // window hash is taken: a check there needs the record next.
+      __builtin_prefetch(
+          &xs->marks[static_cast<std::size_t>((entry - shift) / kMarkStep)]);
+      if (WindowHash(*xs, entry - shift, view.t0) == wanted) {
+        return line;
+      }
     }
     if (++searchCost.waste > budget) {
       return kTurnExact;

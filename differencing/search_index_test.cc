@@ -737,6 +737,67 @@ TEST(SearchDifferentialTest, DistinctLinesOfOneHash) {
   }
 }
 
+// Mostly distinct lines with their keyed hashes, the other file the same
+// lines shuffled with runs of the first file's order copied in, now and
+// then a line repeated every few lines: the chains hold one position each
+// for most windows, checks read the other file ahead, so that the next
+// pass of a scan asks for a longer window that starts on the chain just
+// walked, and x's reads bring positions near its tail into the window
+// region. "lines" lines, a run of the first file's order every
+// "runEvery".
+Pair ShuffledPair(std::mt19937* random, int lines, int runEvery) {
+  static const int16_t kCriteria[] = {2, 2, 3, 4, 6, 50};
+  static const std::size_t kBuffers[] = {1, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  const int repeatEvery = below(2) == 0 ? 0 : 3 + below(6);
+  std::vector<std::string> a;
+  for (int i = 0; i < lines; ++i) {
+    a.push_back(repeatEvery > 0 && i % repeatEvery == 0
+                    ? "}"
+                    : "line " + std::to_string(i));
+  }
+  std::vector<std::string> b = a;
+  std::shuffle(b.begin(), b.end(), *random);
+  for (int at = below(runEvery); at < lines; at += 1 + below(runEvery)) {
+    const int run = std::min(1 + below(12), lines - at);
+    const int to = below(lines - run + 1);
+    std::copy(a.begin() + at, a.begin() + at + run, b.begin() + to);
+  }
+  b.resize(static_cast<std::size_t>(std::max(1, lines + below(9) - 4)),
+           "added");
+  Pair pair{Render(a, "\n"), Render(b, "\n"), {}};
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  pair.switches.matchCriterion =
+      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
+  pair.switches.inputBufferBytes = kBuffers[below(3)];
+  return pair;
+}
+
+Pair SmallShuffledPair(std::mt19937* random) {
+  return ShuffledPair(random,
+                      std::uniform_int_distribution<int>(2, 60)(*random), 8);
+}
+
+const Family kShuffledPairs = {SmallShuffledPair,
+                               &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsOnShuffledLines) {
+  ExpectSameRuns(kShuffledPairs, 28657, 3000);
+  // Long ones, whose chain tables grow many times; lines of their own
+  // never make the chains walk in vain.
+  std::mt19937 random(46368);
+  for (int i = 0; i < 12; ++i) {
+    Pair pair = ShuffledPair(&random, 3000, 200);
+    auto [every, indexed] =
+        RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+    ASSERT_TRUE(SameRun(every, indexed)) << Describe(pair);
+  }
+}
+
 // The exact index runs a check only where it has an effect: with window
 // hashes that collide all the time, the chains run many checks that
 // change nothing, the exact index none.
