@@ -222,16 +222,7 @@ int64_t PlaceOf(const TakingPart& part, int64_t line) {
 // from the last scan of this direction drops the match's first line; any
 // other start begins afresh.
 void FollowPattern(TakingPart* xs, int64_t yOffset) {
-  if (xs->patternOffset == yOffset) {
-    return;
-  }
-  NormaliseMatch(xs->automaton, &xs->match);
-  if (xs->patternOffset >= 0 && xs->patternOffset + 1 == yOffset) {
-    DropFirstSymbol(xs->automaton, &xs->match);
-  } else {
-    xs->match = PrefixMatch{};
-  }
-  xs->patternOffset = yOffset;
+  FollowPatternStart(xs->automaton, yOffset, &xs->match, &xs->patternOffset);
 }
 
 // What one pass of an indexed scan knows, in places among the lines that

@@ -599,6 +599,20 @@ void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match) {
   }
 }
 
+void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
+                        PrefixMatch* match, int64_t* patternStart) {
+  if (*patternStart == start) {
+    return;
+  }
+  NormaliseMatch(automaton, match);
+  if (*patternStart >= 0 && *patternStart + 1 == start) {
+    DropFirstSymbol(automaton, match);
+  } else {
+    *match = PrefixMatch{};
+  }
+  *patternStart = start;
+}
+
 void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
                  int64_t target, PrefixMatch* match) {
   while (match->length < target) {

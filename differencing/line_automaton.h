@@ -172,6 +172,14 @@ void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match);
 // matched prefix less its first symbol. REQUIRES: "match" normalised.
 void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match);
 
+// Makes "start" the start of the pattern whose match "match" keeps, its
+// start until now "*patternStart" (-1: none): a start one symbol on drops
+// the match's first symbol, any other begins afresh, and the same start
+// keeps it as it is. So the matches of a pattern that moves on a symbol
+// at a time cost what matching statistics cost.
+void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
+                        PrefixMatch* match, int64_t* patternStart);
+
 // Extends "match" by the symbols pattern[match->length] on while it is
 // shorter than "target" and the longer prefix occurs. REQUIRES: "match"
 // normalised and the pattern at least "target" symbols long.

@@ -723,16 +723,7 @@ int64_t WindowStartsAt(const ScanView& view, int64_t line,
 // on from the last scan of this direction drops the pattern's first
 // line; any other start begins afresh.
 void FollowPattern(SearchLines* xs, int64_t yOffset) {
-  if (xs->patternOffset == yOffset) {
-    return;
-  }
-  NormaliseMatch(xs->automaton, &xs->match);
-  if (xs->patternOffset >= 0 && xs->patternOffset + 1 == yOffset) {
-    DropFirstSymbol(xs->automaton, &xs->match);
-  } else {
-    xs->match = PrefixMatch{};
-  }
-  xs->patternOffset = yOffset;
+  FollowPatternStart(xs->automaton, yOffset, &xs->match, &xs->patternOffset);
 }
 
 // The first position of the window region where y's t0 lines occur, or
@@ -953,9 +944,9 @@ uint64_t HashOfEntered(WindowTable* table, const uint32_t* ids,
     // The window one line on: its first identity out, the next one in.
     for (auto next = static_cast<std::size_t>(table->hashedAt) + 1; next <= at;
          ++next) {
-      hash = (hash - (uint64_t{ids[next - 1]} + 1) * table->topPower) *
-                 tableBase +
-             ids[next + length - 1] + 1;
+      hash =
+          (hash - (uint64_t{ids[next - 1]} + 1) * table->topPower) * tableBase +
+          ids[next + length - 1] + 1;
     }
   }
   table->hashedAt = static_cast<int64_t>(at);
