@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "differencing/end_runs.h"
 #include "differencing/line_automaton.h"
 #include "differencing/line_hash.h"
 #include "differencing/match_search.h"

@@ -1,0 +1,83 @@
+#include "differencing/end_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace duotext {
+namespace {
+
+using Symbols = std::vector<uint32_t>;
+
+TEST(LongestEndThatStartsPatternTest, AgreesWithEveryLength) {
+  std::mt19937 random(4099);
+  std::vector<int32_t> scratch;
+  for (uint32_t alphabet : {1u, 2u, 3u}) {
+    for (int round = 0; round < 300; ++round) {
+      int64_t count = random() % 14;
+      Symbols text;
+      Symbols pattern;
+      for (int64_t i = 0; i < count; ++i) {
+        text.push_back(random() % alphabet);
+        pattern.push_back(random() % alphabet);
+      }
+      int64_t expected = 0;
+      for (int64_t length = count; length > 0; --length) {
+        if (std::equal(text.end() - length, text.end(), pattern.begin())) {
+          expected = length;
+          break;
+        }
+      }
+      ASSERT_EQ(expected, LongestEndThatStartsPattern(
+                              text.data(), pattern.data(), count, &scratch));
+    }
+  }
+}
+
+// Every query of the runs against the longest length found by trying
+// each one, on random sequences of one to three symbols (long equal runs
+// and periods), from every base and start, over every range of lengths.
+TEST(EndRunsTest, AgreesWithEveryLength) {
+  std::mt19937 random(6007);
+  std::vector<int32_t> scratch;
+  EndRuns runs;
+  for (uint32_t alphabet : {1u, 2u, 3u}) {
+    for (int round = 0; round < 200; ++round) {
+      Symbols x(random() % 12);
+      Symbols y(1 + random() % 16);
+      for (uint32_t& symbol : x) {
+        symbol = random() % alphabet;
+      }
+      for (uint32_t& symbol : y) {
+        symbol = random() % alphabet;
+      }
+      const int64_t xCount = static_cast<int64_t>(x.size());
+      const int64_t yCount = static_cast<int64_t>(y.size());
+      const int64_t base = static_cast<int64_t>(random() % y.size());
+      BuildEndRuns(x.data(), xCount, y.data(), base, yCount, &runs, &scratch);
+      for (int64_t start = base; start < yCount; ++start) {
+        for (int64_t shortest = 1; start + shortest <= yCount; ++shortest) {
+          for (int64_t longest = shortest; start + longest <= yCount;
+               ++longest) {
+            int64_t expected = 0;
+            for (int64_t length = std::min(longest, xCount); length >= shortest;
+                 --length) {
+              if (std::equal(x.end() - length, x.end(), y.begin() + start)) {
+                expected = length;
+                break;
+              }
+            }
+            ASSERT_EQ(expected, LongestEndAt(runs, start, shortest, longest))
+                << "base " << base << " start " << start << " lengths "
+                << shortest << " to " << longest;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duotext
