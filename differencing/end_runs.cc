@@ -40,6 +40,68 @@ int64_t LongestEndThatStartsPattern(const uint32_t* text,
   return matched;
 }
 
+namespace {
+
+std::size_t LeafOf(const EndRuns& runs, int64_t end) {
+  return static_cast<std::size_t>(end - runs.base + runs.room - runs.shift);
+}
+
+// The end of y whose run leaf "leaf" holds now.
+int64_t EndOf(const EndRuns& runs, std::size_t leaf) {
+  return static_cast<int64_t>(leaf) + runs.base - runs.room + runs.shift;
+}
+
+void SetLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
+  std::size_t node = runs->leaves + leaf;
+  runs->tree[node] = start;
+  for (node /= 2; node >= 1; node /= 2) {
+    const int32_t least =
+        std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
+    if (runs->tree[node] == least) {
+      break;
+    }
+    runs->tree[node] = least;
+  }
+}
+
+// Raising a leaf can raise every node above it: no early stop.
+void RaiseLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
+  std::size_t node = runs->leaves + leaf;
+  runs->tree[node] = start;
+  for (node /= 2; node >= 1; node /= 2) {
+    runs->tree[node] = std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
+  }
+}
+
+EndRuns::Occurrences* OccurrencesOf(EndRuns* runs, uint32_t symbol) {
+  if (symbol >= runs->bySymbol.size()) {
+    runs->bySymbol.resize(
+        std::max<std::size_t>(2 * runs->bySymbol.size(), symbol + 1),
+        EndRuns::Occurrences{0, -1, -1, 0});
+  }
+  EndRuns::Occurrences* occurrences = &runs->bySymbol[symbol];
+  if (occurrences->stamp != runs->stamp) {
+    *occurrences = EndRuns::Occurrences{runs->stamp, -1, -1, 0};
+  }
+  return occurrences;
+}
+
+// Files y's end "end" (the next after those filed) under its symbol.
+void FileEnd(EndRuns* runs, uint32_t symbol, int64_t end) {
+  EndRuns::Occurrences* occurrences = OccurrencesOf(runs, symbol);
+  const int32_t at = static_cast<int32_t>(end - runs->base);
+  runs->nextSame.push_back(-1);
+  if (occurrences->last >= 0) {
+    runs->nextSame[static_cast<std::size_t>(occurrences->last)] = at;
+  } else {
+    occurrences->first = at;
+  }
+  occurrences->last = at;
+  ++occurrences->count;
+}
+
+}  // namespace
+
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
                   int64_t base, int64_t yCount, EndRuns* runs,
                   std::vector<int32_t>* scratch) {
@@ -47,14 +109,27 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
   const int64_t length = std::min(count, xCount);
   runs->base = base;
   runs->count = count;
-  runs->built = count;
+  runs->shift = 0;
+  // Room for a quarter more ends, and as many symbols of x: each costs
+  // O(log n) for a run that changes, and the build that follows a full
+  // tree O(n) once.
+  runs->room = count / 4 + 16;
+  runs->trusted = runs->room + count;
   runs->leaves = 1;
-  // Room for a quarter more ends: appending them costs O(log n) each, and
-  // the build that follows a full tree O(n) once.
-  while (runs->leaves < static_cast<std::size_t>(count + count / 4 + 16)) {
+  while (runs->leaves <
+         static_cast<std::size_t>(runs->room + count + count / 4 + 16)) {
     runs->leaves *= 2;
   }
   runs->tree.assign(2 * runs->leaves, INT32_MAX);
+  runs->live.clear();
+  runs->nextSame.clear();
+  if (++runs->stamp == 0) {
+    runs->bySymbol.clear();
+    runs->stamp = 1;
+  }
+  for (int64_t end = base; end < yCount; ++end) {
+    FileEnd(runs, y[end], end);
+  }
   // Read backwards, x's end is a pattern P (P[i] = x[xCount - 1 - i]) and
   // y from its end a text T (T[j] = y[yCount - 1 - j]); the common prefix
   // of T from j with P is the run of y ending at yCount - 1 - j that
@@ -92,22 +167,65 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
       left = j;
       right = j + k;
     }
-    // The end yCount - 1 - j, at leaf count - 1 - j: its run's start.
-    const int64_t end = yCount - 1 - j;
-    runs->tree[runs->leaves + static_cast<std::size_t>(count - 1 - j)] =
-        static_cast<int32_t>(end - k + 1);
+    // The end yCount - 1 - j: its run's start, if the run is not empty.
+    if (k > 0) {
+      const int64_t end = yCount - 1 - j;
+      const std::size_t leaf = LeafOf(*runs, end);
+      runs->tree[runs->leaves + leaf] = static_cast<int32_t>(end - k + 1);
+      runs->live.push_back(static_cast<int32_t>(leaf));
+    }
   }
   for (std::size_t node = runs->leaves - 1; node >= 1; --node) {
     runs->tree[node] = std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
   }
 }
 
-void AppendEnd(EndRuns* runs, int64_t start) {
-  std::size_t node = runs->leaves + static_cast<std::size_t>(runs->count);
+void AppendEnd(EndRuns* runs, uint32_t symbol, int64_t start) {
+  const int64_t end = runs->base + runs->count;
+  FileEnd(runs, symbol, end);
   ++runs->count;
-  runs->tree[node] = static_cast<int32_t>(start);
-  for (node /= 2; node >= 1; node /= 2) {
-    runs->tree[node] = std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
+  if (start <= end) {
+    const std::size_t leaf = LeafOf(*runs, end);
+    SetLeaf(runs, leaf, static_cast<int32_t>(start));
+    runs->live.push_back(static_cast<int32_t>(leaf));
+  }
+}
+
+int64_t EndsWithSymbol(const EndRuns& runs, uint32_t symbol) {
+  return symbol < runs.bySymbol.size() &&
+                 runs.bySymbol[symbol].stamp == runs.stamp
+             ? runs.bySymbol[symbol].count
+             : 0;
+}
+
+void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
+  // Every diagonal moves one end on: a run goes on where y's next symbol
+  // is x's new one, and ends elsewhere (also past y's last end).
+  ++runs->shift;
+  const int64_t last = runs->base + runs->count - 1;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < runs->live.size(); ++i) {
+    const std::size_t leaf = static_cast<std::size_t>(runs->live[i]);
+    const int64_t end = EndOf(*runs, leaf);
+    if (end <= last && y[end] == symbol) {
+      runs->live[kept++] = static_cast<int32_t>(leaf);
+    } else {
+      RaiseLeaf(runs, leaf, INT32_MAX);
+    }
+  }
+  runs->live.resize(kept);
+  // A run begins at each end of y with x's new symbol whose run was empty.
+  if (symbol < runs->bySymbol.size() &&
+      runs->bySymbol[symbol].stamp == runs->stamp) {
+    for (int32_t at = runs->bySymbol[symbol].first; at >= 0;
+         at = runs->nextSame[static_cast<std::size_t>(at)]) {
+      const int64_t end = runs->base + at;
+      const std::size_t leaf = LeafOf(*runs, end);
+      if (runs->tree[runs->leaves + leaf] == INT32_MAX) {
+        SetLeaf(runs, leaf, static_cast<int32_t>(end));
+        runs->live.push_back(static_cast<int32_t>(leaf));
+      }
+    }
   }
 }
 
@@ -140,12 +258,12 @@ int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
     return 0;
   }
   // The run ending at start + L - 1 must begin at start or before.
-  const int64_t low = start + shortest - 1 - runs.base;
-  const int64_t high = start + longest - 1 - runs.base;
+  const int64_t low = static_cast<int64_t>(LeafOf(runs, start + shortest - 1));
+  const int64_t high = static_cast<int64_t>(LeafOf(runs, start + longest - 1));
   const int64_t leaf =
       LastLeafAtMost(runs, 1, 0, static_cast<int64_t>(runs.leaves) - 1, low,
                      high, static_cast<int32_t>(start));
-  return leaf < 0 ? 0 : leaf + runs.base - start + 1;
+  return leaf < 0 ? 0 : EndOf(runs, static_cast<std::size_t>(leaf)) - start + 1;
 }
 
 }  // namespace duotext

@@ -25,40 +25,86 @@ int64_t LongestEndThatStartsPattern(const uint32_t* text,
 // O(log n). Building it costs time linear in the symbols of y from base
 // (and as many of x's last ones), whatever they are; ends of y read later
 // are appended one at a time with their starts, in O(log n) each.
+//
+// x may grow too. The run ending at t against x followed by a symbol c is
+// empty unless y[t] == c, and then the run ending at t - 1 against x, one
+// longer: so a run lives on a diagonal (an end of y against x's last
+// symbol, moving one end on for each symbol x gains) and keeps its start
+// until a symbol of x differs from y's there. The leaves are kept by
+// diagonal, so that a symbol appended to x changes only the runs that end
+// (the non-empty ones whose next symbol of y differs) and those that begin
+// (the empty ones where y holds c): AppendLine costs O(log n) for each,
+// and nothing for the runs that go on.
 struct EndRuns {
   int64_t base = 0;
   int64_t count = 0;  // the ends of y from base on
-  // The ends built from the symbols themselves; the later ones were
-  // appended with the starts the caller gave.
-  int64_t built = 0;
+  // The leaf of end t is t - base + room - shift: "shift" counts the
+  // symbols appended to x since the build, at most "room".
+  int64_t room = 0;
+  int64_t shift = 0;
+  // The leaves below this hold starts found from the symbols themselves;
+  // the starts of ends appended later are the caller's, and the runs on
+  // their diagonals keep them.
+  int64_t trusted = 0;
   std::size_t leaves = 0;
+  // The start of each leaf's run, INT32_MAX for an empty one.
   LargeArray<int32_t> tree;
+  // The leaves whose runs are not empty, in no order.
+  LargeArray<int32_t> live;
+  // y's ends from base by symbol: for each the next end with its symbol
+  // (-1: none), and for each symbol met its first and last such end and
+  // their number, valid where "stamp" is the runs' own.
+  LargeArray<int32_t> nextSame;
+  struct Occurrences {
+    uint32_t stamp;
+    int32_t first;
+    int32_t last;
+    int32_t count;
+  };
+  LargeArray<Occurrences> bySymbol;
+  uint32_t stamp = 0;
 };
 
 // Makes "runs" those of y[base, yCount) against x[0, xCount), with room
-// for a quarter more ends to be appended: 8 to 16 bytes an end. "scratch" is
-// working room.
+// for a quarter more ends to be appended and as many symbols appended to
+// x: 16 to 32 bytes an end. "scratch" is working room.
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
                   int64_t base, int64_t yCount, EndRuns* runs,
                   std::vector<int32_t>* scratch);
 
 // Whether "runs" has room for another end.
 inline bool RoomForEnd(const EndRuns& runs) {
-  return static_cast<std::size_t>(runs.count) < runs.leaves;
+  return runs.count + runs.room - runs.shift <
+         static_cast<int64_t>(runs.leaves);
 }
 
-// Appends y's next end, whose run starts at "start".
-// REQUIRES: RoomForEnd.
-void AppendEnd(EndRuns* runs, int64_t start);
+// Appends y's next end, whose symbol is "symbol" and whose run starts at
+// "start". REQUIRES: RoomForEnd.
+void AppendEnd(EndRuns* runs, uint32_t symbol, int64_t start);
+
+// Whether "runs" has room for another symbol appended to x.
+inline bool RoomForLine(const EndRuns& runs) { return runs.shift < runs.room; }
+
+// The ends of y in "runs" whose symbol is "symbol": AppendLine for it
+// looks at these and at the runs not empty.
+int64_t EndsWithSymbol(const EndRuns& runs, uint32_t symbol);
+
+// Makes "runs" those against x followed by "symbol"; "y" is the sequence
+// the runs were built on (its ends from base to base + count).
+// REQUIRES: RoomForLine.
+void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol);
+
+// Whether the start of the run ending at "end" was found from the symbols
+// (rather than given to AppendEnd, or kept from one so given).
+inline bool StartFromSymbols(const EndRuns& runs, int64_t end) {
+  return end - runs.base + runs.room - runs.shift < runs.trusted;
+}
 
 // The longest L from "shortest" to "longest" such that the run ending at
 // start + L - 1 begins at "start" or before, or 0 when there is none:
-// with ends that were built, the longest L for which x's last L symbols
+// where StartFromSymbols, the longest L for which x's last L symbols
 // equal y[start, start + L).
 // REQUIRES: base <= start, 1 <= shortest, start + longest <= base + count.
-// The longest L from "shortest" to "longest" such that the last L symbols
-// of x equal y[start, start + L), or 0 when there is none.
-// REQUIRES: base <= start, 1 <= shortest, start + longest <= yCount.
 int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
                      int64_t longest);
 

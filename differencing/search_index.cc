@@ -137,6 +137,10 @@ struct SearchLines {
   // last built, and the lines these held at the last pass near the tail.
   int64_t triedSinceBuild = 0;
   int64_t heldAtLastPass = -1;
+  // The held lines whose identities' ends in the runs are summed in
+  // growthCost, from endsHeld on.
+  int64_t growthCounted = 0;
+  int64_t growthCost = 0;
 };
 
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
@@ -1068,23 +1072,62 @@ int64_t HashedRunStart(const SearchLines& xs, const SearchLines& ys,
   return end - low + 1;
 }
 
+// Up to this many lines from the near region's start to x's tail, a pass
+// near the tail tries the lengths one by one rather than keep the end
+// runs: a constant, whatever the criterion.
+constexpr int64_t kShortNearEnd = 128;
+
+// Building the end runs costs about this many times a length tried by
+// LongestEndByLengths, for each of y's lines from its cursor.
+constexpr int64_t kRebuildCost = 4;
+
+// What bringing the end runs of "xs" up to its held lines one line at a
+// time costs (at most the runs AppendLine looks at), or -1 where they
+// cannot follow x's lines: none built, y's cursor before them, or no room
+// left. The ends with each new line's identity are counted once a line.
+int64_t EndRunsGrowthCost(SearchLines* xs, int64_t yOffset) {
+  const EndRuns& ends = xs->ends;
+  const int64_t xHeld = HeldCount(*xs);
+  if (xs->endsHeld < 0 || yOffset < ends.base ||
+      xHeld - xs->endsHeld > ends.room - ends.shift) {
+    return -1;
+  }
+  for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
+    xs->growthCost += EndsWithSymbol(
+        ends, xs->ids[static_cast<std::size_t>(xs->growthCounted)]);
+  }
+  // A line's runs that go on or begin all end on a y line with its
+  // identity, so the runs alive after it are at most those ends.
+  return static_cast<int64_t>(ends.live.size()) + 2 * xs->growthCost;
+}
+
 // Brings the runs of y's held lines from its cursor that equal an end of
-// x's held lines up to the lines both hold now: built anew from the
-// identities when x holds more lines than when they were built, or y's
-// cursor stands before them, or they are out of room (which doubles it);
-// y's lines read since are appended with the starts their hashes give.
+// x's held lines up to the lines both hold now: x's lines read since
+// are followed one at a time where that costs less than a building, y's
+// lines read since are appended with the starts their hashes give, and
+// otherwise (y's cursor before them, out of room, or "rebuild") they are
+// built anew from the identities.
 void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                    bool rebuild) {
   auto& borderRoom = searchState->borderRoom;
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
-  if (!rebuild && xs->endsHeld == xHeld && yOffset >= ends.base) {
-    for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-      AppendEnd(&ends, HashedRunStart(*xs, ys, xs->endsOther, ends.base));
-    }
-    if (xs->endsOther == other) {
-      return;
+  if (!rebuild) {
+    const int64_t growth = EndRunsGrowthCost(xs, yOffset);
+    if (growth >= 0 && growth <= kRebuildCost * (xs->endsOther - ends.base)) {
+      for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
+        AppendLine(&ends, ys.ids.data(),
+                   xs->ids[static_cast<std::size_t>(xs->endsHeld)]);
+      }
+      xs->growthCost = 0;
+      for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
+        AppendEnd(&ends, ys.ids[static_cast<std::size_t>(xs->endsOther)],
+                  HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+      }
+      if (xs->endsOther == other) {
+        return;
+      }
     }
   }
   BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
@@ -1092,6 +1135,8 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   xs->triedSinceBuild = 0;
   xs->endsHeld = xHeld;
   xs->endsOther = other;
+  xs->growthCounted = xHeld;
+  xs->growthCost = 0;
 }
 
 // The longest L from "shortest" to "longest" for which x's last L held
@@ -1104,7 +1149,7 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                         int64_t shortest, int64_t longest) {
   UpdateEndRuns(xs, ys, yOffset, false);
   int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
-  if (length > 0 && yOffset + length - 1 >= xs->ends.base + xs->ends.built &&
+  if (length > 0 && !StartFromSymbols(xs->ends, yOffset + length - 1) &&
       !SameHeldLines(*xs, HeldCount(*xs) - length, ys, yOffset, length)) {
     UpdateEndRuns(xs, ys, yOffset, true);
     length = LongestEndAt(xs->ends, yOffset, shortest, longest);
@@ -1117,15 +1162,6 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
   return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
 }
-
-// Up to this many lines from the near region's start to x's tail, a pass
-// near the tail tries the lengths one by one rather than keep the end
-// runs: a constant, whatever the criterion.
-constexpr int64_t kShortNearEnd = 128;
-
-// Building the end runs costs about this many times a length tried by
-// LongestEndByLengths, for each of y's lines from its cursor.
-constexpr int64_t kRebuildCost = 4;
 
 // The longest end as LongestExactEnd finds it, for a near region much
 // narrower than y's lines from its cursor, where the runs would have to
@@ -1169,21 +1205,26 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
                ? view.ly
                : 0;
   }
-  // Where the runs no longer hold, the lengths are tried one by one until
-  // what that has cost since the runs were built passes what building
-  // them costs, and x held as many lines at the pass before (or it has
-  // cost four times that): then they are built. So a file that grows a
-  // line at every pass costs at most a quarter more than trying the
-  // lengths, and one that stands still a building now and then.
+  // Where the runs no longer hold, they follow x's new lines if that
+  // costs no more than trying this pass's lengths; otherwise the lengths
+  // are tried one by one until what that has cost since the runs were
+  // built passes what building them costs, and x held as many lines at
+  // the pass before (or it has cost four times that): then they are
+  // built. So a file that grows a line at every pass costs at most a
+  // quarter more than trying the lengths, and one that stands still a
+  // building now and then.
   const int64_t width = longest - shortest + 1;
   const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
   xsHeld->heldAtLastPass = HeldCount(xs);
-  const int64_t spent = xsHeld->triedSinceBuild + width;
-  const int64_t buildCost = kRebuildCost * view.ly;
-  if (view.xLive && !EndRunsHold(xs, view.yOffset) &&
-      (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
-    xsHeld->triedSinceBuild += width;
-    return LongestEndByLengths(xs, ys, view, near);
+  if (view.xLive && !EndRunsHold(xs, view.yOffset)) {
+    const int64_t growth = EndRunsGrowthCost(xsHeld, view.yOffset);
+    const int64_t spent = xsHeld->triedSinceBuild + width;
+    const int64_t buildCost = kRebuildCost * view.ly;
+    if ((growth < 0 || growth > width) &&
+        (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
+      xsHeld->triedSinceBuild += width;
+      return LongestEndByLengths(xs, ys, view, near);
+    }
   }
   return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
 }
