@@ -79,5 +79,73 @@ TEST(EndRunsTest, AgreesWithEveryLength) {
   }
 }
 
+// The runs as x and y grow, a symbol at a time in random turns (x by
+// AppendLine, y by AppendEnd with the start its run has), against the
+// longest length found by trying each one after every step, and against
+// runs built anew on the sequences as they stand.
+TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
+  std::mt19937 random(8191);
+  std::vector<int32_t> scratch;
+  EndRuns runs;
+  EndRuns built;
+  for (uint32_t alphabet : {1u, 2u, 3u, 9u}) {
+    for (int round = 0; round < 200; ++round) {
+      Symbols x(random() % 6);
+      Symbols y(1 + random() % 40);
+      for (uint32_t& symbol : x) {
+        symbol = random() % alphabet;
+      }
+      for (uint32_t& symbol : y) {
+        symbol = random() % alphabet;
+      }
+      const int64_t base = static_cast<int64_t>(random() % y.size());
+      BuildEndRuns(x.data(), static_cast<int64_t>(x.size()), y.data(), base,
+                   static_cast<int64_t>(y.size()), &runs, &scratch);
+      auto expectedAt = [&](int64_t start, int64_t shortest, int64_t longest) {
+        for (int64_t length = std::min(longest, static_cast<int64_t>(x.size()));
+             length >= shortest; --length) {
+          if (std::equal(x.end() - length, x.end(), y.begin() + start)) {
+            return length;
+          }
+        }
+        return int64_t{0};
+      };
+      for (int step = 0; step < 30; ++step) {
+        if (random() % 3 != 0 && RoomForLine(runs)) {
+          x.push_back(random() % alphabet);
+          AppendLine(&runs, y.data(), x.back());
+        } else if (RoomForEnd(runs)) {
+          y.push_back(random() % alphabet);
+          const int64_t end = static_cast<int64_t>(y.size()) - 1;
+          int64_t start = end + 1;
+          while (start > base &&
+                 end - start + 1 < static_cast<int64_t>(x.size()) &&
+                 std::equal(x.end() - (end - start + 2), x.end(),
+                            y.begin() + start - 1)) {
+            --start;
+          }
+          AppendEnd(&runs, y.back(), start);
+        }
+        const int64_t yCount = static_cast<int64_t>(y.size());
+        ASSERT_EQ(runs.count, yCount - base);
+        BuildEndRuns(x.data(), static_cast<int64_t>(x.size()), y.data(), base,
+                     yCount, &built, &scratch);
+        for (int64_t start = base; start < yCount; ++start) {
+          for (int64_t shortest = 1; start + shortest <= yCount; ++shortest) {
+            const int64_t longest =
+                shortest + static_cast<int64_t>(
+                               random() % (yCount - start - shortest + 1));
+            const int64_t expected = expectedAt(start, shortest, longest);
+            ASSERT_EQ(expected, LongestEndAt(runs, start, shortest, longest))
+                << "base " << base << " start " << start << " lengths "
+                << shortest << " to " << longest << " step " << step;
+            ASSERT_EQ(expected, LongestEndAt(built, start, shortest, longest));
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace duotext
