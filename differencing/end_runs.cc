@@ -73,31 +73,86 @@ void RaiseLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
   }
 }
 
-EndRuns::Occurrences* OccurrencesOf(EndRuns* runs, uint32_t symbol) {
-  if (symbol >= runs->bySymbol.size()) {
-    runs->bySymbol.resize(
-        std::max<std::size_t>(2 * runs->bySymbol.size(), symbol + 1),
-        EndRuns::Occurrences{0, -1, -1, 0});
+EndRuns::Symbol* SymbolOf(EndRuns* runs, uint32_t symbol) {
+  if (symbol >= runs->symbols.size()) {
+    runs->symbols.resize(
+        std::max<std::size_t>(2 * runs->symbols.size(), symbol + 1),
+        EndRuns::Symbol{0, 0, -1, -1});
   }
-  EndRuns::Occurrences* occurrences = &runs->bySymbol[symbol];
-  if (occurrences->stamp != runs->stamp) {
-    *occurrences = EndRuns::Occurrences{runs->stamp, -1, -1, 0};
+  EndRuns::Symbol* record = &runs->symbols[symbol];
+  if (record->stamp != runs->stamp) {
+    *record = EndRuns::Symbol{runs->stamp, 0, -1, -1};
   }
-  return occurrences;
+  return record;
 }
 
-// Files y's end "end" (the next after those filed) under its symbol.
-void FileEnd(EndRuns* runs, uint32_t symbol, int64_t end) {
-  EndRuns::Occurrences* occurrences = OccurrencesOf(runs, symbol);
-  const int32_t at = static_cast<int32_t>(end - runs->base);
-  runs->nextSame.push_back(-1);
-  if (occurrences->last >= 0) {
-    runs->nextSame[static_cast<std::size_t>(occurrences->last)] = at;
-  } else {
-    occurrences->first = at;
+const EndRuns::Symbol* FoundSymbol(const EndRuns& runs, uint32_t symbol) {
+  return symbol < runs.symbols.size() &&
+                 runs.symbols[symbol].stamp == runs.stamp
+             ? &runs.symbols[symbol]
+             : nullptr;
+}
+
+std::size_t HomeOfPair(uint32_t first, uint32_t second, std::size_t mask) {
+  const uint64_t key = uint64_t{first} << 32 | second;
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+// The pair "first, second" of y's neighbouring ends, or -1.
+int32_t FindPair(const EndRuns& runs, uint32_t first, uint32_t second) {
+  if (runs.pairSlots.empty()) {
+    return -1;
   }
-  occurrences->last = at;
-  ++occurrences->count;
+  const std::size_t mask = runs.pairSlots.size() - 1;
+  for (std::size_t at = HomeOfPair(first, second, mask);;
+       at = (at + 1) & mask) {
+    const int32_t pair = runs.pairSlots[at];
+    if (pair < 0) {
+      return -1;
+    }
+    const EndRuns::Pair& record = runs.pairs[static_cast<std::size_t>(pair)];
+    if (record.first == first && record.second == second) {
+      return pair;
+    }
+  }
+}
+
+// Files y's end "end" (the next after those filed) under its symbol and,
+// after the first, under the pair it ends.
+void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
+  const uint32_t symbol = y[end];
+  ++SymbolOf(runs, symbol)->count;
+  const int32_t at = static_cast<int32_t>(end - runs->base);
+  runs->nextInPair.push_back(-1);
+  if (end == runs->base) {
+    return;
+  }
+  const uint32_t before = y[end - 1];
+  const std::size_t mask = runs->pairSlots.size() - 1;
+  std::size_t slot = HomeOfPair(before, symbol, mask);
+  int32_t pair = -1;
+  while ((pair = runs->pairSlots[slot]) >= 0) {
+    const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
+    if (record.first == before && record.second == symbol) {
+      break;
+    }
+    slot = (slot + 1) & mask;
+  }
+  if (pair < 0) {
+    pair = static_cast<int32_t>(runs->pairs.size());
+    runs->pairSlots[slot] = pair;
+    EndRuns::Symbol* first = SymbolOf(runs, before);
+    EndRuns::Symbol* second = SymbolOf(runs, symbol);
+    runs->pairs.push_back(EndRuns::Pair{
+        before, symbol, at, at, 0, first->firstAsFirst, second->firstAsSecond});
+    first->firstAsFirst = pair;
+    second->firstAsSecond = pair;
+  } else {
+    EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
+    runs->nextInPair[static_cast<std::size_t>(record.lastEnd)] = at;
+    record.lastEnd = at;
+  }
+  ++runs->pairs[static_cast<std::size_t>(pair)].count;
 }
 
 }  // namespace
@@ -121,14 +176,21 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
     runs->leaves *= 2;
   }
   runs->tree.assign(2 * runs->leaves, INT32_MAX);
-  runs->live.clear();
-  runs->nextSame.clear();
+  runs->xLast = xCount > 0 ? x[xCount - 1] : kNoSymbol;
+  runs->nextInPair.clear();
+  runs->pairs.clear();
   if (++runs->stamp == 0) {
-    runs->bySymbol.clear();
+    runs->symbols.clear();
     runs->stamp = 1;
   }
+  // At a load of at most one half for every end that can be appended.
+  std::size_t slots = 64;
+  while (slots < 2 * static_cast<std::size_t>(count + count / 4 + 16)) {
+    slots *= 2;
+  }
+  runs->pairSlots.assign(slots, -1);
   for (int64_t end = base; end < yCount; ++end) {
-    FileEnd(runs, y[end], end);
+    FileEnd(runs, y, end);
   }
   // Read backwards, x's end is a pattern P (P[i] = x[xCount - 1 - i]) and
   // y from its end a text T (T[j] = y[yCount - 1 - j]); the common prefix
@@ -172,7 +234,6 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
       const int64_t end = yCount - 1 - j;
       const std::size_t leaf = LeafOf(*runs, end);
       runs->tree[runs->leaves + leaf] = static_cast<int32_t>(end - k + 1);
-      runs->live.push_back(static_cast<int32_t>(leaf));
     }
   }
   for (std::size_t node = runs->leaves - 1; node >= 1; --node) {
@@ -180,51 +241,73 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
   }
 }
 
-void AppendEnd(EndRuns* runs, uint32_t symbol, int64_t start) {
+void AppendEnd(EndRuns* runs, const uint32_t* y, int64_t start) {
   const int64_t end = runs->base + runs->count;
-  FileEnd(runs, symbol, end);
+  FileEnd(runs, y, end);
   ++runs->count;
-  if (start <= end) {
-    const std::size_t leaf = LeafOf(*runs, end);
-    SetLeaf(runs, leaf, static_cast<int32_t>(start));
-    runs->live.push_back(static_cast<int32_t>(leaf));
+  // A run is empty exactly where y's symbol is not x's last: so that
+  // AppendLine can tell the runs that end from the symbols alone.
+  if (y[end] == runs->xLast) {
+    SetLeaf(runs, LeafOf(*runs, end),
+            static_cast<int32_t>(std::min(start, end)));
   }
 }
 
-int64_t EndsWithSymbol(const EndRuns& runs, uint32_t symbol) {
-  return symbol < runs.bySymbol.size() &&
-                 runs.bySymbol[symbol].stamp == runs.stamp
-             ? runs.bySymbol[symbol].count
-             : 0;
+int64_t AppendLineCost(const EndRuns& runs, uint32_t previous,
+                       uint32_t symbol) {
+  const EndRuns::Symbol* before = FoundSymbol(runs, previous);
+  const EndRuns::Symbol* now = FoundSymbol(runs, symbol);
+  const int32_t kept = FindPair(runs, previous, symbol);
+  return (before != nullptr ? before->count : 0) +
+         (now != nullptr ? now->count : 0) -
+         2 * (kept >= 0 ? runs.pairs[static_cast<std::size_t>(kept)].count
+                        : 0) +
+         2;
 }
 
 void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
-  // Every diagonal moves one end on: a run goes on where y's next symbol
-  // is x's new one, and ends elsewhere (also past y's last end).
+  // Every diagonal moves one end on. The runs not empty were those ending
+  // on y's symbol x's last one; such a run goes on where the next end of
+  // y holds x's new symbol, and ends elsewhere (also past y's last end).
+  // A run begins at each end holding the new symbol whose diagonal's run
+  // was empty. So the runs that change are found by the pairs of y's
+  // neighbouring ends, and the pair that keeps its runs is passed over.
+  const uint32_t previous = runs->xLast;
   ++runs->shift;
+  runs->xLast = symbol;
+  if (runs->count == 0) {
+    return;
+  }
   const int64_t last = runs->base + runs->count - 1;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < runs->live.size(); ++i) {
-    const std::size_t leaf = static_cast<std::size_t>(runs->live[i]);
-    const int64_t end = EndOf(*runs, leaf);
-    if (end <= last && y[end] == symbol) {
-      runs->live[kept++] = static_cast<int32_t>(leaf);
-    } else {
-      RaiseLeaf(runs, leaf, INT32_MAX);
+  if (const EndRuns::Symbol* before = FoundSymbol(*runs, previous)) {
+    for (int32_t pair = before->firstAsFirst; pair >= 0;) {
+      const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
+      if (record.second != symbol) {
+        for (int32_t at = record.firstEnd; at >= 0;
+             at = runs->nextInPair[static_cast<std::size_t>(at)]) {
+          RaiseLeaf(runs, LeafOf(*runs, runs->base + at), INT32_MAX);
+        }
+      }
+      pair = record.nextWithFirst;
+    }
+    if (y[last] == previous) {
+      RaiseLeaf(runs, LeafOf(*runs, last + 1), INT32_MAX);
     }
   }
-  runs->live.resize(kept);
-  // A run begins at each end of y with x's new symbol whose run was empty.
-  if (symbol < runs->bySymbol.size() &&
-      runs->bySymbol[symbol].stamp == runs->stamp) {
-    for (int32_t at = runs->bySymbol[symbol].first; at >= 0;
-         at = runs->nextSame[static_cast<std::size_t>(at)]) {
-      const int64_t end = runs->base + at;
-      const std::size_t leaf = LeafOf(*runs, end);
-      if (runs->tree[runs->leaves + leaf] == INT32_MAX) {
-        SetLeaf(runs, leaf, static_cast<int32_t>(end));
-        runs->live.push_back(static_cast<int32_t>(leaf));
+  if (y[runs->base] == symbol) {
+    SetLeaf(runs, LeafOf(*runs, runs->base), static_cast<int32_t>(runs->base));
+  }
+  if (const EndRuns::Symbol* now = FoundSymbol(*runs, symbol)) {
+    for (int32_t pair = now->firstAsSecond; pair >= 0;) {
+      const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
+      if (record.first != previous) {
+        for (int32_t at = record.firstEnd; at >= 0;
+             at = runs->nextInPair[static_cast<std::size_t>(at)]) {
+          const int64_t end = runs->base + at;
+          SetLeaf(runs, LeafOf(*runs, end), static_cast<int32_t>(end));
+        }
       }
+      pair = record.nextWithSecond;
     }
   }
 }

@@ -35,6 +35,9 @@ int64_t LongestEndThatStartsPattern(const uint32_t* text,
 // (the non-empty ones whose next symbol of y differs) and those that begin
 // (the empty ones where y holds c): AppendLine costs O(log n) for each,
 // and nothing for the runs that go on.
+// No symbol: x's last while x is empty.
+constexpr uint32_t kNoSymbol = ~uint32_t{0};
+
 struct EndRuns {
   int64_t base = 0;
   int64_t count = 0;  // the ends of y from base on
@@ -49,25 +52,42 @@ struct EndRuns {
   std::size_t leaves = 0;
   // The start of each leaf's run, INT32_MAX for an empty one.
   LargeArray<int32_t> tree;
-  // The leaves whose runs are not empty, in no order.
-  LargeArray<int32_t> live;
-  // y's ends from base by symbol: for each the next end with its symbol
-  // (-1: none), and for each symbol met its first and last such end and
-  // their number, valid where "stamp" is the runs' own.
-  LargeArray<int32_t> nextSame;
-  struct Occurrences {
+  // x's last symbol (kNoSymbol while x is empty): the runs not empty are
+  // exactly those that end on it.
+  uint32_t xLast = 0;
+  // y's ends from base by symbol and by the pairs of neighbouring ends,
+  // valid where "stamp" is the runs' own: for each symbol its ends and the
+  // first of the pairs that begin and that end with it; for each pair its
+  // ends (the second of each), chained through nextInPair (-1 ends the
+  // chain), and the next pairs with its first and its second symbol.
+  struct Symbol {
     uint32_t stamp;
-    int32_t first;
-    int32_t last;
     int32_t count;
+    int32_t firstAsFirst;
+    int32_t firstAsSecond;
   };
-  LargeArray<Occurrences> bySymbol;
+  LargeArray<Symbol> symbols;
   uint32_t stamp = 0;
+  struct Pair {
+    uint32_t first;
+    uint32_t second;
+    int32_t firstEnd;
+    int32_t lastEnd;
+    int32_t count;
+    int32_t nextWithFirst;
+    int32_t nextWithSecond;
+  };
+  LargeArray<Pair> pairs;
+  // The pairs open-addressed by their symbols (-1: a free slot).
+  LargeArray<int32_t> pairSlots;
+  LargeArray<int32_t> nextInPair;
 };
 
 // Makes "runs" those of y[base, yCount) against x[0, xCount), with room
 // for a quarter more ends to be appended and as many symbols appended to
-// x: 16 to 32 bytes an end. "scratch" is working room.
+// x: 24 to 40 bytes an end, and 32 to 48 for each distinct pair of
+// neighbouring ends (16 bytes for each symbol, up to twice that while its
+// table grows). "scratch" is working room.
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
                   int64_t base, int64_t yCount, EndRuns* runs,
                   std::vector<int32_t>* scratch);
@@ -78,16 +98,20 @@ inline bool RoomForEnd(const EndRuns& runs) {
          static_cast<int64_t>(runs.leaves);
 }
 
-// Appends y's next end, whose symbol is "symbol" and whose run starts at
-// "start". REQUIRES: RoomForEnd.
-void AppendEnd(EndRuns* runs, uint32_t symbol, int64_t start);
+// Appends y's next end, y[base + count], whose run starts at "start" (at
+// most that end where the end's symbol is x's last; the run is empty
+// elsewhere). REQUIRES: RoomForEnd.
+void AppendEnd(EndRuns* runs, const uint32_t* y, int64_t start);
 
 // Whether "runs" has room for another symbol appended to x.
 inline bool RoomForLine(const EndRuns& runs) { return runs.shift < runs.room; }
 
-// The ends of y in "runs" whose symbol is "symbol": AppendLine for it
-// looks at these and at the runs not empty.
-int64_t EndsWithSymbol(const EndRuns& runs, uint32_t symbol);
+// A bound on the runs AppendLine changes when x's last symbol is
+// "previous" (kNoSymbol for none) and it appends "symbol": y's ends with
+// either symbol but those of the pair "previous, symbol", and two. It
+// costs O(log n) for each such run, and the runs of that pair, which go
+// on, cost nothing.
+int64_t AppendLineCost(const EndRuns& runs, uint32_t previous, uint32_t symbol);
 
 // Makes "runs" those against x followed by "symbol"; "y" is the sequence
 // the runs were built on (its ends from base to base + count).

@@ -124,7 +124,7 @@ TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
                             y.begin() + start - 1)) {
             --start;
           }
-          AppendEnd(&runs, y.back(), start);
+          AppendEnd(&runs, y.data(), start);
         }
         const int64_t yCount = static_cast<int64_t>(y.size());
         ASSERT_EQ(runs.count, yCount - base);

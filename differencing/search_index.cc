@@ -1082,9 +1082,9 @@ constexpr int64_t kShortNearEnd = 128;
 constexpr int64_t kRebuildCost = 4;
 
 // What bringing the end runs of "xs" up to its held lines one line at a
-// time costs (at most the runs AppendLine looks at), or -1 where they
+// time costs (a bound on the runs AppendLine changes), or -1 where they
 // cannot follow x's lines: none built, y's cursor before them, or no room
-// left. The ends with each new line's identity are counted once a line.
+// left. Each new line is counted once.
 int64_t EndRunsGrowthCost(SearchLines* xs, int64_t yOffset) {
   const EndRuns& ends = xs->ends;
   const int64_t xHeld = HeldCount(*xs);
@@ -1093,12 +1093,11 @@ int64_t EndRunsGrowthCost(SearchLines* xs, int64_t yOffset) {
     return -1;
   }
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
-    xs->growthCost += EndsWithSymbol(
-        ends, xs->ids[static_cast<std::size_t>(xs->growthCounted)]);
+    const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
+    xs->growthCost += AppendLineCost(
+        ends, line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
   }
-  // A line's runs that go on or begin all end on a y line with its
-  // identity, so the runs alive after it are at most those ends.
-  return static_cast<int64_t>(ends.live.size()) + 2 * xs->growthCost;
+  return xs->growthCost;
 }
 
 // Brings the runs of y's held lines from its cursor that equal an end of
@@ -1122,7 +1121,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       }
       xs->growthCost = 0;
       for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-        AppendEnd(&ends, ys.ids[static_cast<std::size_t>(xs->endsOther)],
+        AppendEnd(&ends, ys.ids.data(),
                   HashedRunStart(*xs, ys, xs->endsOther, ends.base));
       }
       if (xs->endsOther == other) {
