@@ -73,6 +73,13 @@ void RaiseLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
   }
 }
 
+// Makes each node of the tree the least of its two below.
+void MakeTree(EndRuns* runs) {
+  for (std::size_t node = runs->leaves - 1; node >= 1; --node) {
+    runs->tree[node] = std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
+  }
+}
+
 EndRuns::Symbol* SymbolOf(EndRuns* runs, uint32_t symbol) {
   if (symbol >= runs->symbols.size()) {
     runs->symbols.resize(
@@ -155,6 +162,32 @@ void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
   ++runs->pairs[static_cast<std::size_t>(pair)].count;
 }
 
+// Files y's ends not filed yet, first making the tables for the ends
+// built and those that can be appended.
+void FileEnds(EndRuns* runs, const uint32_t* y) {
+  if (runs->filed < 0) {
+    runs->nextInPair.clear();
+    runs->pairs.clear();
+    if (++runs->stamp == 0) {
+      runs->symbols.clear();
+      runs->stamp = 1;
+    }
+    // At a load of at most one half for every end that can be appended.
+    const std::size_t most =
+        static_cast<std::size_t>(runs->leaves) -
+        static_cast<std::size_t>(runs->room - runs->shift) + 1;
+    std::size_t slots = 64;
+    while (slots < 2 * most) {
+      slots *= 2;
+    }
+    runs->pairSlots.assign(slots, -1);
+    runs->filed = 0;
+  }
+  for (; runs->filed < runs->count; ++runs->filed) {
+    FileEnd(runs, y, runs->base + runs->filed);
+  }
+}
+
 }  // namespace
 
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
@@ -177,21 +210,9 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
   }
   runs->tree.assign(2 * runs->leaves, INT32_MAX);
   runs->xLast = xCount > 0 ? x[xCount - 1] : kNoSymbol;
-  runs->nextInPair.clear();
-  runs->pairs.clear();
-  if (++runs->stamp == 0) {
-    runs->symbols.clear();
-    runs->stamp = 1;
-  }
-  // At a load of at most one half for every end that can be appended.
-  std::size_t slots = 64;
-  while (slots < 2 * static_cast<std::size_t>(count + count / 4 + 16)) {
-    slots *= 2;
-  }
-  runs->pairSlots.assign(slots, -1);
-  for (int64_t end = base; end < yCount; ++end) {
-    FileEnd(runs, y, end);
-  }
+  // y's ends are filed by symbol and pair only once x's lines are to be
+  // followed: a building that is never followed costs nothing more.
+  runs->filed = -1;
   // Read backwards, x's end is a pattern P (P[i] = x[xCount - 1 - i]) and
   // y from its end a text T (T[j] = y[yCount - 1 - j]); the common prefix
   // of T from j with P is the run of y ending at yCount - 1 - j that
@@ -236,14 +257,15 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
       runs->tree[runs->leaves + leaf] = static_cast<int32_t>(end - k + 1);
     }
   }
-  for (std::size_t node = runs->leaves - 1; node >= 1; --node) {
-    runs->tree[node] = std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
-  }
+  MakeTree(runs);
 }
 
 void AppendEnd(EndRuns* runs, const uint32_t* y, int64_t start) {
   const int64_t end = runs->base + runs->count;
-  FileEnd(runs, y, end);
+  if (runs->filed == runs->count) {
+    FileEnd(runs, y, end);
+    ++runs->filed;
+  }
   ++runs->count;
   // A run is empty exactly where y's symbol is not x's last: so that
   // AppendLine can tell the runs that end from the symbols alone.
@@ -253,8 +275,10 @@ void AppendEnd(EndRuns* runs, const uint32_t* y, int64_t start) {
   }
 }
 
-int64_t AppendLineCost(const EndRuns& runs, uint32_t previous,
+int64_t AppendLineCost(EndRuns* ends, const uint32_t* y, uint32_t previous,
                        uint32_t symbol) {
+  FileEnds(ends, y);
+  const EndRuns& runs = *ends;
   const EndRuns::Symbol* before = FoundSymbol(runs, previous);
   const EndRuns::Symbol* now = FoundSymbol(runs, symbol);
   const int32_t kept = FindPair(runs, previous, symbol);
@@ -273,6 +297,21 @@ void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
   // was empty. So the runs that change are found by the pairs of y's
   // neighbouring ends, and the pair that keeps its runs is passed over.
   const uint32_t previous = runs->xLast;
+  // Where many runs change, the leaves are written and the tree made
+  // again above them, in time linear in its size, rather than a path of
+  // it for each.
+  const bool bulk = AppendLineCost(runs, y, previous, symbol) >
+                    static_cast<int64_t>(runs->leaves / 16);
+  auto write = [runs, bulk](int64_t end, int32_t start) {
+    const std::size_t leaf = LeafOf(*runs, end);
+    if (bulk) {
+      runs->tree[runs->leaves + leaf] = start;
+    } else if (start == INT32_MAX) {
+      RaiseLeaf(runs, leaf, start);
+    } else {
+      SetLeaf(runs, leaf, start);
+    }
+  };
   ++runs->shift;
   runs->xLast = symbol;
   if (runs->count == 0) {
@@ -285,13 +324,13 @@ void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
       if (record.second != symbol) {
         for (int32_t at = record.firstEnd; at >= 0;
              at = runs->nextInPair[static_cast<std::size_t>(at)]) {
-          RaiseLeaf(runs, LeafOf(*runs, runs->base + at), INT32_MAX);
+          write(runs->base + at, INT32_MAX);
         }
       }
       pair = record.nextWithFirst;
     }
     if (y[last] == previous) {
-      RaiseLeaf(runs, LeafOf(*runs, last + 1), INT32_MAX);
+      write(last + 1, INT32_MAX);
     }
   }
   if (y[runs->base] == symbol) {
@@ -304,11 +343,14 @@ void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
         for (int32_t at = record.firstEnd; at >= 0;
              at = runs->nextInPair[static_cast<std::size_t>(at)]) {
           const int64_t end = runs->base + at;
-          SetLeaf(runs, LeafOf(*runs, end), static_cast<int32_t>(end));
+          write(end, static_cast<int32_t>(end));
         }
       }
       pair = record.nextWithSecond;
     }
+  }
+  if (bulk) {
+    MakeTree(runs);
   }
 }
 

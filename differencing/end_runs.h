@@ -81,6 +81,8 @@ struct EndRuns {
   // The pairs open-addressed by their symbols (-1: a free slot).
   LargeArray<int32_t> pairSlots;
   LargeArray<int32_t> nextInPair;
+  // The ends filed so far from base, -1 before the tables are made.
+  int64_t filed = -1;
 };
 
 // Makes "runs" those of y[base, yCount) against x[0, xCount), with room
@@ -111,7 +113,9 @@ inline bool RoomForLine(const EndRuns& runs) { return runs.shift < runs.room; }
 // either symbol but those of the pair "previous, symbol", and two. It
 // costs O(log n) for each such run, and the runs of that pair, which go
 // on, cost nothing.
-int64_t AppendLineCost(const EndRuns& runs, uint32_t previous, uint32_t symbol);
+// "y" is the sequence the runs were built on.
+int64_t AppendLineCost(EndRuns* runs, const uint32_t* y, uint32_t previous,
+                       uint32_t symbol);
 
 // Makes "runs" those against x followed by "symbol"; "y" is the sequence
 // the runs were built on (its ends from base to base + count).

@@ -1085,7 +1085,8 @@ constexpr int64_t kRebuildCost = 4;
 // time costs (a bound on the runs AppendLine changes), or -1 where they
 // cannot follow x's lines: none built, y's cursor before them, or no room
 // left. Each new line is counted once.
-int64_t EndRunsGrowthCost(SearchLines* xs, int64_t yOffset) {
+int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
+                          int64_t yOffset) {
   const EndRuns& ends = xs->ends;
   const int64_t xHeld = HeldCount(*xs);
   if (xs->endsHeld < 0 || yOffset < ends.base ||
@@ -1094,8 +1095,9 @@ int64_t EndRunsGrowthCost(SearchLines* xs, int64_t yOffset) {
   }
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
     const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
-    xs->growthCost += AppendLineCost(
-        ends, line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
+    xs->growthCost +=
+        AppendLineCost(&xs->ends, ys.ids.data(),
+                       line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
   }
   return xs->growthCost;
 }
@@ -1113,7 +1115,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
   if (!rebuild) {
-    const int64_t growth = EndRunsGrowthCost(xs, yOffset);
+    const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
     if (growth >= 0 && growth <= kRebuildCost * (xs->endsOther - ends.base)) {
       for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
         AppendLine(&ends, ys.ids.data(),
@@ -1216,7 +1218,7 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
   const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
   xsHeld->heldAtLastPass = HeldCount(xs);
   if (view.xLive && !EndRunsHold(xs, view.yOffset)) {
-    const int64_t growth = EndRunsGrowthCost(xsHeld, view.yOffset);
+    const int64_t growth = EndRunsGrowthCost(xsHeld, ys, view.yOffset);
     const int64_t spent = xsHeld->triedSinceBuild + width;
     const int64_t buildCost = kRebuildCost * view.ly;
     if ((growth < 0 || growth > width) &&
