@@ -51,6 +51,8 @@ int64_t EndOf(const EndRuns& runs, std::size_t leaf) {
   return static_cast<int64_t>(leaf) + runs.base - runs.room + runs.shift;
 }
 
+// Sets a leaf and the nodes above it, up to the first that keeps its
+// least: those above it keep theirs too.
 void SetLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
   std::size_t node = runs->leaves + leaf;
   runs->tree[node] = start;
@@ -61,15 +63,6 @@ void SetLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
       break;
     }
     runs->tree[node] = least;
-  }
-}
-
-// Raising a leaf can raise every node above it: no early stop.
-void RaiseLeaf(EndRuns* runs, std::size_t leaf, int32_t start) {
-  std::size_t node = runs->leaves + leaf;
-  runs->tree[node] = start;
-  for (node /= 2; node >= 1; node /= 2) {
-    runs->tree[node] = std::min(runs->tree[2 * node], runs->tree[2 * node + 1]);
   }
 }
 
@@ -135,15 +128,21 @@ void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
     return;
   }
   const uint32_t before = y[end - 1];
-  const std::size_t mask = runs->pairSlots.size() - 1;
-  std::size_t slot = HomeOfPair(before, symbol, mask);
-  int32_t pair = -1;
-  while ((pair = runs->pairSlots[slot]) >= 0) {
-    const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
-    if (record.first == before && record.second == symbol) {
-      break;
+  // Neighbouring ends mostly make the pair the last one made: runs of
+  // one line, periods.
+  int32_t pair = runs->lastPair;
+  std::size_t slot = 0;
+  if (pair < 0 || runs->pairs[static_cast<std::size_t>(pair)].first != before ||
+      runs->pairs[static_cast<std::size_t>(pair)].second != symbol) {
+    const std::size_t mask = runs->pairSlots.size() - 1;
+    slot = HomeOfPair(before, symbol, mask);
+    while ((pair = runs->pairSlots[slot]) >= 0) {
+      const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
+      if (record.first == before && record.second == symbol) {
+        break;
+      }
+      slot = (slot + 1) & mask;
     }
-    slot = (slot + 1) & mask;
   }
   if (pair < 0) {
     pair = static_cast<int32_t>(runs->pairs.size());
@@ -160,6 +159,7 @@ void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
     record.lastEnd = at;
   }
   ++runs->pairs[static_cast<std::size_t>(pair)].count;
+  runs->lastPair = pair;
 }
 
 // Files y's ends not filed yet, first making the tables for the ends
@@ -181,6 +181,7 @@ void FileEnds(EndRuns* runs, const uint32_t* y) {
       slots *= 2;
     }
     runs->pairSlots.assign(slots, -1);
+    runs->lastPair = -1;
     runs->filed = 0;
   }
   for (; runs->filed < runs->count; ++runs->filed) {
@@ -306,8 +307,6 @@ void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
     const std::size_t leaf = LeafOf(*runs, end);
     if (bulk) {
       runs->tree[runs->leaves + leaf] = start;
-    } else if (start == INT32_MAX) {
-      RaiseLeaf(runs, leaf, start);
     } else {
       SetLeaf(runs, leaf, start);
     }

@@ -81,6 +81,8 @@ struct EndRuns {
   // The pairs open-addressed by their symbols (-1: a free slot).
   LargeArray<int32_t> pairSlots;
   LargeArray<int32_t> nextInPair;
+  // The pair of the last end filed, or -1.
+  int32_t lastPair = -1;
   // The ends filed so far from base, -1 before the tables are made.
   int64_t filed = -1;
 };

@@ -1082,7 +1082,7 @@ constexpr int64_t kShortNearEnd = 128;
 constexpr int64_t kRebuildCost = 4;
 
 // What bringing the end runs of "xs" up to its held lines one line at a
-// time costs (a bound on the runs AppendLine changes), or -1 where they
+// time costs (a bound on the tree's nodes AppendLine sets), or -1 where they
 // cannot follow x's lines: none built, y's cursor before them, or no room
 // left. Each new line is counted once.
 int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
@@ -1093,11 +1093,16 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
       xHeld - xs->endsHeld > ends.room - ends.shift) {
     return -1;
   }
+  // Each run changed costs a path of the tree, and a line that changes
+  // many costs the tree once.
+  const int64_t leaves = static_cast<int64_t>(ends.leaves);
+  const int64_t depth = 64 - __builtin_clzll(ends.leaves);
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
     const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
-    xs->growthCost +=
+    const int64_t changed =
         AppendLineCost(&xs->ends, ys.ids.data(),
                        line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
+    xs->growthCost += std::min(changed * depth, 2 * leaves);
   }
   return xs->growthCost;
 }
