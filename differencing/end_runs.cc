@@ -117,6 +117,20 @@ int32_t FindPair(const EndRuns& runs, uint32_t first, uint32_t second) {
   }
 }
 
+// Doubles the pairs' table and places every pair anew.
+void GrowPairSlots(EndRuns* runs) {
+  runs->pairSlots.assign(2 * runs->pairSlots.size(), -1);
+  const std::size_t mask = runs->pairSlots.size() - 1;
+  for (std::size_t pair = 0; pair < runs->pairs.size(); ++pair) {
+    const EndRuns::Pair& record = runs->pairs[pair];
+    std::size_t slot = HomeOfPair(record.first, record.second, mask);
+    while (runs->pairSlots[slot] >= 0) {
+      slot = (slot + 1) & mask;
+    }
+    runs->pairSlots[slot] = static_cast<int32_t>(pair);
+  }
+}
+
 // Files y's end "end" (the next after those filed) under its symbol and,
 // after the first, under the pair it ends.
 void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
@@ -146,6 +160,13 @@ void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
   }
   if (pair < 0) {
     pair = static_cast<int32_t>(runs->pairs.size());
+    if (2 * (runs->pairs.size() + 1) > runs->pairSlots.size()) {
+      GrowPairSlots(runs);
+      const std::size_t mask = runs->pairSlots.size() - 1;
+      for (slot = HomeOfPair(before, symbol, mask); runs->pairSlots[slot] >= 0;
+           slot = (slot + 1) & mask) {
+      }
+    }
     runs->pairSlots[slot] = pair;
     EndRuns::Symbol* first = SymbolOf(runs, before);
     EndRuns::Symbol* second = SymbolOf(runs, symbol);
@@ -172,14 +193,8 @@ void FileEnds(EndRuns* runs, const uint32_t* y) {
       runs->symbols.clear();
       runs->stamp = 1;
     }
-    // At a load of at most one half for every end that can be appended.
-    const std::size_t most =
-        static_cast<std::size_t>(runs->leaves) -
-        static_cast<std::size_t>(runs->room - runs->shift) + 1;
-    std::size_t slots = 64;
-    while (slots < 2 * most) {
-      slots *= 2;
-    }
+    // Doubled as pairs come, at a load of at most one half.
+    const std::size_t slots = 64;
     runs->pairSlots.assign(slots, -1);
     runs->lastPair = -1;
     runs->filed = 0;
