@@ -44,8 +44,11 @@ namespace {
 // transitions, 16 bytes each
 // at a load of up to one half (at most three a line, most states holding
 // their first one themselves), the identity table's slot, 8 bytes for
-// each distinct line at a load of up to one half, and the end runs, 10 to
-// 20 bytes for each of the other file's lines from its cursor. So about 9
+// each distinct line at a load of up to one half, and the end runs, 12 to
+// 24 bytes for each of the other file's lines from its cursor, and once
+// they follow this file's new lines 4 more, 36 to 44 for each distinct
+// pair of neighbouring lines among them and 16 for each identity (at
+// most twice that while its table grows). So about 9
 // bytes a line on the chains, and from about 40 to about 100 on the exact
 // index, which the pairs that defeat the chains need.
 struct WindowChains {
@@ -1462,10 +1465,12 @@ bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
 // region by the chains or the exact index, near x's tail by the prefix
 // hashes or the end runs, and runs the ordinary check there, so that
 // reads and flags come about as when every position is tried. A run
-// costs O((n + S) (H + log n) + R * min(P, m)), with n the lines read,
-// S the scans, H a line-identity look-up, P the check's pairs, m the
-// lines a search holds and R the reads of x followed by a pass near the
-// tail.
+// costs O((n + S) (H + log n) + sum of min(P, m, C log n)), with n the
+// lines read, S the scans, H a line-identity look-up, P the check's
+// pairs, m the lines a search holds, and the sum over the passes near
+// the tail that follow a read of x, C the end runs that x's lines read
+// before the pass change (O(1) a line unless they recur in y's
+// read-ahead next to other lines).
 void ScanIndexedPositions(FileState* x, FileState* y) {
   // The functions of a scan reach the search state through searchState.
   ThreadSearch();
