@@ -77,11 +77,11 @@ EndRuns::Symbol* SymbolOf(EndRuns* runs, uint32_t symbol) {
   if (symbol >= runs->symbols.size()) {
     runs->symbols.resize(
         std::max<std::size_t>(2 * runs->symbols.size(), symbol + 1),
-        EndRuns::Symbol{0, 0, -1, -1});
+        EndRuns::Symbol{0, 0, -1, -1, -1});
   }
   EndRuns::Symbol* record = &runs->symbols[symbol];
   if (record->stamp != runs->stamp) {
-    *record = EndRuns::Symbol{runs->stamp, 0, -1, -1};
+    *record = EndRuns::Symbol{runs->stamp, 0, -1, -1, -1};
   }
   return record;
 }
@@ -135,19 +135,19 @@ void GrowPairSlots(EndRuns* runs) {
 // after the first, under the pair it ends.
 void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
   const uint32_t symbol = y[end];
-  ++SymbolOf(runs, symbol)->count;
+  EndRuns::Symbol* second = SymbolOf(runs, symbol);
+  ++second->count;
   const int32_t at = static_cast<int32_t>(end - runs->base);
   runs->nextInPair.push_back(-1);
   if (end == runs->base) {
     return;
   }
   const uint32_t before = y[end - 1];
-  // Neighbouring ends mostly make the pair the last one made: runs of
-  // one line, periods.
-  int32_t pair = runs->lastPair;
+  // A line mostly follows the line it followed last: runs of one line,
+  // periods.
+  int32_t pair = second->recentAsSecond;
   std::size_t slot = 0;
-  if (pair < 0 || runs->pairs[static_cast<std::size_t>(pair)].first != before ||
-      runs->pairs[static_cast<std::size_t>(pair)].second != symbol) {
+  if (pair < 0 || runs->pairs[static_cast<std::size_t>(pair)].first != before) {
     const std::size_t mask = runs->pairSlots.size() - 1;
     slot = HomeOfPair(before, symbol, mask);
     while ((pair = runs->pairSlots[slot]) >= 0) {
@@ -169,7 +169,8 @@ void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
     }
     runs->pairSlots[slot] = pair;
     EndRuns::Symbol* first = SymbolOf(runs, before);
-    EndRuns::Symbol* second = SymbolOf(runs, symbol);
+    // SymbolOf may have moved the records.
+    second = &runs->symbols[symbol];
     runs->pairs.push_back(EndRuns::Pair{
         before, symbol, at, at, 0, first->firstAsFirst, second->firstAsSecond});
     first->firstAsFirst = pair;
@@ -180,7 +181,7 @@ void FileEnd(EndRuns* runs, const uint32_t* y, int64_t end) {
     record.lastEnd = at;
   }
   ++runs->pairs[static_cast<std::size_t>(pair)].count;
-  runs->lastPair = pair;
+  second->recentAsSecond = pair;
 }
 
 // Files y's ends not filed yet, first making the tables for the ends
@@ -196,7 +197,6 @@ void FileEnds(EndRuns* runs, const uint32_t* y) {
     // Doubled as pairs come, at a load of at most one half.
     const std::size_t slots = 64;
     runs->pairSlots.assign(slots, -1);
-    runs->lastPair = -1;
     runs->filed = 0;
   }
   for (; runs->filed < runs->count; ++runs->filed) {

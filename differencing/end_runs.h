@@ -65,6 +65,8 @@ struct EndRuns {
     int32_t count;
     int32_t firstAsFirst;
     int32_t firstAsSecond;
+    // The pair last filed with it second, or -1.
+    int32_t recentAsSecond;
   };
   LargeArray<Symbol> symbols;
   uint32_t stamp = 0;
@@ -81,8 +83,6 @@ struct EndRuns {
   // The pairs open-addressed by their symbols (-1: a free slot).
   LargeArray<int32_t> pairSlots;
   LargeArray<int32_t> nextInPair;
-  // The pair of the last end filed, or -1.
-  int32_t lastPair = -1;
   // The ends filed so far from base, -1 before the tables are made.
   int64_t filed = -1;
 };
@@ -90,7 +90,7 @@ struct EndRuns {
 // Makes "runs" those of y[base, yCount) against x[0, xCount), with room
 // for a quarter more ends to be appended and as many symbols appended to
 // x: 12 to 24 bytes an end; once x's symbols are followed, 4 more, 36 to
-// 44 for each distinct pair of neighbouring ends and 16 for each symbol
+// 44 for each distinct pair of neighbouring ends and 20 for each symbol
 // (up to twice that while its table grows). "scratch" is working room.
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
                   int64_t base, int64_t yCount, EndRuns* runs,

@@ -47,7 +47,7 @@ namespace {
 // each distinct line at a load of up to one half, and the end runs, 12 to
 // 24 bytes for each of the other file's lines from its cursor, and once
 // they follow this file's new lines 4 more, 36 to 44 for each distinct
-// pair of neighbouring lines among them and 16 for each identity (at
+// pair of neighbouring lines among them and 20 for each identity (at
 // most twice that while its table grows). So about 9
 // bytes a line on the chains, and from about 40 to about 100 on the exact
 // index, which the pairs that defeat the chains need.
@@ -144,6 +144,12 @@ struct SearchLines {
   // growthCost, from endsHeld on.
   int64_t growthCounted = 0;
   int64_t growthCost = 0;
+  // Whether the runs followed x's lines since they were built; the
+  // buildings still to come that are not followed, and how many the last
+  // building without following put off.
+  bool followed = false;
+  int64_t unfollowedBuilds = 0;
+  int64_t followBackoff = 0;
 };
 
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
@@ -1085,15 +1091,21 @@ constexpr int64_t kShortNearEnd = 128;
 constexpr int64_t kRebuildCost = 4;
 
 // What bringing the end runs of "xs" up to its held lines one line at a
-// time costs (a bound on the tree's nodes AppendLine sets), or -1 where they
-// cannot follow x's lines: none built, y's cursor before them, or no room
-// left. Each new line is counted once.
+// time, and y's lines read since appended, costs (a bound on the tree's
+// nodes set), or -1 where they cannot follow x's lines: none built, y's
+// cursor before them, no room left for either file's lines, or a
+// building not to be followed. Each new line of x is counted once.
 int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
                           int64_t yOffset) {
   const EndRuns& ends = xs->ends;
   const int64_t xHeld = HeldCount(*xs);
+  // y's lines read since are appended too, and must find room.
+  const int64_t more = HeldCount(ys) - xs->endsOther;
   if (xs->endsHeld < 0 || yOffset < ends.base ||
-      xHeld - xs->endsHeld > ends.room - ends.shift) {
+      xHeld - xs->endsHeld > ends.room - ends.shift ||
+      ends.count + more + ends.room - ends.shift - (xHeld - xs->endsHeld) >
+          static_cast<int64_t>(ends.leaves) ||
+      xs->unfollowedBuilds > 0) {
     return -1;
   }
   // Each run changed costs a path of the tree, and a line that changes
@@ -1107,7 +1119,7 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
                        line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
     xs->growthCost += std::min(changed * depth, 2 * leaves);
   }
-  return xs->growthCost;
+  return xs->growthCost + more * depth;
 }
 
 // Brings the runs of y's held lines from its cursor that equal an end of
@@ -1122,9 +1134,15 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
-  if (!rebuild) {
-    const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
-    if (growth >= 0 && growth <= kRebuildCost * (xs->endsOther - ends.base)) {
+  if (!rebuild && xs->endsHeld >= 0 && yOffset >= ends.base) {
+    bool follow = xs->endsHeld == xHeld;
+    if (!follow) {
+      const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
+      follow =
+          growth >= 0 && growth <= kRebuildCost * (xs->endsOther - ends.base);
+      xs->followed = xs->followed || follow;
+    }
+    if (follow) {
       for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
         AppendLine(&ends, ys.ids.data(),
                    xs->ids[static_cast<std::size_t>(xs->endsHeld)]);
@@ -1139,6 +1157,21 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       }
     }
   }
+  // Filing y's lines to follow x costs about a building: where runs filed
+  // for it are built again without having followed x once, the next 1,
+  // 2, 4, ... up to 16 buildings are not followed, so that filing costs
+  // a sixteenth of the buildings at most where it never pays.
+  if (xs->followed) {
+    xs->followBackoff = 0;
+    xs->unfollowedBuilds = 0;
+  } else if (ends.filed >= 0) {
+    xs->followBackoff =
+        std::min<int64_t>(16, std::max<int64_t>(1, 2 * xs->followBackoff));
+    xs->unfollowedBuilds = xs->followBackoff;
+  } else if (xs->unfollowedBuilds > 0) {
+    --xs->unfollowedBuilds;
+  }
+  xs->followed = false;
   BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
                &borderRoom);
   xs->triedSinceBuild = 0;
