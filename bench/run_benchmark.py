@@ -115,6 +115,12 @@ WORST_FAMILIES = [
      ["/L:0"]),
     ("distinct lines, against them in pieces of 999, /L:1000", "shortcopies",
      ["/L:1000"]),
+    # Built against the end runs' following of x's lines: x grows by "a"
+    # lines against a read-ahead of "b a b a ...", so that each new line
+    # ends and begins runs on half the read-ahead (what remains of the
+    # term that grows with the read-ahead).
+    ("b a b a ... then a throughout, against it in pieces, /L:0",
+     "alternates", ["/L:0"]),
 ] + [
     # Built against the exact index's tables of windows: as many distinct
     # windows as they hold before turning to automata (edge24), and a
