@@ -332,36 +332,35 @@ void AppendLine(EndRuns* runs, const uint32_t* y, uint32_t symbol) {
     return;
   }
   const int64_t last = runs->base + runs->count - 1;
-  if (const EndRuns::Symbol* before = FoundSymbol(*runs, previous)) {
-    for (int32_t pair = before->firstAsFirst; pair >= 0;) {
+  // The ends of the pairs of one symbol, first or second, but the pair
+  // whose other symbol is "kept".
+  auto forEachEnd = [runs](int32_t pair, bool asFirst, uint32_t kept,
+                           auto&& visit) {
+    while (pair >= 0) {
       const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
-      if (record.second != symbol) {
+      if ((asFirst ? record.second : record.first) != kept) {
         for (int32_t at = record.firstEnd; at >= 0;
              at = runs->nextInPair[static_cast<std::size_t>(at)]) {
-          write(runs->base + at, INT32_MAX);
+          visit(runs->base + at);
         }
       }
-      pair = record.nextWithFirst;
+      pair = asFirst ? record.nextWithFirst : record.nextWithSecond;
     }
+  };
+  if (const EndRuns::Symbol* before = FoundSymbol(*runs, previous)) {
+    forEachEnd(before->firstAsFirst, true, symbol,
+               [&write](int64_t end) { write(end, INT32_MAX); });
     if (y[last] == previous) {
       write(last + 1, INT32_MAX);
     }
   }
   if (y[runs->base] == symbol) {
-    SetLeaf(runs, LeafOf(*runs, runs->base), static_cast<int32_t>(runs->base));
+    write(runs->base, static_cast<int32_t>(runs->base));
   }
   if (const EndRuns::Symbol* now = FoundSymbol(*runs, symbol)) {
-    for (int32_t pair = now->firstAsSecond; pair >= 0;) {
-      const EndRuns::Pair& record = runs->pairs[static_cast<std::size_t>(pair)];
-      if (record.first != previous) {
-        for (int32_t at = record.firstEnd; at >= 0;
-             at = runs->nextInPair[static_cast<std::size_t>(at)]) {
-          const int64_t end = runs->base + at;
-          write(end, static_cast<int32_t>(end));
-        }
-      }
-      pair = record.nextWithSecond;
-    }
+    forEachEnd(now->firstAsSecond, false, previous, [&write](int64_t end) {
+      write(end, static_cast<int32_t>(end));
+    });
   }
   if (bulk) {
     MakeTree(runs);

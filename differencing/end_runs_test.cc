@@ -11,6 +11,12 @@ namespace {
 
 using Symbols = std::vector<uint32_t>;
 
+void FillAtRandom(std::mt19937* random, uint32_t alphabet, Symbols* symbols) {
+  for (uint32_t& symbol : *symbols) {
+    symbol = (*random)() % alphabet;
+  }
+}
+
 TEST(LongestEndThatStartsPatternTest, AgreesWithEveryLength) {
   std::mt19937 random(4099);
   std::vector<int32_t> scratch;
@@ -47,12 +53,8 @@ TEST(EndRunsTest, AgreesWithEveryLength) {
     for (int round = 0; round < 200; ++round) {
       Symbols x(random() % 12);
       Symbols y(1 + random() % 16);
-      for (uint32_t& symbol : x) {
-        symbol = random() % alphabet;
-      }
-      for (uint32_t& symbol : y) {
-        symbol = random() % alphabet;
-      }
+      FillAtRandom(&random, alphabet, &x);
+      FillAtRandom(&random, alphabet, &y);
       const int64_t xCount = static_cast<int64_t>(x.size());
       const int64_t yCount = static_cast<int64_t>(y.size());
       const int64_t base = static_cast<int64_t>(random() % y.size());
@@ -92,12 +94,8 @@ TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
     for (int round = 0; round < 200; ++round) {
       Symbols x(random() % 6);
       Symbols y(1 + random() % 40);
-      for (uint32_t& symbol : x) {
-        symbol = random() % alphabet;
-      }
-      for (uint32_t& symbol : y) {
-        symbol = random() % alphabet;
-      }
+      FillAtRandom(&random, alphabet, &x);
+      FillAtRandom(&random, alphabet, &y);
       const int64_t base = static_cast<int64_t>(random() % y.size());
       BuildEndRuns(x.data(), static_cast<int64_t>(x.size()), y.data(), base,
                    static_cast<int64_t>(y.size()), &runs, &scratch);

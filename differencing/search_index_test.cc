@@ -507,6 +507,24 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
   }
 }
 
+// The switches of the pairs whose checks span the files: a criterion of
+// "criteria", read buffers of one byte to a page, weak hashes now and
+// then, and the exact index early in half of them.
+void SetLongCheckSwitches(std::mt19937* random, const int16_t* criteria,
+                          std::size_t count, Pair* pair) {
+  static const std::size_t kBuffers[] = {1, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  pair->switches.matchCriterion = criteria[below(static_cast<int>(count))];
+  pair->switches.inputBufferBytes = kBuffers[below(3)];
+  pair->switches.weakWindowHashes = below(4) == 0;
+  pair->switches.weakLineHashes = below(6) == 0;
+  if (below(2) == 0) {
+    pair->switches.exactIndex = EarlyExactIndex(random);
+  }
+}
+
 // One file's lines, against lines of its own and then that file's lines in
 // pieces longer than a short end near the tail, each piece followed by a
 // line of its own and now and then with a line changed: a check far back
@@ -517,7 +535,6 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
 // swap now and then, so that either one grows.
 Pair ReadAheadPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-32768, -1, 0, 0, 1000, 32767, 200, 20};
-  static const std::size_t kBuffers[] = {1, 64, 4096};
   auto below = [random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(*random);
   };
@@ -546,14 +563,8 @@ Pair ReadAheadPair(std::mt19937* random) {
   Pair pair;
   pair.a = Render(a, "\n");
   pair.b = Render(b, "\n");
-  pair.switches.matchCriterion =
-      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
-  pair.switches.inputBufferBytes = kBuffers[below(3)];
-  pair.switches.weakWindowHashes = below(4) == 0;
-  pair.switches.weakLineHashes = below(6) == 0;
-  if (below(2) == 0) {
-    pair.switches.exactIndex = EarlyExactIndex(random);
-  }
+  SetLongCheckSwitches(random, kCriteria,
+                       sizeof kCriteria / sizeof kCriteria[0], &pair);
   return pair;
 }
 
@@ -576,7 +587,6 @@ TEST(SearchDifferentialTest, SameStopAgainstLongReadAheads) {
 // changes independently; weak hashes and the exact index early in some.
 Pair RareChangesPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-32768, -1, 0, 0, 1000, 32767, 3, 6};
-  static const std::size_t kBuffers[] = {1, 64, 4096};
   auto below = [random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(*random);
   };
@@ -598,14 +608,8 @@ Pair RareChangesPair(std::mt19937* random) {
   Pair pair;
   pair.a = Render(files[0], "\n");
   pair.b = Render(files[1], "\n");
-  pair.switches.matchCriterion =
-      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
-  pair.switches.inputBufferBytes = kBuffers[below(3)];
-  pair.switches.weakWindowHashes = below(4) == 0;
-  pair.switches.weakLineHashes = below(6) == 0;
-  if (below(2) == 0) {
-    pair.switches.exactIndex = EarlyExactIndex(random);
-  }
+  SetLongCheckSwitches(random, kCriteria,
+                       sizeof kCriteria / sizeof kCriteria[0], &pair);
   return pair;
 }
 
