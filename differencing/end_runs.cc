@@ -214,16 +214,16 @@ void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
   runs->base = base;
   runs->count = count;
   runs->shift = 0;
-  // Room for a quarter more ends, and as many symbols of x: each costs
-  // O(log n) for a run that changes, and the build that follows a full
-  // tree O(n) once.
-  runs->room = count / 4 + 16;
-  runs->trusted = runs->room + count;
+  // Room for a quarter more ends, shared by the ends appended at its right
+  // and the symbols appended to x, which move the ends to its left: each
+  // costs O(log n) for a run that changes, and the build that follows a
+  // full tree O(n) once.
   runs->leaves = 1;
-  while (runs->leaves <
-         static_cast<std::size_t>(runs->room + count + count / 4 + 16)) {
+  while (runs->leaves < static_cast<std::size_t>(count + count / 4 + 16)) {
     runs->leaves *= 2;
   }
+  runs->room = (static_cast<int64_t>(runs->leaves) - count) / 2;
+  runs->trusted = runs->room + count;
   runs->tree.assign(2 * runs->leaves, INT32_MAX);
   runs->xLast = xCount > 0 ? x[xCount - 1] : kNoSymbol;
   // y's ends are filed by symbol and pair only once x's lines are to be

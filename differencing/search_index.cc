@@ -44,8 +44,8 @@ namespace {
 // transitions, 16 bytes each
 // at a load of up to one half (at most three a line, most states holding
 // their first one themselves), the identity table's slot, 8 bytes for
-// each distinct line at a load of up to one half, and the end runs, 12 to
-// 24 bytes for each of the other file's lines from its cursor, and once
+// each distinct line at a load of up to one half, and the end runs, 10 to
+// 20 bytes for each of the other file's lines from its cursor, and once
 // they follow this file's new lines 4 more, 36 to 44 for each distinct
 // pair of neighbouring lines among them and 20 for each identity (at
 // most twice that while its table grows). So about 9
