@@ -88,10 +88,11 @@ struct EndRuns {
 };
 
 // Makes "runs" those of y[base, yCount) against x[0, xCount), with room
-// for an eighth more ends to be appended and as many symbols appended to
-// x, or more of either: 10 to 20 bytes an end; once x's symbols are followed, 4
-// more, 36 to 44 for each distinct pair of neighbouring ends and 20 for each
-// symbol (up to twice that while its table grows). "scratch" is working room.
+// for at least an eighth more ends to be appended and as many symbols
+// appended to x: 10 to 20 bytes an end; once x's symbols are followed, 4
+// more, 36 to 44 for each distinct pair of neighbouring ends and 20 for
+// each symbol (up to twice that while its table grows). "scratch" is
+// working room.
 void BuildEndRuns(const uint32_t* x, int64_t xCount, const uint32_t* y,
                   int64_t base, int64_t yCount, EndRuns* runs,
                   std::vector<int32_t>* scratch);
