@@ -62,6 +62,23 @@
 //   drift             "x" with a "y" every 1000th line, against the same
 //                     with each gap one line longer than the last: the
 //                     read-ahead of both files drifts apart
+//   copies, shortcopies
+//                     distinct lines, against lines of their own and then
+//                     a's lines in pieces of a sixteenth of the lines
+//                     (at most 60000; 999 for shortcopies), each piece
+//                     followed by a line of its own: a check far back in a
+//                     reads a whole piece of b ahead, and a then grows a
+//                     line at a time against that read-ahead, which its
+//                     new lines never start, against the search's index of
+//                     ends near the tail
+//   alternates        "b" and "a" in turn for a sixteenth of the lines (at
+//                     most 60000), then "a" throughout, against lines of
+//                     their own and then that first part again and again,
+//                     each time followed by a line of its own: a grows by
+//                     "a" lines against a read-ahead of "b a b a ...",
+//                     where each new line ends and begins runs on half
+//                     the read-ahead, against the end runs' following of
+//                     the scanned file's lines
 //   edge24            "x" with a line of its own every 24th line, against
 //                     "x" with a "z" every 5th: at the default criterion one
 //                     distinct window for every four lines, as many as
@@ -73,6 +90,7 @@
 //                     changing: many window lengths asked of the tables
 //
 // SIZE may end in K, M or G.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -467,6 +485,46 @@ int main(int argc, char** argv) {
       }
       if (i < size) {
         b.Line("y");
+        ++i;
+      }
+    }
+  } else if (kind == "copies" || kind == "shortcopies") {
+    const uint64_t piece =
+        kind == "copies"
+            ? std::max<uint64_t>(1, std::min<uint64_t>(size / 16, 60000))
+            : 999;
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line("a" + std::to_string(i));
+    }
+    uint64_t i = 0;
+    for (; i < piece && i < size; ++i) {
+      b.Line("j" + std::to_string(i));
+    }
+    for (uint64_t from = 0; i < size; from += piece) {
+      for (uint64_t k = 0; k < piece && i < size; ++k, ++i) {
+        b.Line("a" + std::to_string(from + k));
+      }
+      if (i < size) {
+        b.Line("k" + std::to_string(i));
+        ++i;
+      }
+    }
+  } else if (kind == "alternates") {
+    const uint64_t piece =
+        std::max<uint64_t>(2, std::min<uint64_t>(size / 16, 60000)) & ~1ull;
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line(i < piece && i % 2 == 0 ? "b" : "a");
+    }
+    uint64_t i = 0;
+    for (; i < piece && i < size; ++i) {
+      b.Line("j" + std::to_string(i));
+    }
+    while (i < size) {
+      for (uint64_t k = 0; k < piece && i < size; ++k, ++i) {
+        b.Line(k % 2 == 0 ? "b" : "a");
+      }
+      if (i < size) {
+        b.Line("k" + std::to_string(i));
         ++i;
       }
     }

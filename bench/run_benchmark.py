@@ -106,6 +106,23 @@ WORST_FAMILIES = [
     ("x with a y every 1000th, against 500 later, /L:0", "bursts", ["/L:0"]),
     ("x with a y every 1000th, against gaps growing by one, /L:0", "drift",
      ["/L:0"]),
+    # The same index where x's new lines never start y's read-ahead: a
+    # check far back reads a piece of y ahead (a sixteenth of the lines, or
+    # 999 lines), and x then grows a line at a time against it, so that
+    # every pass near the tail meets end runs that x has outgrown; the cost
+    # would grow with the piece, and so with the lines or the criterion.
+    ("distinct lines, against them in pieces of n/16, /L:0", "copies",
+     ["/L:0"]),
+    ("distinct lines, against them in pieces of 999, /L:0", "shortcopies",
+     ["/L:0"]),
+    ("distinct lines, against them in pieces of 999, /L:1000", "shortcopies",
+     ["/L:1000"]),
+    # Built against the end runs' following of x's lines: x grows by "a"
+    # lines against a read-ahead of "b a b a ...", so that each new line
+    # ends and begins runs on half the read-ahead (what remains of the
+    # term that grows with the read-ahead).
+    ("b a b a ... then a throughout, against it in pieces, /L:0",
+     "alternates", ["/L:0"]),
 ] + [
     # Built against the exact index's tables of windows: as many distinct
     # windows as they hold before turning to automata (edge24), and a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "differencing/compared_form.h"
+#include "differencing/end_runs.h"
 #include "differencing/line_automaton.h"
 #include "differencing/match_search.h"
 #include "differencing/report_writer.h"
@@ -346,7 +347,7 @@ void UpdateEndRuns(TakingPartIndex* index, TakingPart* xs, const TakingPart& ys,
   EndRuns& ends = xs->ends;
   if (!rebuild && xs->endsHeld == xHeld && yOffset >= ends.base) {
     for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-      AppendEnd(&ends,
+      AppendEnd(&ends, ys.ids.data(),
                 HashedRunStart(index, *xs, ys, xs->endsOther, ends.base));
     }
     if (xs->endsOther == other) {
@@ -371,7 +372,7 @@ int64_t LongestRunEnd(TakingPartIndex* index, TakingPart* xs,
   UpdateEndRuns(index, xs, ys, yOffset, false);
   int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
   const uint32_t* xEnd = xs->ids.data() + xs->ids.size();
-  if (length > 0 && yOffset + length - 1 >= xs->ends.base + xs->ends.built &&
+  if (length > 0 && !StartFromSymbols(xs->ends, yOffset + length - 1) &&
       !std::equal(xEnd - length, xEnd,
                   ys.ids.data() + static_cast<std::size_t>(yOffset))) {
     UpdateEndRuns(index, xs, ys, yOffset, true);

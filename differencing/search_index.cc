@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "differencing/end_runs.h"
 #include "differencing/line_automaton.h"
 #include "differencing/line_hash.h"
 #include "differencing/match_search.h"
@@ -46,9 +47,12 @@ namespace {
 // the array of a state that has many (at most three a line, most states
 // holding their first one themselves), the identity table's slot, 8 bytes
 // for each distinct line at a load of up to one half, and the end runs,
-// 10 to 20 bytes for each of the other file's lines from its cursor. So
-// about 9 bytes a line on the chains, and from about 35 to about 90 on
-// the exact index, which the pairs that defeat the chains need.
+// 10 to 20 bytes for each of the other file's lines from its cursor, and
+// once they follow this file's new lines 4 more, 36 to 44 for each
+// distinct pair of neighbouring lines among them and 20 for each identity
+// (at most twice that while its table grows). So about 9 bytes a line on
+// the chains, and from about 35 to about 90 on the exact index, which the
+// pairs that defeat the chains need.
 struct WindowChains {
   // A chain by its last position. "key" holds the high 24 bits of the
   // window hash its positions share (TagOf; windows whose tags agree share
@@ -140,6 +144,16 @@ struct SearchLines {
   // last built, and the lines these held at the last pass near the tail.
   int64_t triedSinceBuild = 0;
   int64_t heldAtLastPass = -1;
+  // The held lines whose identities' ends in the runs are summed in
+  // growthCost, from endsHeld on.
+  int64_t growthCounted = 0;
+  int64_t growthCost = 0;
+  // Whether the runs followed x's lines since they were built; the
+  // buildings still to come that are not followed, and how many the last
+  // building without following put off.
+  bool followed = false;
+  int64_t unfollowedBuilds = 0;
+  int64_t followBackoff = 0;
 };
 
 // Window hashes are taken modulo 2^32: four bytes a held line. A hash only
@@ -1118,30 +1132,104 @@ int64_t HashedRunStart(const SearchLines& xs, const SearchLines& ys,
   return end - low + 1;
 }
 
+// Up to this many lines from the near region's start to x's tail, a pass
+// near the tail tries the lengths one by one rather than keep the end
+// runs: a constant, whatever the criterion.
+constexpr int64_t kShortNearEnd = 128;
+
+// Building the end runs costs about this many times a length tried by
+// LongestEndByLengths, for each of y's lines from its cursor.
+constexpr int64_t kRebuildCost = 4;
+
+// What bringing the end runs of "xs" up to its held lines one line at a
+// time, and y's lines read since appended, costs (a bound on the tree's
+// nodes set), or -1 where they cannot follow x's lines: none built, y's
+// cursor before them, no room left for either file's lines, or a
+// building not to be followed. Each new line of x is counted once.
+int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
+                          int64_t yOffset) {
+  const EndRuns& ends = xs->ends;
+  const int64_t xHeld = HeldCount(*xs);
+  // y's lines read since are appended too, and must find room.
+  const int64_t more = HeldCount(ys) - xs->endsOther;
+  if (xs->endsHeld < 0 || yOffset < ends.base ||
+      xHeld - xs->endsHeld > ends.room - ends.shift ||
+      ends.count + more + ends.room - ends.shift - (xHeld - xs->endsHeld) >
+          static_cast<int64_t>(ends.leaves) ||
+      xs->unfollowedBuilds > 0) {
+    return -1;
+  }
+  // Each run changed costs a path of the tree, and a line that changes
+  // many costs the tree once.
+  const int64_t leaves = static_cast<int64_t>(ends.leaves);
+  const int64_t depth = 64 - __builtin_clzll(ends.leaves);
+  for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
+    const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
+    const int64_t changed =
+        AppendLineCost(&xs->ends, ys.ids.data(),
+                       line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
+    xs->growthCost += std::min(changed * depth, 2 * leaves);
+  }
+  return xs->growthCost + more * depth;
+}
+
 // Brings the runs of y's held lines from its cursor that equal an end of
-// x's held lines up to the lines both hold now: built anew from the
-// identities when x holds more lines than when they were built, or y's
-// cursor stands before them, or they are out of room (which doubles it);
-// y's lines read since are appended with the starts their hashes give.
+// x's held lines up to the lines both hold now: x's lines read since
+// are followed one at a time where that costs less than a building, y's
+// lines read since are appended with the starts their hashes give, and
+// otherwise (y's cursor before them, out of room, or "rebuild") they are
+// built anew from the identities.
 void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                    bool rebuild) {
   auto& borderRoom = searchState->borderRoom;
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
-  if (!rebuild && xs->endsHeld == xHeld && yOffset >= ends.base) {
-    for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-      AppendEnd(&ends, HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+  if (!rebuild && xs->endsHeld >= 0 && yOffset >= ends.base) {
+    bool follow = xs->endsHeld == xHeld;
+    if (!follow) {
+      const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
+      follow =
+          growth >= 0 && growth <= kRebuildCost * (xs->endsOther - ends.base);
+      xs->followed = xs->followed || follow;
     }
-    if (xs->endsOther == other) {
-      return;
+    if (follow) {
+      for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
+        AppendLine(&ends, ys.ids.data(),
+                   xs->ids[static_cast<std::size_t>(xs->endsHeld)]);
+      }
+      xs->growthCost = 0;
+      for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
+        AppendEnd(&ends, ys.ids.data(),
+                  HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+      }
+      if (xs->endsOther == other) {
+        return;
+      }
     }
   }
+  // Filing y's lines to follow x costs about a building: where runs filed
+  // for it are built again without having followed x once, the next 1,
+  // 2, 4, ... up to 16 buildings are not followed, so that filing costs
+  // a sixteenth of the buildings at most where it never pays.
+  if (xs->followed) {
+    xs->followBackoff = 0;
+    xs->unfollowedBuilds = 0;
+  } else if (ends.filed >= 0) {
+    xs->followBackoff =
+        std::min<int64_t>(16, std::max<int64_t>(1, 2 * xs->followBackoff));
+    xs->unfollowedBuilds = xs->followBackoff;
+  } else if (xs->unfollowedBuilds > 0) {
+    --xs->unfollowedBuilds;
+  }
+  xs->followed = false;
   BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
                &borderRoom);
   xs->triedSinceBuild = 0;
   xs->endsHeld = xHeld;
   xs->endsOther = other;
+  xs->growthCounted = xHeld;
+  xs->growthCost = 0;
 }
 
 // The longest L from "shortest" to "longest" for which x's last L held
@@ -1154,7 +1242,7 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                         int64_t shortest, int64_t longest) {
   UpdateEndRuns(xs, ys, yOffset, false);
   int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
-  if (length > 0 && yOffset + length - 1 >= xs->ends.base + xs->ends.built &&
+  if (length > 0 && !StartFromSymbols(xs->ends, yOffset + length - 1) &&
       !SameHeldLines(*xs, HeldCount(*xs) - length, ys, yOffset, length)) {
     UpdateEndRuns(xs, ys, yOffset, true);
     length = LongestEndAt(xs->ends, yOffset, shortest, longest);
@@ -1167,15 +1255,6 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
   return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
 }
-
-// Up to this many lines from the near region's start to x's tail, a pass
-// near the tail tries the lengths one by one rather than keep the end
-// runs: a constant, whatever the criterion.
-constexpr int64_t kShortNearEnd = 128;
-
-// Building the end runs costs about this many times a length tried by
-// LongestEndByLengths, for each of y's lines from its cursor.
-constexpr int64_t kRebuildCost = 4;
 
 // The longest end as LongestExactEnd finds it, for a near region much
 // narrower than y's lines from its cursor, where the runs would have to
@@ -1219,21 +1298,26 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
                ? view.ly
                : 0;
   }
-  // Where the runs no longer hold, the lengths are tried one by one until
-  // what that has cost since the runs were built passes what building
-  // them costs, and x held as many lines at the pass before (or it has
-  // cost four times that): then they are built. So a file that grows a
-  // line at every pass costs at most a quarter more than trying the
-  // lengths, and one that stands still a building now and then.
+  // Where the runs no longer hold, they follow x's new lines if that
+  // costs no more than trying this pass's lengths; otherwise the lengths
+  // are tried one by one until what that has cost since the runs were
+  // built passes what building them costs, and x held as many lines at
+  // the pass before (or it has cost four times that): then they are
+  // built. So a file that grows a line at every pass costs at most a
+  // quarter more than trying the lengths, and one that stands still a
+  // building now and then.
   const int64_t width = longest - shortest + 1;
   const bool steady = xsHeld->heldAtLastPass == HeldCount(xs);
   xsHeld->heldAtLastPass = HeldCount(xs);
-  const int64_t spent = xsHeld->triedSinceBuild + width;
-  const int64_t buildCost = kRebuildCost * view.ly;
-  if (view.xLive && !EndRunsHold(xs, view.yOffset) &&
-      (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
-    xsHeld->triedSinceBuild += width;
-    return LongestEndByLengths(xs, ys, view, near);
+  if (view.xLive && !EndRunsHold(xs, view.yOffset)) {
+    const int64_t growth = EndRunsGrowthCost(xsHeld, ys, view.yOffset);
+    const int64_t spent = xsHeld->triedSinceBuild + width;
+    const int64_t buildCost = kRebuildCost * view.ly;
+    if ((growth < 0 || growth > width) &&
+        (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
+      xsHeld->triedSinceBuild += width;
+      return LongestEndByLengths(xs, ys, view, near);
+    }
   }
   return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
 }
@@ -1465,10 +1549,12 @@ bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
 // region by the chains or the exact index, near x's tail by the prefix
 // hashes or the end runs, and runs the ordinary check there, so that
 // reads and flags come about as when every position is tried. A run
-// costs O((n + S) (H + log n) + R * min(P, m)), with n the lines read,
-// S the scans, H a line-identity look-up, P the check's pairs, m the
-// lines a search holds and R the reads of x followed by a pass near the
-// tail.
+// costs O((n + S) (H + log n) + sum of min(P, m, C log n)), with n the
+// lines read, S the scans, H a line-identity look-up, P the check's
+// pairs, m the lines a search holds, and the sum over the passes near
+// the tail that follow a read of x, C the end runs that x's lines read
+// before the pass change (O(1) a line unless they recur in y's
+// read-ahead next to other lines).
 void ScanIndexedPositions(FileState* x, FileState* y) {
   // The functions of a scan reach the search state through searchState.
   ThreadSearch();

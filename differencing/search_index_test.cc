@@ -603,6 +603,78 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
   }
 }
 
+// The switches of the pairs whose checks span the files: a criterion of
+// "criteria", read buffers of one byte to a page, weak hashes now and
+// then, and the exact index early in half of them.
+void SetLongCheckSwitches(std::mt19937* random, const int16_t* criteria,
+                          std::size_t count, Pair* pair) {
+  static const std::size_t kBuffers[] = {1, 64, 4096};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  pair->switches.matchCriterion = criteria[below(static_cast<int>(count))];
+  pair->switches.inputBufferBytes = kBuffers[below(3)];
+  pair->switches.weakWindowHashes = below(4) == 0;
+  pair->switches.weakLineHashes = below(6) == 0;
+  if (below(2) == 0) {
+    pair->switches.exactIndex = EarlyExactIndex(random);
+  }
+}
+
+// One file's lines, against lines of its own and then that file's lines in
+// pieces longer than a short end near the tail, each piece followed by a
+// line of its own and now and then with a line changed: a check far back
+// reads a piece ahead in one file while the other grows a line at a time
+// against it, so that the end runs near the tail follow its new lines.
+// The lines are distinct, or drawn from a few that the pieces hold too,
+// so that runs begin and end on many diagonals at each line; the files
+// swap now and then, so that either one grows.
+Pair ReadAheadPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {-32768, -1, 0, 0, 1000, 32767, 200, 20};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  const int lines = 300 + below(500);
+  const int piece = 129 + below(200);
+  const int fewShare = below(4) * 3;  // in ten: 0, 3, 6 or 9
+  const int few = 1 + below(3);
+  std::vector<std::string> a;
+  for (int i = 0; i < lines; ++i) {
+    a.push_back(below(10) < fewShare ? "f" + std::to_string(below(few))
+                                     : "a" + std::to_string(i));
+  }
+  std::vector<std::string> b;
+  for (int i = 0; i < piece; ++i) {
+    b.push_back("j" + std::to_string(i));
+  }
+  for (int from = 0; static_cast<int>(b.size()) < lines; from += piece) {
+    for (int k = 0; k < piece && from + k < lines; ++k) {
+      b.push_back(below(60) == 0 ? "changed" : a[from + k]);
+    }
+    b.push_back("k" + std::to_string(from));
+  }
+  if (below(3) == 0) {
+    std::swap(a, b);
+  }
+  Pair pair;
+  pair.a = Render(a, "\n");
+  pair.b = Render(b, "\n");
+  SetLongCheckSwitches(random, kCriteria,
+                       sizeof kCriteria / sizeof kCriteria[0], &pair);
+  return pair;
+}
+
+const Family kReadAheadPairs = {ReadAheadPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsAgainstLongReadAheads) {
+  ExpectSameRuns(kReadAheadPairs, 4099, 300);
+}
+
+TEST(SearchDifferentialTest, SameStopAgainstLongReadAheads) {
+  ExpectSameStops(kReadAheadPairs, 4100, 120, 300,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
 // Mostly equal files whose few differences lie at random in each: the
 // line "x" with a "y" now and then, or a period of lines with a random
 // line changed now and then, at criteria whose checks span the files
@@ -611,7 +683,6 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
 // changes independently; weak hashes and the exact index early in some.
 Pair RareChangesPair(std::mt19937* random) {
   static const int16_t kCriteria[] = {-32768, -1, 0, 0, 1000, 32767, 3, 6};
-  static const std::size_t kBuffers[] = {1, 64, 4096};
   auto below = [random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(*random);
   };
@@ -633,14 +704,8 @@ Pair RareChangesPair(std::mt19937* random) {
   Pair pair;
   pair.a = Render(files[0], "\n");
   pair.b = Render(files[1], "\n");
-  pair.switches.matchCriterion =
-      kCriteria[below(sizeof kCriteria / sizeof kCriteria[0])];
-  pair.switches.inputBufferBytes = kBuffers[below(3)];
-  pair.switches.weakWindowHashes = below(4) == 0;
-  pair.switches.weakLineHashes = below(6) == 0;
-  if (below(2) == 0) {
-    pair.switches.exactIndex = EarlyExactIndex(random);
-  }
+  SetLongCheckSwitches(random, kCriteria,
+                       sizeof kCriteria / sizeof kCriteria[0], &pair);
   return pair;
 }
 

@@ -1,0 +1,149 @@
+#include "differencing/end_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace duotext {
+namespace {
+
+using Symbols = std::vector<uint32_t>;
+
+void FillAtRandom(std::mt19937* random, uint32_t alphabet, Symbols* symbols) {
+  for (uint32_t& symbol : *symbols) {
+    symbol = (*random)() % alphabet;
+  }
+}
+
+TEST(LongestEndThatStartsPatternTest, AgreesWithEveryLength) {
+  std::mt19937 random(4099);
+  std::vector<int32_t> scratch;
+  for (uint32_t alphabet : {1u, 2u, 3u}) {
+    for (int round = 0; round < 300; ++round) {
+      int64_t count = random() % 14;
+      Symbols text;
+      Symbols pattern;
+      for (int64_t i = 0; i < count; ++i) {
+        text.push_back(random() % alphabet);
+        pattern.push_back(random() % alphabet);
+      }
+      int64_t expected = 0;
+      for (int64_t length = count; length > 0; --length) {
+        if (std::equal(text.end() - length, text.end(), pattern.begin())) {
+          expected = length;
+          break;
+        }
+      }
+      ASSERT_EQ(expected, LongestEndThatStartsPattern(
+                              text.data(), pattern.data(), count, &scratch));
+    }
+  }
+}
+
+// Every query of the runs against the longest length found by trying
+// each one, on random sequences of one to three symbols (long equal runs
+// and periods), from every base and start, over every range of lengths.
+TEST(EndRunsTest, AgreesWithEveryLength) {
+  std::mt19937 random(6007);
+  std::vector<int32_t> scratch;
+  EndRuns runs;
+  for (uint32_t alphabet : {1u, 2u, 3u}) {
+    for (int round = 0; round < 200; ++round) {
+      Symbols x(random() % 12);
+      Symbols y(1 + random() % 16);
+      FillAtRandom(&random, alphabet, &x);
+      FillAtRandom(&random, alphabet, &y);
+      const int64_t xCount = static_cast<int64_t>(x.size());
+      const int64_t yCount = static_cast<int64_t>(y.size());
+      const int64_t base = static_cast<int64_t>(random() % y.size());
+      BuildEndRuns(x.data(), xCount, y.data(), base, yCount, &runs, &scratch);
+      for (int64_t start = base; start < yCount; ++start) {
+        for (int64_t shortest = 1; start + shortest <= yCount; ++shortest) {
+          for (int64_t longest = shortest; start + longest <= yCount;
+               ++longest) {
+            int64_t expected = 0;
+            for (int64_t length = std::min(longest, xCount); length >= shortest;
+                 --length) {
+              if (std::equal(x.end() - length, x.end(), y.begin() + start)) {
+                expected = length;
+                break;
+              }
+            }
+            ASSERT_EQ(expected, LongestEndAt(runs, start, shortest, longest))
+                << "base " << base << " start " << start << " lengths "
+                << shortest << " to " << longest;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The runs as x and y grow, a symbol at a time in random turns (x by
+// AppendLine, y by AppendEnd with the start its run has), against the
+// longest length found by trying each one after every step, and against
+// runs built anew on the sequences as they stand.
+TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
+  std::mt19937 random(8191);
+  std::vector<int32_t> scratch;
+  EndRuns runs;
+  EndRuns built;
+  for (uint32_t alphabet : {1u, 2u, 3u, 9u}) {
+    for (int round = 0; round < 200; ++round) {
+      Symbols x(random() % 6);
+      Symbols y(1 + random() % 40);
+      FillAtRandom(&random, alphabet, &x);
+      FillAtRandom(&random, alphabet, &y);
+      const int64_t base = static_cast<int64_t>(random() % y.size());
+      BuildEndRuns(x.data(), static_cast<int64_t>(x.size()), y.data(), base,
+                   static_cast<int64_t>(y.size()), &runs, &scratch);
+      auto expectedAt = [&](int64_t start, int64_t shortest, int64_t longest) {
+        for (int64_t length = std::min(longest, static_cast<int64_t>(x.size()));
+             length >= shortest; --length) {
+          if (std::equal(x.end() - length, x.end(), y.begin() + start)) {
+            return length;
+          }
+        }
+        return int64_t{0};
+      };
+      for (int step = 0; step < 30; ++step) {
+        if (random() % 3 != 0 && RoomForLine(runs)) {
+          x.push_back(random() % alphabet);
+          AppendLine(&runs, y.data(), x.back());
+        } else if (RoomForEnd(runs)) {
+          y.push_back(random() % alphabet);
+          const int64_t end = static_cast<int64_t>(y.size()) - 1;
+          int64_t start = end + 1;
+          while (start > base &&
+                 end - start + 1 < static_cast<int64_t>(x.size()) &&
+                 std::equal(x.end() - (end - start + 2), x.end(),
+                            y.begin() + start - 1)) {
+            --start;
+          }
+          AppendEnd(&runs, y.data(), start);
+        }
+        const int64_t yCount = static_cast<int64_t>(y.size());
+        ASSERT_EQ(runs.count, yCount - base);
+        BuildEndRuns(x.data(), static_cast<int64_t>(x.size()), y.data(), base,
+                     yCount, &built, &scratch);
+        for (int64_t start = base; start < yCount; ++start) {
+          for (int64_t shortest = 1; start + shortest <= yCount; ++shortest) {
+            const int64_t longest =
+                shortest + static_cast<int64_t>(
+                               random() % (yCount - start - shortest + 1));
+            const int64_t expected = expectedAt(start, shortest, longest);
+            ASSERT_EQ(expected, LongestEndAt(runs, start, shortest, longest))
+                << "base " << base << " start " << start << " lengths "
+                << shortest << " to " << longest << " step " << step;
+            ASSERT_EQ(expected, LongestEndAt(built, start, shortest, longest));
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duotext
