@@ -226,34 +226,15 @@ void FollowPattern(TakingPart* xs, int64_t yOffset) {
   FollowPatternStart(xs->automaton, yOffset, &xs->match, &xs->patternOffset);
 }
 
-// What one pass of an indexed scan knows, in places among the lines that
-// take part: x's places from "from" to "last" are still to be tried, "bx"
-// is the count of x's lines taken in (a check that passes its last one
-// reads a line, or runs onto x's end), "yOffset" y's cursor and "ly" y's
-// lines from there on. A check at a place up to farEnd has an effect only
-// where the t0 lines from it equal y's t0 lines from its cursor (the
-// window region); later places lie within t0 of x's last line (the near
-// region). The argument is the indexed search's, over these lines.
-struct PartView {
-  int64_t from;
-  int64_t last;
-  int64_t bx;
-  int64_t yOffset;
-  int64_t ly;
-  int64_t t0;
-  int64_t farEnd;
-  bool xLive;
-};
-
 void TakeView(const FileState* x, const FileState* y, const TakingPart& xs,
-              const TakingPart& ys, PartView* view) {
+              const TakingPart& ys, ScanView* view) {
   view->bx = static_cast<int64_t>(xs.entries.size());
   view->ly = static_cast<int64_t>(ys.entries.size()) - view->yOffset;
   view->xLive = !(x->endOfInput && runState.endReached);
   const bool yLive = !(y->endOfInput && runState.endReached);
   const int64_t pairs = PairsOfCheck();
   view->t0 = yLive ? std::min(pairs, view->ly) : pairs;
-  view->farEnd = std::min(view->last, view->bx - view->t0);
+  view->farEnd = std::min(view->lastLine, view->bx - view->t0);
 }
 
 // The first place where the t0 lines of y from "yOffset" occur among x's
@@ -286,7 +267,7 @@ int64_t FirstOccurrence(TakingPart* xs, const TakingPart& ys, int64_t yOffset,
 // The first place of the window region where y's t0 lines from its cursor
 // occur, or -1. Every earlier place from "from" on has a mismatch among
 // its t0 lines. "equalPairs" becomes t0.
-int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
+int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const ScanView& view,
                     int64_t* equalPairs) {
   int64_t place = FirstOccurrence(xs, ys, view.yOffset, view.t0);
   if (place < 0) {
@@ -300,7 +281,7 @@ int64_t WindowPlace(TakingPart* xs, const TakingPart& ys, const PartView& view,
     place = view.from;
     *equalPairs = 0;
   }
-  return place <= view.last ? place : -1;
+  return place <= view.lastLine ? place : -1;
 }
 
 // Brings the prefix hashes of "part" up to its identities.
@@ -401,10 +382,10 @@ constexpr int64_t kRebuildCost = 4;
 // at every pass costs at most a quarter more than trying the lengths, and
 // one that stands still a building now and then and O(log n) a pass.
 int64_t NearEndLength(TakingPartIndex* index, TakingPart* xs,
-                      const TakingPart& ys, const PartView& view,
+                      const TakingPart& ys, const ScanView& view,
                       int64_t near) {
   const int64_t longest = view.bx - near;
-  const int64_t shortest = view.bx - view.last;
+  const int64_t shortest = view.bx - view.lastLine;
   const bool steady = xs->heldAtLastPass == view.bx;
   xs->heldAtLastPass = view.bx;
   const int64_t spent = xs->triedSinceBuild + longest;
@@ -432,11 +413,11 @@ int64_t NearEndLength(TakingPartIndex* index, TakingPart* xs,
 // where both files end together. "equalPairs" becomes the pairs from
 // there on known to be equal.
 int64_t NearPlace(TakingPartIndex* index, TakingPart* xs, const TakingPart& ys,
-                  const PartView& view, const FileState* x, const FileState* y,
+                  const ScanView& view, const FileState* x, const FileState* y,
                   int64_t* equalPairs) {
   const int64_t near =
       std::max({view.from, view.farEnd + 1, view.bx - view.ly});
-  if (near > view.last) {
+  if (near > view.lastLine) {
     return -1;
   }
   if (!view.xLive) {
@@ -463,7 +444,7 @@ int64_t NearPlace(TakingPartIndex* index, TakingPart* xs, const TakingPart& ys,
 // check over the lines that take part does. The cursors are put back;
 // after a match x's cursor stands on "place".
 void CheckAtPlace(FileState* x, FileState* y, const TakingPart& xs,
-                  const TakingPart& ys, const PartView& view, int64_t place,
+                  const TakingPart& ys, const ScanView& view, int64_t place,
                   int64_t equalPairs) {
   const TakingPart::Entry& start = xs.entries[static_cast<std::size_t>(place)];
   if (equalPairs == 0) {
@@ -496,7 +477,7 @@ void CheckAtPlace(FileState* x, FileState* y, const TakingPart& xs,
 // there. False when there is none left or the check succeeded
 // (runState.linesEqual tells which); view.from then moves past it.
 bool IndexedPass(FileState* x, FileState* y, TakingPartIndex* index,
-                 PartView* view) {
+                 ScanView* view) {
   TakingPart* xs = index->Of(x);
   TakingPart* ys = index->Of(y);
   TakeInBuffered(index, xs, x);
@@ -558,12 +539,12 @@ void ScanIndexedTakingPart(FileState* x, FileState* y, int64_t last,
   if (y->cursor != nullptr) {
     TakingPart* ys = index->Of(y);
     TakeInBuffered(index, ys, y);
-    PartView view;
+    ScanView view;
     view.yOffset = PlaceOf(*ys, y->cursorLine);
     view.from = 0;
-    view.last = cursor != nullptr
-                    ? PlaceOf(*xs, last)
-                    : static_cast<int64_t>(xs->entries.size()) - 1;
+    view.lastLine = cursor != nullptr
+                        ? PlaceOf(*xs, last)
+                        : static_cast<int64_t>(xs->entries.size()) - 1;
     if (xs->automatonBuilt) {
       FollowPattern(xs, view.yOffset);
     }

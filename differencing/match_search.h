@@ -42,6 +42,26 @@ void SearchMatch();
 // The parts of a check that the indexed search (differencing/search_index)
 // runs when it starts a check past pairs it knows to be equal.
 
+// What one pass of an indexed scan's loop knows of the two files, in
+// positions among the lines the scan runs over (all held lines, or those
+// that take part past ignored ones). x's positions from "from" to
+// "lastLine" are still to be tried; bx is the position after x's last,
+// yOffset y's cursor among y's and ly the number of y's from its cursor
+// on. A check at a position up to farEnd has an effect only where the t0
+// lines from it equal y's t0 lines from its cursor (the window region);
+// later positions lie within t0 of x's last (the near region); xLive
+// tells whether x's boundary is live.
+struct ScanView {
+  int64_t from;
+  int64_t lastLine;
+  int64_t bx;
+  int64_t yOffset;
+  int64_t ly;
+  int64_t t0;
+  int64_t farEnd;
+  bool xLive;
+};
+
 // The cursors a check puts back.
 struct SavedCursors {
   LineNode* x;

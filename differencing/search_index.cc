@@ -616,24 +616,6 @@ void CheckPastEqualPairs(FileState* x, FileState* y, const SearchLines& xs,
   }
 }
 
-// What one pass of a scan's loop knows of the two files. x's positions
-// from "from" to "lastLine" are still to be tried; bx is the position
-// after x's tail, yOffset y's cursor among y's held lines and ly the
-// number of y's held lines from its cursor on. A check at a position up
-// to farEnd has an effect only where the t0 lines from it equal y's t0
-// lines from its cursor (the window region); later positions lie within
-// t0 of x's tail (the near region).
-struct ScanView {
-  int64_t from;
-  int64_t lastLine;
-  int64_t bx;
-  int64_t yOffset;
-  int64_t ly;
-  int64_t t0;
-  int64_t farEnd;
-  bool xLive;
-};
-
 // WindowByChains ran over the search's budget.
 constexpr int64_t kTurnExact = -2;
 
