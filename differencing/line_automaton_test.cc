@@ -244,8 +244,8 @@ TEST(LineAutomatonTest, LongSequencesFindEveryShortWindow) {
           pattern.back() += 1;
         }
         int64_t length = kLongest;
-        while (firsts.count(
-                   Symbols(pattern.begin(), pattern.begin() + length)) == 0) {
+        while (!firsts.contains(
+            Symbols(pattern.begin(), pattern.begin() + length))) {
           --length;
         }
         PrefixMatch match;
