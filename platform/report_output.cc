@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/io_stop.h"
@@ -13,8 +14,50 @@ namespace {
 constexpr std::size_t kReportBufferBytes = 256 * 1024;
 
 // The buffer of this thread's report: each thread has its own, so that
-// comparisons on two threads write apart.
-constinit thread_local char reportBuffer[kReportBufferBytes];
+// comparisons on two threads write apart. It is taken at the thread's
+// first append rather than kept among the thread's own variables, which
+// the system clears for every thread as it starts: so a start-up touches
+// none of it, and a small report only the pages it fills. Where the
+// memory is refused, a small buffer of the thread's own serves instead,
+// so that the report, and the message that says why a run stopped, are
+// still written.
+constexpr std::size_t kSpareBufferBytes = 4096;
+constinit thread_local char spareBuffer[kSpareBufferBytes];
+
+struct ReportBuffer {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+};
+constinit thread_local ReportBuffer reportBuffer;
+
+// Gives the taken buffer back when its thread ends.
+struct TakenBuffer {
+  char* bytes = nullptr;
+  TakenBuffer() = default;
+  TakenBuffer(const TakenBuffer&) = delete;
+  TakenBuffer& operator=(const TakenBuffer&) = delete;
+  ~TakenBuffer() { std::free(bytes); }
+};
+thread_local TakenBuffer takenBuffer;
+
+// Points reportBuffer at this thread's buffer, taken if need be.
+void TakeReportBuffer() {
+  if (reportBuffer.bytes != nullptr) {
+    return;
+  }
+  if (takenBuffer.bytes == nullptr) {
+    takenBuffer.bytes = static_cast<char*>(std::malloc(kReportBufferBytes));
+  }
+  reportBuffer = takenBuffer.bytes != nullptr
+                     ? ReportBuffer{takenBuffer.bytes, kReportBufferBytes}
+                     : ReportBuffer{spareBuffer, kSpareBufferBytes};
+}
+
+// The room of the whole buffer, nothing in it.
+ReportRoom EmptyRoom() {
+  TakeReportBuffer();
+  return ReportRoom{reportBuffer.bytes, reportBuffer.bytes + reportBuffer.size};
+}
 
 // Where this thread's report goes, and whether a write of it failed.
 struct ReportStream {
@@ -35,14 +78,14 @@ char noRoom[1];
 // Points the room at this thread's buffer, unless it points there now.
 void BindRoom() {
   if (reportRoom.end == noRoom) {
-    reportRoom = ReportRoom{reportBuffer, reportBuffer + kReportBufferBytes};
+    reportRoom = EmptyRoom();
   }
 }
 
 // The bytes the buffer holds.
 std::size_t ReportUsed() {
   BindRoom();
-  return static_cast<std::size_t>(reportRoom.next - reportBuffer);
+  return static_cast<std::size_t>(reportRoom.next - reportBuffer.bytes);
 }
 
 void WriteOut(const char* data, std::size_t size) {
@@ -53,7 +96,7 @@ void WriteOut(const char* data, std::size_t size) {
   int errorNumber = WriteAll(stream.fd, std::string_view(data, size));
   if (errorNumber != 0) {
     stream.failed = true;
-    reportRoom.next = reportBuffer;
+    reportRoom.next = reportBuffer.bytes;
     IoErrorStop(errorNumber, kStandardOutputName);
   }
 }
@@ -183,15 +226,15 @@ void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }
 void FlushReport() {
   if (stream.heldHeaderEnd != nullptr &&
       stream.heldHeaderEnd == reportRoom.next) {
-    reportRoom.next = reportBuffer;
+    reportRoom.next = reportBuffer.bytes;
   }
   stream.heldHeaderEnd = nullptr;
   std::size_t size = ReportUsed();
   if (size == 0 || stream.failed) {
     return;
   }
-  reportRoom.next = reportBuffer;
-  WriteOut(reportBuffer, size);
+  reportRoom.next = reportBuffer.bytes;
+  WriteOut(reportBuffer.bytes, size);
 }
 
 void HoldReportHeader() {
@@ -207,7 +250,7 @@ void CaptureReport(std::string* sink) { stream.sink = sink; }
 
 void ResetReport() {
   stream = ReportStream{};
-  reportRoom = ReportRoom{reportBuffer, reportBuffer + kReportBufferBytes};
+  reportRoom = EmptyRoom();
 }
 
 }  // namespace duotext
