@@ -14,16 +14,22 @@
 namespace duotext {
 namespace {
 
-// The rules in force are each thread's own, as its comparison is.
-thread_local IgnoreRules rules;
-thread_local CharacterSet ruleSet = CharacterSet::Bytes;
-thread_local std::vector<std::unique_ptr<RE2>> compiled;
-thread_local bool formsDiffer = false;
-
 // The parts of a text that the patterns leave, as [begin, end) offsets.
 using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
-thread_local Segments keptSegments;
-thread_local Segments removed;
+
+// The rules in force are each thread's own, as its comparison is. What
+// needs destroying when the thread ends is held in one record, so that a
+// thread's first use registers one destructor with the C library rather
+// than one for each (each registration searches the loaded objects).
+struct HeldRules {
+  IgnoreRules rules;
+  std::vector<std::unique_ptr<RE2>> compiled;
+  Segments keptSegments;
+  Segments removed;
+};
+thread_local HeldRules held;
+thread_local CharacterSet ruleSet = CharacterSet::Bytes;
+thread_local bool formsDiffer = false;
 
 // The stretches of "text" that no pattern matches, in "*kept". Each
 // pattern's matches are found from the left, one after the other; a match
@@ -32,9 +38,9 @@ thread_local Segments removed;
 // matches is left out, so patterns that overlap remove their union.
 void KeepUnmatched(std::string_view text, Segments* kept) {
   kept->clear();
-  removed.clear();
+  held.removed.clear();
   const re2::StringPiece whole(text.data(), text.size());
-  for (const std::unique_ptr<RE2>& pattern : compiled) {
+  for (const std::unique_ptr<RE2>& pattern : held.compiled) {
     std::size_t at = 0;
     while (at <= text.size()) {
       re2::StringPiece match;
@@ -45,16 +51,16 @@ void KeepUnmatched(std::string_view text, Segments* kept) {
           static_cast<std::size_t>(match.data() - text.data());
       const std::size_t end = begin + match.size();
       if (end > begin) {
-        removed.emplace_back(begin, end);
+        held.removed.emplace_back(begin, end);
         at = end;
       } else {
         at = begin + 1;
       }
     }
   }
-  std::sort(removed.begin(), removed.end());
+  std::sort(held.removed.begin(), held.removed.end());
   std::size_t from = 0;
-  for (const auto& [begin, end] : removed) {
+  for (const auto& [begin, end] : held.removed) {
     if (begin > from) {
       kept->emplace_back(from, begin);
     }
@@ -72,8 +78,8 @@ void ClassifyBytes();
 
 bool SetIgnoreRules(const IgnoreRules& wanted, CharacterSet set,
                     std::string* refused, std::string* reason) {
-  rules = IgnoreRules{};
-  compiled.clear();
+  held.rules = IgnoreRules{};
+  held.compiled.clear();
   formsDiffer = false;
   ruleSet = set;
   RE2::Options options;
@@ -91,33 +97,33 @@ bool SetIgnoreRules(const IgnoreRules& wanted, CharacterSet set,
     }
     patterns.push_back(std::move(pattern));
   }
-  rules = wanted;
-  compiled = std::move(patterns);
-  formsDiffer =
-      rules.caseless || rules.spaceRuns || rules.allSpace || !compiled.empty();
+  held.rules = wanted;
+  held.compiled = std::move(patterns);
+  formsDiffer = held.rules.caseless || held.rules.spaceRuns ||
+                held.rules.allSpace || !held.compiled.empty();
   ClassifyBytes();
   return true;
 }
 
-const IgnoreRules& IgnoreRulesInForce() { return rules; }
+const IgnoreRules& IgnoreRulesInForce() { return held.rules; }
 
 bool FormsDiffer() { return formsDiffer; }
 
-bool IgnoresLines() { return rules.blankLines || !compiled.empty(); }
+bool IgnoresLines() { return held.rules.blankLines || !held.compiled.empty(); }
 
 bool IsIgnoredLine(std::string_view text, std::string_view form) {
   if (!form.empty()) {
     return false;
   }
-  if (rules.blankLines) {
+  if (held.rules.blankLines) {
     return true;
   }
-  if (compiled.empty()) {
+  if (held.compiled.empty()) {
     return false;
   }
   // The form before the patterns: the white-space rules empty a line of
   // blanks and tabs alone, case folding empties nothing.
-  if (rules.spaceRuns || rules.allSpace) {
+  if (held.rules.spaceRuns || held.rules.allSpace) {
     return text.find_first_not_of(" \t") != std::string_view::npos;
   }
   return !text.empty();
@@ -162,7 +168,7 @@ void ClassifyBytes() {
   for (int c = 0; c < 256; ++c) {
     const char byte = static_cast<char>(c);
     char folded = byte;
-    if (rules.caseless) {
+    if (held.rules.caseless) {
       folded = c < 0x80 || ruleSet != CharacterSet::MultiByte
                    ? LowerChar(UpperChar(byte))
                    : byte;
@@ -172,10 +178,12 @@ void ClassifyBytes() {
     }
     foldedByte[c] = folded;
     byteClass[c] = folded != byte ? kMapped : kCopied;
-    if (rules.caseless && c >= 0x80 && ruleSet == CharacterSet::MultiByte) {
+    if (held.rules.caseless && c >= 0x80 &&
+        ruleSet == CharacterSet::MultiByte) {
       byteClass[c] = kLead;
     }
-    if ((rules.allSpace || rules.spaceRuns) && (c == ' ' || c == '\t')) {
+    if ((held.rules.allSpace || held.rules.spaceRuns) &&
+        (c == ' ' || c == '\t')) {
       byteClass[c] = kBlank;
     }
   }
@@ -245,9 +253,9 @@ std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
   };
   // The kept byte before: a blank or a tab under a space rule.
   bool previousBlank = false;
-  const bool caseless = rules.caseless;
-  const bool allSpace = rules.allSpace;
-  const bool blanks = rules.spaceRuns || allSpace;
+  const bool caseless = held.rules.caseless;
+  const bool allSpace = held.rules.allSpace;
+  const bool blanks = held.rules.spaceRuns || allSpace;
   for (const auto& [begin, end] : kept) {
     std::size_t at = begin;
     while (at < end) {
@@ -313,12 +321,13 @@ std::size_t BuildForm(std::string_view text, const Segments& kept, char* form,
 std::size_t MostFormBytes(std::size_t bytes) { return bytes + bytes / 2 + 4; }
 
 std::size_t WriteComparedForm(std::string_view text, char* out) {
-  if (compiled.empty()) {
-    keptSegments.assign(1, {0, text.size()});
+  if (held.compiled.empty()) {
+    held.keptSegments.assign(1, {0, text.size()});
   } else {
-    KeepUnmatched(text, &keptSegments);
+    KeepUnmatched(text, &held.keptSegments);
   }
-  const std::size_t length = BuildForm<false>(text, keptSegments, out, nullptr);
+  const std::size_t length =
+      BuildForm<false>(text, held.keptSegments, out, nullptr);
   if (length == text.size() &&
       std::memcmp(out, text.data(), text.size()) == 0) {
     return kSameForm;
@@ -332,12 +341,12 @@ bool MakeComparedForm(std::string_view text, std::string* form,
   std::size_t length;
   if (origins != nullptr) {
     origins->clear();
-    if (compiled.empty()) {
-      keptSegments.assign(1, {0, text.size()});
+    if (held.compiled.empty()) {
+      held.keptSegments.assign(1, {0, text.size()});
     } else {
-      KeepUnmatched(text, &keptSegments);
+      KeepUnmatched(text, &held.keptSegments);
     }
-    length = BuildForm<true>(text, keptSegments, form->data(), origins);
+    length = BuildForm<true>(text, held.keptSegments, form->data(), origins);
     if (length == text.size() &&
         std::memcmp(form->data(), text.data(), text.size()) == 0) {
       length = kSameForm;
@@ -359,19 +368,19 @@ std::string IgnoredRulesLine() {
     line += line.empty() ? " Ignored = " : ", ";
     line += word;
   };
-  if (rules.caseless) {
+  if (held.rules.caseless) {
     add("CASE");
   }
-  if (rules.spaceRuns) {
+  if (held.rules.spaceRuns) {
     add("SPACE");
   }
-  if (rules.allSpace) {
+  if (held.rules.allSpace) {
     add("ALLSPACE");
   }
-  if (rules.blankLines) {
+  if (held.rules.blankLines) {
     add("BLANKLINES");
   }
-  for (const std::string& pattern : rules.patterns) {
+  for (const std::string& pattern : held.rules.patterns) {
     add("PATTERN \"" + ShownName(pattern) + "\"");
   }
   if (!line.empty()) {
