@@ -59,9 +59,14 @@ std::size_t HomeOfEdge(int32_t from, uint32_t symbol, std::size_t mask) {
 
 // Set in State::longest once the state has transitions in "edges".
 constexpr uint32_t kMoreEdges = uint32_t{1} << 31;
+// Set in State::longest once the state has a head: two or more further
+// transitions. A string is never 2^30 long, since its states would not
+// have indices.
+constexpr uint32_t kHasHead = uint32_t{1} << 30;
 
-// The key of the head of state's chain: below -1, so that it is neither
-// a free slot nor any transition's.
+// The key of the head of state's chain, or of its only further
+// transition: below -1, so that it is neither a free slot nor any
+// transition's.
 int32_t HeadKey(int32_t state) { return -2 - state; }
 
 LineAutomaton::State& StateAt(LineAutomaton* automaton, int32_t state) {
@@ -73,11 +78,16 @@ const LineAutomaton::State& StateAt(const LineAutomaton& automaton,
 }
 
 int32_t LongestOf(const LineAutomaton& automaton, int32_t state) {
-  return static_cast<int32_t>(StateAt(automaton, state).longest & ~kMoreEdges);
+  return static_cast<int32_t>(StateAt(automaton, state).longest &
+                              ~(kMoreEdges | kHasHead));
 }
 
 bool HasMoreEdges(const LineAutomaton& automaton, int32_t state) {
   return (StateAt(automaton, state).longest & kMoreEdges) != 0;
+}
+
+bool HasHead(const LineAutomaton& automaton, int32_t state) {
+  return (StateAt(automaton, state).longest & kHasHead) != 0;
 }
 
 // The number of bits set in "bits", in a few operations: the portable
@@ -119,7 +129,8 @@ int32_t FindSlot(const LineAutomaton& automaton, int32_t from,
   }
 }
 
-// The slot of the head of "state". REQUIRES: HasMoreEdges.
+// The slot of the head of "state", or of its only further transition.
+// REQUIRES: HasMoreEdges.
 std::size_t FindHead(const LineAutomaton& automaton, int32_t state) {
   const int32_t key = HeadKey(state);
   std::size_t mask = automaton.edges.size() - 1;
@@ -137,6 +148,11 @@ const int32_t* FurtherTarget(const LineAutomaton& automaton, int32_t from,
                              uint32_t symbol) {
   if (!HasMoreEdges(automaton, from)) {
     return nullptr;
+  }
+  if (!HasHead(automaton, from)) {
+    const LineAutomaton::Edge& only =
+        automaton.edges[FindHead(automaton, from)];
+    return only.symbol == symbol ? &only.to : nullptr;
   }
   const int32_t slot = FindSlot(automaton, from, symbol);
   if (slot >= 0) {
@@ -188,9 +204,21 @@ std::size_t FreeSlot(const LineAutomaton& automaton, int32_t from,
 std::size_t NewHead(LineAutomaton* automaton, int32_t state, int32_t spread) {
   const std::size_t at = FreeSlot(*automaton, HeadKey(state), 0);
   automaton->edges[at] = LineAutomaton::Edge{HeadKey(state), 0, spread, -1};
-  StateAt(automaton, state).longest |= kMoreEdges;
+  StateAt(automaton, state).longest |= kMoreEdges | kHasHead;
   ++automaton->usedSlots;
   return at;
+}
+
+// Gives "state" its only further transition, in the slot its head would
+// take: a state of two transitions costs one slot. REQUIRES: a free slot,
+// and no further transition of "state".
+void PlaceOnly(LineAutomaton* automaton, int32_t state, uint32_t symbol,
+               int32_t to) {
+  const std::size_t at = FreeSlot(*automaton, HeadKey(state), 0);
+  automaton->edges[at] = LineAutomaton::Edge{HeadKey(state), symbol, to, -1};
+  StateAt(automaton, state).longest |= kMoreEdges;
+  ++automaton->usedEdges;
+  ++automaton->usedSlots;
 }
 
 // Puts the further transition (from, symbol) into a free slot and at the
@@ -252,14 +280,24 @@ void SpreadEdges(LineAutomaton* automaton, std::size_t head) {
 }
 
 // Puts a further transition in its state's array when that holds its
-// symbol or may be lengthened to, else into the table, giving the state
-// a head if it has none. REQUIRES: two free slots, and no transition
-// (from, symbol).
+// symbol or may be lengthened to, else into the table: the state's first
+// one into the slot of its head, and with the second that slot becomes
+// the head and the first is chained. REQUIRES: two free slots, and no
+// transition (from, symbol).
 void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
                int32_t to) {
-  const std::size_t head = HasMoreEdges(*automaton, from)
-                               ? FindHead(*automaton, from)
-                               : NewHead(automaton, from, -1);
+  if (!HasMoreEdges(*automaton, from)) {
+    PlaceOnly(automaton, from, symbol, to);
+    return;
+  }
+  const std::size_t head = FindHead(*automaton, from);
+  if (!HasHead(*automaton, from)) {
+    const LineAutomaton::Edge only = automaton->edges[head];
+    automaton->edges[head] = LineAutomaton::Edge{HeadKey(from), 0, -1, -1};
+    StateAt(automaton, from).longest |= kHasHead;
+    --automaton->usedEdges;
+    ChainEdge(automaton, head, from, only.symbol, only.to);
+  }
   const int32_t spread = automaton->edges[head].to;
   if (spread >= 0) {
     LineAutomaton::SpreadTargets& targets =
@@ -308,7 +346,12 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   automaton->usedSlots = 0;
   for (const LineAutomaton::Edge& edge : old) {
     if (edge.from < -1) {
-      NewHead(automaton, -2 - edge.from, edge.to);
+      const int32_t state = -2 - edge.from;
+      if (HasHead(*automaton, state)) {
+        NewHead(automaton, state, edge.to);
+      } else {
+        PlaceOnly(automaton, state, edge.symbol, edge.to);
+      }
     }
   }
   for (const LineAutomaton::Edge& edge : old) {
@@ -372,6 +415,13 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
   StateAt(automaton, copy).symbol = from.symbol;
   StateAt(automaton, copy).target = from.target;
   if (!HasMoreEdges(*automaton, original)) {
+    return;
+  }
+  if (!HasHead(*automaton, original)) {
+    ReserveEdges(automaton, 1);
+    const LineAutomaton::Edge only =
+        automaton->edges[FindHead(*automaton, original)];
+    PlaceOnly(automaton, copy, only.symbol, only.to);
     return;
   }
   // Reserved first: growing would move the chain being read.
@@ -491,7 +541,9 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
       if (link > 0 && StateAt(*automaton, link).target >= 0 &&
           !automaton->edges.empty()) {
         __builtin_prefetch(&automaton->edges[HomeOfEdge(
-            link, symbol, automaton->edges.size() - 1)]);
+            HasHead(*automaton, link) ? link : HeadKey(link),
+            HasHead(*automaton, link) ? symbol : 0,
+            automaton->edges.size() - 1)]);
       }
       AddTransition(automaton, state, symbol, added);
       state = link;
