@@ -158,6 +158,10 @@ const int32_t* FurtherTarget(const LineAutomaton& automaton, int32_t from,
   if (slot >= 0) {
     return &automaton.edges[static_cast<std::size_t>(slot)].to;
   }
+  // Most automata have no array at all: a miss then needs no head.
+  if (automaton.spread.empty()) {
+    return nullptr;
+  }
   const int32_t spread = automaton.edges[FindHead(automaton, from)].to;
   if (spread < 0) {
     return nullptr;
