@@ -159,7 +159,7 @@ const int32_t* FurtherTarget(const LineAutomaton& automaton, int32_t from,
     return &automaton.edges[static_cast<std::size_t>(slot)].to;
   }
   // Most automata have no array at all: a miss then needs no head.
-  if (automaton.spread.empty()) {
+  if (!automaton.anyArray) {
     return nullptr;
   }
   const int32_t spread = automaton.edges[FindHead(automaton, from)].to;
@@ -234,6 +234,11 @@ void ChainEdge(LineAutomaton* automaton, std::size_t head, int32_t from,
   automaton->edges[at] = LineAutomaton::Edge{from, symbol, to, first.nextOut};
   first.nextOut = static_cast<int32_t>(at);
   ++first.symbol;
+  if (first.to >= 0) {
+    uint64_t& reach =
+        automaton->spread[static_cast<std::size_t>(first.to)].reach;
+    reach = std::max(reach, uint64_t{symbol} + 1);
+  }
   ++automaton->usedEdges;
   ++automaton->usedSlots;
 }
@@ -260,26 +265,32 @@ std::size_t FurtherCount(const LineAutomaton& automaton, std::size_t head) {
 // past every symbol of its chain, or a longer one, where that keeps to
 // kSpreadFactor slots a transition. The transitions in the table stay
 // there; those that come later and fall within the array go to it.
+//
+// The chain is walked once, when the state first comes here; from then on
+// its entry in "spread" keeps the reach of the chain, and so does a copy's.
 void SpreadEdges(LineAutomaton* automaton, std::size_t head) {
-  uint64_t reach = 0;
-  for (int32_t edge = automaton->edges[head].nextOut; edge >= 0;
-       edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
-    reach = std::max<uint64_t>(
-        reach,
-        uint64_t{automaton->edges[static_cast<std::size_t>(edge)].symbol} + 1);
-  }
-  if (reach > kSpreadFactor * FurtherCount(*automaton, head)) {
-    return;
-  }
   int32_t& spread = automaton->edges[head].to;
   if (spread < 0) {
+    uint64_t reach = 0;
+    for (int32_t edge = automaton->edges[head].nextOut; edge >= 0;
+         edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
+      reach = std::max<uint64_t>(
+          reach,
+          uint64_t{automaton->edges[static_cast<std::size_t>(edge)].symbol} +
+              1);
+    }
     spread = static_cast<int32_t>(automaton->spread.size());
     automaton->spread.emplace_back();
+    automaton->spread.back().reach = reach;
   }
-  LargeArray<int32_t>& targets =
-      automaton->spread[static_cast<std::size_t>(spread)].targets;
-  if (reach > targets.size()) {
-    targets.resize(static_cast<std::size_t>(reach), -1);
+  LineAutomaton::SpreadTargets& targets =
+      automaton->spread[static_cast<std::size_t>(spread)];
+  if (targets.reach > kSpreadFactor * FurtherCount(*automaton, head)) {
+    return;
+  }
+  if (targets.reach > targets.targets.size()) {
+    targets.targets.resize(static_cast<std::size_t>(targets.reach), -1);
+    automaton->anyArray = true;
   }
 }
 
@@ -307,8 +318,9 @@ void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
     LineAutomaton::SpreadTargets& targets =
         automaton->spread[static_cast<std::size_t>(spread)];
     if (symbol < targets.targets.size() ||
-        uint64_t{symbol} + 1 <=
-            kSpreadFactor * (FurtherCount(*automaton, head) + 1)) {
+        (!targets.targets.empty() &&
+         uint64_t{symbol} + 1 <=
+             kSpreadFactor * (FurtherCount(*automaton, head) + 1))) {
       if (symbol >= targets.targets.size()) {
         targets.targets.resize(std::size_t{symbol} + 1, -1);
       }
@@ -629,6 +641,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
   automaton->usedEdges = 0;
   automaton->usedSlots = 0;
   automaton->spread.clear();
+  automaton->anyArray = false;
   NewState(automaton, 0, -1, false, -1);
   automaton->last = 0;
   automaton->size = 0;

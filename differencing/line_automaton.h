@@ -127,11 +127,17 @@ struct LineAutomaton {
   // (a line followed by many distinct ones) keeps those it gains later
   // in an array by symbol, of at most four slots for each transition of
   // the state, instead of the table.
+  // A state comes here once it has 64 transitions in the table,
+  // with or without an array, so that "reach", one past the largest
+  // symbol of its chain in the table, need not be found again.
   struct SpreadTargets {
     LargeArray<int32_t> targets;  // by symbol; -1: none
     std::size_t count = 0;
+    uint64_t reach = 0;
   };
   std::vector<SpreadTargets> spread;
+  // Whether any state has an array (a miss then looks there too).
+  bool anyArray = false;
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
