@@ -60,8 +60,8 @@ std::size_t HomeOfEdge(int32_t from, uint32_t symbol, std::size_t mask) {
 // Set in State::longest once the state has transitions in "edges".
 constexpr uint32_t kMoreEdges = uint32_t{1} << 31;
 // Set in State::longest once the state has a head: two or more further
-// transitions. A string is never 2^30 long, since its states would not
-// have indices.
+// transitions. So "longest" holds less than 2^30, and the sequence is
+// shorter (kMostSymbols).
 constexpr uint32_t kHasHead = uint32_t{1} << 30;
 
 // The key of the head of state's chain, or of its only further
@@ -537,6 +537,7 @@ void ClearLineIds(LineIds* ids) {
 }
 
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
+  assert(automaton->size < kMostSymbols);
   int32_t position = automaton->size++;
   int32_t added =
       NewState(automaton, LongestOf(*automaton, automaton->last) + 1, 0, false,

@@ -148,7 +148,12 @@ struct LineAutomaton {
 // identities are numbered from 0, so every one of a search's lines does).
 constexpr uint32_t kTrackedSymbols = uint32_t{1} << 26;
 
-// Appends "symbol" to the sequence of "automaton".
+// The most symbols an automaton holds: the lengths of its strings share
+// their word with two flags.
+constexpr int32_t kMostSymbols = (int32_t{1} << 30) - 1;
+
+// Appends "symbol" to the sequence of "automaton". REQUIRES: fewer than
+// kMostSymbols appended since it was cleared.
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol);
 
 // The state reached from "state" by "symbol", or -1.
