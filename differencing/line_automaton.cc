@@ -59,9 +59,14 @@ std::size_t HomeOfEdge(int32_t from, uint32_t symbol, std::size_t mask) {
 
 // Set in State::longest once the state has transitions in "edges".
 constexpr uint32_t kMoreEdges = uint32_t{1} << 31;
+// Set in State::longest once the state has a head: two or more further
+// transitions. So "longest" holds less than 2^30, and the sequence is
+// shorter (kMostSymbols).
+constexpr uint32_t kHasHead = uint32_t{1} << 30;
 
-// The key of the head of state's chain: below -1, so that it is neither
-// a free slot nor any transition's.
+// The key of the head of state's chain, or of its only further
+// transition: below -1, so that it is neither a free slot nor any
+// transition's.
 int32_t HeadKey(int32_t state) { return -2 - state; }
 
 LineAutomaton::State& StateAt(LineAutomaton* automaton, int32_t state) {
@@ -73,11 +78,16 @@ const LineAutomaton::State& StateAt(const LineAutomaton& automaton,
 }
 
 int32_t LongestOf(const LineAutomaton& automaton, int32_t state) {
-  return static_cast<int32_t>(StateAt(automaton, state).longest & ~kMoreEdges);
+  return static_cast<int32_t>(StateAt(automaton, state).longest &
+                              ~(kMoreEdges | kHasHead));
 }
 
 bool HasMoreEdges(const LineAutomaton& automaton, int32_t state) {
   return (StateAt(automaton, state).longest & kMoreEdges) != 0;
+}
+
+bool HasHead(const LineAutomaton& automaton, int32_t state) {
+  return (StateAt(automaton, state).longest & kHasHead) != 0;
 }
 
 // The number of bits set in "bits", in a few operations: the portable
@@ -119,7 +129,8 @@ int32_t FindSlot(const LineAutomaton& automaton, int32_t from,
   }
 }
 
-// The slot of the head of "state". REQUIRES: HasMoreEdges.
+// The slot of the head of "state", or of its only further transition.
+// REQUIRES: HasMoreEdges.
 std::size_t FindHead(const LineAutomaton& automaton, int32_t state) {
   const int32_t key = HeadKey(state);
   std::size_t mask = automaton.edges.size() - 1;
@@ -138,9 +149,18 @@ const int32_t* FurtherTarget(const LineAutomaton& automaton, int32_t from,
   if (!HasMoreEdges(automaton, from)) {
     return nullptr;
   }
+  if (!HasHead(automaton, from)) {
+    const LineAutomaton::Edge& only =
+        automaton.edges[FindHead(automaton, from)];
+    return only.symbol == symbol ? &only.to : nullptr;
+  }
   const int32_t slot = FindSlot(automaton, from, symbol);
   if (slot >= 0) {
     return &automaton.edges[static_cast<std::size_t>(slot)].to;
+  }
+  // Most automata have no array at all: a miss then needs no head.
+  if (!automaton.anyArray) {
+    return nullptr;
   }
   const int32_t spread = automaton.edges[FindHead(automaton, from)].to;
   if (spread < 0) {
@@ -188,9 +208,21 @@ std::size_t FreeSlot(const LineAutomaton& automaton, int32_t from,
 std::size_t NewHead(LineAutomaton* automaton, int32_t state, int32_t spread) {
   const std::size_t at = FreeSlot(*automaton, HeadKey(state), 0);
   automaton->edges[at] = LineAutomaton::Edge{HeadKey(state), 0, spread, -1};
-  StateAt(automaton, state).longest |= kMoreEdges;
+  StateAt(automaton, state).longest |= kMoreEdges | kHasHead;
   ++automaton->usedSlots;
   return at;
+}
+
+// Gives "state" its only further transition, in the slot its head would
+// take: a state of two transitions costs one slot. REQUIRES: a free slot,
+// and no further transition of "state".
+void PlaceOnly(LineAutomaton* automaton, int32_t state, uint32_t symbol,
+               int32_t to) {
+  const std::size_t at = FreeSlot(*automaton, HeadKey(state), 0);
+  automaton->edges[at] = LineAutomaton::Edge{HeadKey(state), symbol, to, -1};
+  StateAt(automaton, state).longest |= kMoreEdges;
+  ++automaton->usedEdges;
+  ++automaton->usedSlots;
 }
 
 // Puts the further transition (from, symbol) into a free slot and at the
@@ -202,6 +234,11 @@ void ChainEdge(LineAutomaton* automaton, std::size_t head, int32_t from,
   automaton->edges[at] = LineAutomaton::Edge{from, symbol, to, first.nextOut};
   first.nextOut = static_cast<int32_t>(at);
   ++first.symbol;
+  if (first.to >= 0) {
+    uint64_t& reach =
+        automaton->spread[static_cast<std::size_t>(first.to)].reach;
+    reach = std::max(reach, uint64_t{symbol} + 1);
+  }
   ++automaton->usedEdges;
   ++automaton->usedSlots;
 }
@@ -228,45 +265,62 @@ std::size_t FurtherCount(const LineAutomaton& automaton, std::size_t head) {
 // past every symbol of its chain, or a longer one, where that keeps to
 // kSpreadFactor slots a transition. The transitions in the table stay
 // there; those that come later and fall within the array go to it.
+//
+// The chain is walked once, when the state first comes here; from then on
+// its entry in "spread" keeps the reach of the chain, and so does a copy's.
 void SpreadEdges(LineAutomaton* automaton, std::size_t head) {
-  uint64_t reach = 0;
-  for (int32_t edge = automaton->edges[head].nextOut; edge >= 0;
-       edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
-    reach = std::max<uint64_t>(
-        reach,
-        uint64_t{automaton->edges[static_cast<std::size_t>(edge)].symbol} + 1);
-  }
-  if (reach > kSpreadFactor * FurtherCount(*automaton, head)) {
-    return;
-  }
   int32_t& spread = automaton->edges[head].to;
   if (spread < 0) {
+    uint64_t reach = 0;
+    for (int32_t edge = automaton->edges[head].nextOut; edge >= 0;
+         edge = automaton->edges[static_cast<std::size_t>(edge)].nextOut) {
+      reach = std::max<uint64_t>(
+          reach,
+          uint64_t{automaton->edges[static_cast<std::size_t>(edge)].symbol} +
+              1);
+    }
     spread = static_cast<int32_t>(automaton->spread.size());
     automaton->spread.emplace_back();
+    automaton->spread.back().reach = reach;
   }
-  LargeArray<int32_t>& targets =
-      automaton->spread[static_cast<std::size_t>(spread)].targets;
-  if (reach > targets.size()) {
-    targets.resize(static_cast<std::size_t>(reach), -1);
+  LineAutomaton::SpreadTargets& targets =
+      automaton->spread[static_cast<std::size_t>(spread)];
+  if (targets.reach > kSpreadFactor * FurtherCount(*automaton, head)) {
+    return;
+  }
+  if (targets.reach > targets.targets.size()) {
+    targets.targets.resize(static_cast<std::size_t>(targets.reach), -1);
+    automaton->anyArray = true;
   }
 }
 
 // Puts a further transition in its state's array when that holds its
-// symbol or may be lengthened to, else into the table, giving the state
-// a head if it has none. REQUIRES: two free slots, and no transition
-// (from, symbol).
+// symbol or may be lengthened to, else into the table: the state's first
+// one into the slot of its head, and with the second that slot becomes
+// the head and the first is chained. REQUIRES: two free slots, and no
+// transition (from, symbol).
 void PlaceEdge(LineAutomaton* automaton, int32_t from, uint32_t symbol,
                int32_t to) {
-  const std::size_t head = HasMoreEdges(*automaton, from)
-                               ? FindHead(*automaton, from)
-                               : NewHead(automaton, from, -1);
+  if (!HasMoreEdges(*automaton, from)) {
+    PlaceOnly(automaton, from, symbol, to);
+    return;
+  }
+  const std::size_t head = FindHead(*automaton, from);
+  if (!HasHead(*automaton, from)) {
+    const LineAutomaton::Edge only = automaton->edges[head];
+    automaton->edges[head] = LineAutomaton::Edge{HeadKey(from), 0, -1, -1};
+    StateAt(automaton, from).longest |= kHasHead;
+    --automaton->usedEdges;
+    ChainEdge(automaton, head, from, only.symbol, only.to);
+  }
   const int32_t spread = automaton->edges[head].to;
   if (spread >= 0) {
     LineAutomaton::SpreadTargets& targets =
         automaton->spread[static_cast<std::size_t>(spread)];
     if (symbol < targets.targets.size() ||
-        uint64_t{symbol} + 1 <=
-            kSpreadFactor * (FurtherCount(*automaton, head) + 1)) {
+        (!targets.targets.empty() &&
+         uint64_t{symbol} + 1 <=
+             kSpreadFactor * (FurtherCount(*automaton, head) + 1))) {
       if (symbol >= targets.targets.size()) {
         targets.targets.resize(std::size_t{symbol} + 1, -1);
       }
@@ -308,7 +362,12 @@ void ReserveEdges(LineAutomaton* automaton, std::size_t more) {
   automaton->usedSlots = 0;
   for (const LineAutomaton::Edge& edge : old) {
     if (edge.from < -1) {
-      NewHead(automaton, -2 - edge.from, edge.to);
+      const int32_t state = -2 - edge.from;
+      if (HasHead(*automaton, state)) {
+        NewHead(automaton, state, edge.to);
+      } else {
+        PlaceOnly(automaton, state, edge.symbol, edge.to);
+      }
     }
   }
   for (const LineAutomaton::Edge& edge : old) {
@@ -372,6 +431,13 @@ void CopyTransitions(LineAutomaton* automaton, int32_t original, int32_t copy) {
   StateAt(automaton, copy).symbol = from.symbol;
   StateAt(automaton, copy).target = from.target;
   if (!HasMoreEdges(*automaton, original)) {
+    return;
+  }
+  if (!HasHead(*automaton, original)) {
+    ReserveEdges(automaton, 1);
+    const LineAutomaton::Edge only =
+        automaton->edges[FindHead(*automaton, original)];
+    PlaceOnly(automaton, copy, only.symbol, only.to);
     return;
   }
   // Reserved first: growing would move the chain being read.
@@ -471,6 +537,7 @@ void ClearLineIds(LineIds* ids) {
 }
 
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
+  assert(automaton->size < kMostSymbols);
   int32_t position = automaton->size++;
   int32_t added =
       NewState(automaton, LongestOf(*automaton, automaton->last) + 1, 0, false,
@@ -491,7 +558,9 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
       if (link > 0 && StateAt(*automaton, link).target >= 0 &&
           !automaton->edges.empty()) {
         __builtin_prefetch(&automaton->edges[HomeOfEdge(
-            link, symbol, automaton->edges.size() - 1)]);
+            HasHead(*automaton, link) ? link : HeadKey(link),
+            HasHead(*automaton, link) ? symbol : 0,
+            automaton->edges.size() - 1)]);
       }
       AddTransition(automaton, state, symbol, added);
       state = link;
@@ -573,6 +642,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
   automaton->usedEdges = 0;
   automaton->usedSlots = 0;
   automaton->spread.clear();
+  automaton->anyArray = false;
   NewState(automaton, 0, -1, false, -1);
   automaton->last = 0;
   automaton->size = 0;

@@ -77,13 +77,14 @@ void ClearLineIds(LineIds* ids);
 // and 16 bytes for every 64 states to find them; 4 bytes for each symbol value
 // below the largest appended, for the transitions of state 0; and for the
 // transitions of other states beyond their first, 16 bytes each at a load of up
-// to three quarters, with one slot more for each state that has such
-// transitions, or for a state of many of them over a narrow range of symbols,
-// at most 16 bytes each in an array by symbol.
+// to three quarters, with one slot more for each state that has two
+// or more such transitions, or for a state of many of them over a narrow range
+// of symbols, at most 16 bytes each in an array by symbol.
 struct LineAutomaton {
   struct State {
     // The length of the longest string, with kMoreEdges set once the
-    // state has transitions beyond its first.
+    // state has transitions beyond its first and kHasHead once it has
+    // two such.
     uint32_t longest;
     int32_t link;
     // The state's first transition is held here (target -1: none), so
@@ -107,12 +108,12 @@ struct LineAutomaton {
   // symbol (-1: none). Every symbol appended has one, so a symbol new to
   // the sequence needs no look-up either.
   LargeArray<int32_t> startTargets;
-  // The further transitions, open-addressed by (from, symbol), and for
-  // each state s that has any, a head: the slot of "from" -2 - s, placed
-  // from the home of (-2 - s, 0), whose nextOut starts the chain of the state's
-  // further transitions in the table through Edge::nextOut (-1 ends a chain),
-  // whose "symbol" counts them and whose "to" is the state's array in "spread"
-  // (-1: none).
+  // The further transitions, open-addressed by (from, symbol). A state s
+  // with only one keeps it in the slot of "from" -2 - s, placed from the
+  // home of (-2 - s, 0); a state with two or more has there a head instead,
+  // whose nextOut starts the chain of the state's further transitions in
+  // the table through Edge::nextOut (-1 ends a chain), whose "symbol"
+  // counts them and whose "to" is the state's array in "spread" (-1: none).
   struct Edge {
     int32_t from;  // -1 for a free slot
     uint32_t symbol;
@@ -126,11 +127,17 @@ struct LineAutomaton {
   // (a line followed by many distinct ones) keeps those it gains later
   // in an array by symbol, of at most four slots for each transition of
   // the state, instead of the table.
+  // A state comes here once it has 64 transitions in the table,
+  // with or without an array, so that "reach", one past the largest
+  // symbol of its chain in the table, need not be found again.
   struct SpreadTargets {
     LargeArray<int32_t> targets;  // by symbol; -1: none
     std::size_t count = 0;
+    uint64_t reach = 0;
   };
   std::vector<SpreadTargets> spread;
+  // Whether any state has an array (a miss then looks there too).
+  bool anyArray = false;
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
@@ -141,7 +148,12 @@ struct LineAutomaton {
 // identities are numbered from 0, so every one of a search's lines does).
 constexpr uint32_t kTrackedSymbols = uint32_t{1} << 26;
 
-// Appends "symbol" to the sequence of "automaton".
+// The most symbols an automaton holds: the lengths of its strings share
+// their word with two flags.
+constexpr int32_t kMostSymbols = (int32_t{1} << 30) - 1;
+
+// Appends "symbol" to the sequence of "automaton". REQUIRES: fewer than
+// kMostSymbols appended since it was cleared.
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol);
 
 // The state reached from "state" by "symbol", or -1.

@@ -280,6 +280,42 @@ TEST(LineAutomatonTest, ClearedAutomatonHoldsNothingOfTheOldSequence) {
   EXPECT_EQ(0, match.length);
 }
 
+// On two symbols no state but the start has more than two transitions:
+// the second of each lies in the table on its own, with no head beside
+// it, and the table holds no more than that. With a third symbol heads
+// come back for the states that gain a third transition, and every
+// transition is still found.
+TEST(LineAutomatonTest, AStateOfTwoTransitionsTakesOneSlot) {
+  std::mt19937 random(4099);
+  for (uint32_t alphabet : {2u, 3u}) {
+    LineAutomaton automaton;
+    Symbols text;
+    for (int i = 0; i < 4000; ++i) {
+      text.push_back(random() % alphabet);
+      AppendSymbol(&automaton, text.back());
+    }
+    if (alphabet == 2) {
+      EXPECT_EQ(automaton.usedEdges, automaton.usedSlots);
+    } else {
+      EXPECT_LT(automaton.usedEdges, automaton.usedSlots);
+    }
+    // Every window of six is found where it first occurs.
+    for (std::size_t start = 0; start + 6 <= text.size(); start += 7) {
+      PrefixMatch match;
+      ExtendMatch(automaton, text.data() + start, 6, &match);
+      ASSERT_EQ(6, match.length);
+      const int64_t first = FirstStart(automaton, match);
+      ASSERT_TRUE(std::equal(text.begin() + first, text.begin() + first + 6,
+                             text.begin() + static_cast<int64_t>(start)));
+      ASSERT_EQ(std::search(text.begin(), text.end(),
+                            text.begin() + static_cast<int64_t>(start),
+                            text.begin() + static_cast<int64_t>(start) + 6) -
+                    text.begin(),
+                first);
+    }
+  }
+}
+
 // Lines with the texts given and a hash given, so that unequal texts can
 // share a hash.
 struct TestLine {
