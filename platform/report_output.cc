@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -116,22 +118,17 @@ constexpr struct DigitPairs {
 // Room for the digits of any int64_t and its sign.
 constexpr std::size_t kNumberBlockBytes = 24;
 
-// A number's decimal digits, right-aligned in the first half of "text":
-// the second half lets them be copied as one block of fixed size.
+// A number's decimal digits, right-aligned in "text".
 struct NumberText {
-  int64_t value = -1;
-  std::size_t used = 2;
-  char text[2 * kNumberBlockBytes] = {};
-  char* End() { return text + kNumberBlockBytes; }
+  std::size_t used = 0;
+  char text[kNumberBlockBytes] = {};
+  const char* End() const { return text + kNumberBlockBytes; }
 };
-
-// The number ReportNumberRight wrote last.
-constinit thread_local NumberText lastNumber;
 
 // Writes the digits of "value", with a minus sign when it is negative,
 // into "number".
 void FormatNumber(int64_t value, NumberText* number) {
-  char* const end = number->End();
+  char* const end = number->text + kNumberBlockBytes;
   char* start = end;
   // The magnitude as unsigned holds every int64_t, INT64_MIN too.
   uint64_t rest = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
@@ -150,8 +147,58 @@ void FormatNumber(int64_t value, NumberText* number) {
   if (value < 0) {
     *--start = '-';
   }
-  number->value = value;
   number->used = static_cast<std::size_t>(end - start);
+}
+
+// The fast form of a number writes one word of eight characters: the
+// number's field, its blanks and digits, at the word's lowest addresses.
+// It takes numbers below this and fields of at most eight columns, which
+// is every listed line's number up to a hundred million lines.
+constexpr int64_t kPackedNumberLimit = 100'000'000;
+constexpr int kPackedFieldBytes = 8;
+constexpr uint64_t kEachByte = 0x0101010101010101;
+
+// The eight decimal digits of "value" (below kPackedNumberLimit), leading
+// zeros and all, one a byte with the first at the lowest byte, as values
+// from 0 to 9. Each step splits every lane of the word in two lanes of
+// half its width, a quotient and a remainder, by multiplications that
+// stay within their lane: the digits come without a division and without
+// a store a byte at a time, which a wide load just after would stall on.
+uint64_t SpreadDigits(uint64_t value) {
+  const uint64_t high = value / 10000;
+  // Two lanes of 32 bits, each below 10000.
+  uint64_t lanes = high | ((value - high * 10000) << 32);
+  // x / 100 is (x * 10486) >> 20 for x below 10000, within 27 bits.
+  uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007F;
+  // Four lanes of 16 bits, each below 100.
+  lanes = hundreds | ((lanes - hundreds * 100) << 16);
+  // x / 10 is (x * 103) >> 10 for x below 179, within 14 bits.
+  uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000F;
+  // Eight lanes of 8 bits, each a digit.
+  return tens | ((lanes - tens * 10) << 8);
+}
+
+// Writes "value" right-aligned in "width" columns as one word at "out",
+// which has room for the word, and returns the end of the field; the
+// bytes of the word past it are free room the next append overwrites.
+// REQUIRES: 0 <= value < kPackedNumberLimit, width <= kPackedFieldBytes,
+// and a little-endian word, whose lowest byte is at the lowest address.
+char* WritePackedNumber(int64_t value, int width, char* out) {
+  const uint64_t digits = SpreadDigits(static_cast<uint64_t>(value));
+  // The zeros before the first digit are the low bytes that are zero; a
+  // zero has one digit.
+  const int used =
+      digits == 0 ? 1 : kPackedFieldBytes - std::countr_zero(digits) / 8;
+  const int field = std::max(width, used);
+  // The places before the first digit become blanks, the rest digits.
+  const uint64_t placesOfDigits = ~uint64_t{0}
+                                  << (8 * (kPackedFieldBytes - used));
+  const uint64_t text = digits | (kEachByte * '0' & placesOfDigits) |
+                        (kEachByte * ' ' & ~placesOfDigits);
+  // The field is the last "field" characters of the eight.
+  const uint64_t word = text >> (8 * (kPackedFieldBytes - field));
+  std::memcpy(out, &word, sizeof word);
+  return out + field;
 }
 
 }  // namespace
@@ -176,49 +223,26 @@ void ReportTextOutOfLine(std::string_view text) {
 }
 
 void ReportNumberRight(int64_t value, int width) {
-  // Listed lines are numbered one after another: a number one more than
-  // the last is made from the last one's digits, carrying through its
-  // trailing nines, rather than anew.
-  if (lastNumber.value >= 0 && lastNumber.value < INT64_MAX &&
-      value == lastNumber.value + 1) {
-    char* const first = lastNumber.End() - lastNumber.used;
-    char* digit = lastNumber.End() - 1;
-    while (digit >= first && *digit == '9') {
-      *digit-- = '0';
+  if constexpr (std::endian::native == std::endian::little) {
+    if (value >= 0 && value < kPackedNumberLimit &&
+        width <= kPackedFieldBytes &&
+        reportRoom.end - reportRoom.next >= kPackedFieldBytes) {
+      reportRoom.next = WritePackedNumber(value, width, reportRoom.next);
+      return;
     }
-    if (digit < first) {
-      *digit = '1';
-      ++lastNumber.used;
-    } else {
-      ++*digit;
-    }
-    lastNumber.value = value;
-  } else {
-    FormatNumber(value, &lastNumber);
   }
-  const std::size_t used = lastNumber.used;
-  const char* start = lastNumber.End() - used;
-  const std::size_t blanks = width > 0 && used < static_cast<std::size_t>(width)
-                                 ? static_cast<std::size_t>(width) - used
-                                 : 0;
-  char* out = reportRoom.next;
-  if (blanks + kNumberBlockBytes + 8 <=
-      static_cast<std::size_t>(reportRoom.end - out)) {
-    // Whole blocks are written; the bytes past the number are free room
-    // that the next append overwrites.
-    if (blanks <= 8) {
-      std::memcpy(out, "        ", 8);
-    } else {
-      std::memset(out, ' ', blanks);
-    }
-    std::memcpy(out + blanks, start, kNumberBlockBytes);
-    reportRoom.next = out + blanks + used;
-    return;
-  }
-  for (std::size_t i = 0; i < blanks; ++i) {
+  ReportNumberRightPlain(value, width);
+}
+
+void ReportNumberRightPlain(int64_t value, int width) {
+  NumberText number;
+  FormatNumber(value, &number);
+  const std::size_t field = std::max<std::size_t>(
+      number.used, static_cast<std::size_t>(std::max(width, 0)));
+  for (std::size_t blank = number.used; blank < field; ++blank) {
     ReportChar(' ');
   }
-  ReportText(std::string_view(start, used));
+  ReportText(std::string_view(number.End() - number.used, number.used));
 }
 
 void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }

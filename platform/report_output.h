@@ -56,6 +56,11 @@ void ReportNumber(int64_t value);
 // blanks on the left; a number that needs more columns takes them.
 void ReportNumberRight(int64_t value, int width);
 
+// ReportNumberRight in its plain form, the digits made a pair at a time
+// and appended piece by piece: the form it takes where its fast one does
+// not serve, and the reference that one is tested against.
+void ReportNumberRightPlain(int64_t value, int width);
+
 // Ends the report line with a line feed.
 inline void ReportLineEnd() { ReportChar('\n'); }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/io_stop.h"
 
@@ -157,6 +159,106 @@ TEST(ReportOutputTest, NumbersInARowAsWrittenAlone) {
   FlushReport();
   CaptureReport(nullptr);
   EXPECT_EQ(expected, report);
+}
+
+// The numbers "values", each right-aligned in "width" columns by "write"
+// and followed by a bar, after "filler": as a flush delivers them.
+std::string NumbersWritten(void (*write)(int64_t, int),
+                           const std::vector<int64_t>& values, int width,
+                           const std::string& filler = "") {
+  std::string report;
+  ResetReport();
+  CaptureReport(&report);
+  ReportText(filler);
+  for (int64_t value : values) {
+    write(value, width);
+    ReportChar('|');
+  }
+  FlushReport();
+  CaptureReport(nullptr);
+  return report;
+}
+
+// The same numbers formed by the standard library.
+std::string NumbersAsStandard(const std::vector<int64_t>& values, int width,
+                              const std::string& filler = "") {
+  std::string text = filler;
+  for (int64_t value : values) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < static_cast<std::size_t>(width)) {
+      text.append(static_cast<std::size_t>(width) - digits.size(), ' ');
+    }
+    text += digits + '|';
+  }
+  return text;
+}
+
+// The fast form of a right-aligned number against the plain form, and
+// both against the standard library's digits: numbers on both sides of
+// every power of ten, the largest and smallest values, negative numbers,
+// numbers in no order, fields narrower and wider than the number and
+// than the fast form's word, every number below a million.
+TEST(ReportOutputTest, FastNumbersAsPlainOnes) {
+  std::vector<int64_t> edges = {INT64_MIN,     INT64_MIN + 1, -100000000,
+                                -99999999,     -10,           -1,
+                                INT64_MAX - 1, INT64_MAX};
+  for (int64_t power = 1;; power *= 10) {
+    for (int64_t near = -2; near <= 2; ++near) {
+      edges.push_back(power + near);
+    }
+    if (power > INT64_MAX / 10) {
+      break;
+    }
+  }
+  std::vector<int64_t> below(1'000'000);
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    below[i] = static_cast<int64_t>(i);
+  }
+  std::mt19937_64 random(26);
+  std::vector<int64_t> scattered;
+  for (int i = 0; i < 100000; ++i) {
+    // Spread over every count of digits up to eleven.
+    scattered.push_back(
+        static_cast<int64_t>(random() % 100'000'000'000 >> (random() % 37)));
+  }
+  static const struct {
+    const char* what;
+    const std::vector<int64_t>* values;
+    std::vector<int> widths;
+  } kCases[] = {
+      {"edges", &edges, {0, 1, 2, 5, 6, 7, 8, 9, 12, 20, 25}},
+      {"below a million", &below, {5}},
+      {"scattered", &scattered, {0, 5, 8, 9}},
+  };
+  for (const auto& c : kCases) {
+    for (int width : c.widths) {
+      const std::string plain =
+          NumbersWritten(ReportNumberRightPlain, *c.values, width);
+      ASSERT_EQ(NumbersAsStandard(*c.values, width), plain)
+          << c.what << ", width " << width;
+      ASSERT_EQ(plain, NumbersWritten(ReportNumberRight, *c.values, width))
+          << c.what << ", width " << width;
+    }
+  }
+}
+
+// Where the buffer has no room for the fast form's word the plain form
+// writes the number: both forms reach the buffer's end at every offset.
+TEST(ReportOutputTest, FastNumbersAsPlainOnesAtTheBufferEnd) {
+  const std::vector<int64_t> values = {7, 99999999, 100000000, 12345, 0};
+  constexpr std::size_t kBufferBytes = 256 * 1024;
+  for (int width : {0, 5, 8}) {
+    for (std::size_t gap = 0; gap < 40; ++gap) {
+      const std::string filler(kBufferBytes - gap, 'f');
+      const std::string plain =
+          NumbersWritten(ReportNumberRightPlain, values, width, filler);
+      ASSERT_EQ(NumbersAsStandard(values, width, filler), plain)
+          << "width " << width << ", gap " << gap;
+      ASSERT_EQ(plain, NumbersWritten(ReportNumberRight, values, width, filler))
+          << "width " << width << ", gap " << gap;
+    }
+  }
+  ResetReport();
 }
 
 TEST(ReportOutputTest, WriteFailureStopsWithItsErrorNumber) {
