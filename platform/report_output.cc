@@ -150,15 +150,13 @@ void FormatNumber(int64_t value, NumberText* number) {
   number->used = static_cast<std::size_t>(end - start);
 }
 
-// The fast form of a number writes one word of eight characters: the
-// number's field, its blanks and digits, at the word's lowest addresses.
-// It takes numbers below this and fields of at most eight columns, which
-// is every listed line's number up to a hundred million lines.
-constexpr int64_t kPackedNumberLimit = 100'000'000;
-constexpr int kPackedFieldBytes = 8;
+// The fast form of a number writes one word: its field, blanks and
+// digits, at the word's lowest addresses.
+constexpr int kPackedFieldBytes = static_cast<int>(kFastNumberRoom);
+static_assert(kFastNumberLimit == 100'000'000 && kPackedFieldBytes == 8);
 constexpr uint64_t kEachByte = 0x0101010101010101;
 
-// The eight decimal digits of "value" (below kPackedNumberLimit), leading
+// The eight decimal digits of "value" (below kFastNumberLimit), leading
 // zeros and all, one a byte with the first at the lowest byte, as values
 // from 0 to 9. Each step splits every lane of the word in two lanes of
 // half its width, a quotient and a remainder, by multiplications that
@@ -178,28 +176,37 @@ uint64_t SpreadDigits(uint64_t value) {
   return tens | ((lanes - tens * 10) << 8);
 }
 
-// Writes "value" right-aligned in "width" columns as one word at "out",
-// which has room for the word, and returns the end of the field; the
-// bytes of the word past it are free room the next append overwrites.
-// REQUIRES: 0 <= value < kPackedNumberLimit, width <= kPackedFieldBytes,
-// and a little-endian word, whose lowest byte is at the lowest address.
-char* WritePackedNumber(int64_t value, int width, char* out) {
+// A number's field in the fast form: its eight characters, blanks before
+// the digits, the last digit in the word's highest byte.
+struct PackedNumber {
+  int64_t value;
+  uint64_t text;
+  int used;  // the digits
+};
+
+// The packed form of "value", below kFastNumberLimit.
+PackedNumber PackNumber(int64_t value) {
   const uint64_t digits = SpreadDigits(static_cast<uint64_t>(value));
-  // The zeros before the first digit are the low bytes that are zero; a
-  // zero has one digit.
+  // The count of digits from comparisons, which take a cycle or two,
+  // rather than from the digits, which take a chain of multiplications.
   const int used =
-      digits == 0 ? 1 : kPackedFieldBytes - std::countr_zero(digits) / 8;
-  const int field = std::max(width, used);
+      1 + (((value > 9) + (value > 99)) + ((value > 999) + (value > 9999))) +
+      (((value > 99999) + (value > 999999)) + (value > 9999999));
   // The places before the first digit become blanks, the rest digits.
   const uint64_t placesOfDigits = ~uint64_t{0}
                                   << (8 * (kPackedFieldBytes - used));
-  const uint64_t text = digits | (kEachByte * '0' & placesOfDigits) |
-                        (kEachByte * ' ' & ~placesOfDigits);
-  // The field is the last "field" characters of the eight.
-  const uint64_t word = text >> (8 * (kPackedFieldBytes - field));
-  std::memcpy(out, &word, sizeof word);
-  return out + field;
+  return PackedNumber{value,
+                      digits | (kEachByte * '0' & placesOfDigits) |
+                          (kEachByte * ' ' & ~placesOfDigits),
+                      used};
 }
+
+// The number the fast form wrote last. Listed lines are numbered one
+// after another, and nine numbers in ten after the last differ from it in
+// the last digit alone: that digit is counted up in the word, the others
+// left as they are. The first number is none that a number in the fast
+// form's range follows.
+constinit thread_local PackedNumber lastPacked = {-2, 0, 0};
 
 }  // namespace
 
@@ -222,14 +229,29 @@ void ReportTextOutOfLine(std::string_view text) {
   reportRoom.next += text.size();
 }
 
+char* PutFastNumber(char* out, int64_t value, int width) {
+  constexpr int kLastDigitShift = 8 * (kPackedFieldBytes - 1);
+  PackedNumber number = lastPacked;
+  if (value == number.value + 1 && (number.text >> kLastDigitShift) != '9') {
+    number.value = value;
+    number.text += uint64_t{1} << kLastDigitShift;
+  } else {
+    number = PackNumber(value);
+  }
+  lastPacked = number;
+  const int field = std::max(width, number.used);
+  // The field is the last "field" characters of the eight.
+  const uint64_t word = number.text >> (8 * (kPackedFieldBytes - field));
+  std::memcpy(out, &word, sizeof word);
+  return out + field;
+}
+
 void ReportNumberRight(int64_t value, int width) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (value >= 0 && value < kPackedNumberLimit &&
-        width <= kPackedFieldBytes &&
-        reportRoom.end - reportRoom.next >= kPackedFieldBytes) {
-      reportRoom.next = WritePackedNumber(value, width, reportRoom.next);
-      return;
-    }
+  if (FastNumberFits(value, width) &&
+      static_cast<std::size_t>(reportRoom.end - reportRoom.next) >=
+          kFastNumberRoom) {
+    reportRoom.next = PutFastNumber(reportRoom.next, value, width);
+    return;
   }
   ReportNumberRightPlain(value, width);
 }
@@ -243,6 +265,15 @@ void ReportNumberRightPlain(int64_t value, int width) {
     ReportChar(' ');
   }
   ReportText(std::string_view(number.End() - number.used, number.used));
+}
+
+void ReportNumberedLinePlain(std::string_view before, int64_t value, int width,
+                             std::string_view between, std::string_view text) {
+  ReportText(before);
+  ReportNumberRightPlain(value, width);
+  ReportText(between);
+  ReportText(text);
+  ReportLineEnd();
 }
 
 void ReportNumber(int64_t value) { ReportNumberRight(value, 0); }

@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_PLATFORM_REPORT_OUTPUT_H_
 #define DUOTEXT_PLATFORM_REPORT_OUTPUT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,54 @@ void ReportNumberRightPlain(int64_t value, int width);
 
 // Ends the report line with a line feed.
 inline void ReportLineEnd() { ReportChar('\n'); }
+
+// The fast form of a right-aligned number, which the appends here use: a
+// number below kFastNumberLimit in a field of at most kFastNumberRoom
+// columns, written as one word of that many bytes.
+constexpr int64_t kFastNumberLimit = 100'000'000;
+constexpr std::size_t kFastNumberRoom = 8;
+
+// True when the fast form writes "value" right-aligned in "width" columns.
+inline bool FastNumberFits(int64_t value, int width) {
+  return std::endian::native == std::endian::little && value >= 0 &&
+         value < kFastNumberLimit && width <= static_cast<int>(kFastNumberRoom);
+}
+
+// Writes "value" right-aligned in "width" columns at "out" and returns
+// the end of the field. The bytes from there up to kFastNumberRoom after
+// "out" are overwritten too: they are free room for the next append.
+// REQUIRES: FastNumberFits(value, width), and kFastNumberRoom bytes free
+// at "out".
+char* PutFastNumber(char* out, int64_t value, int width);
+
+// ReportNumberedLine piece by piece: the form it takes where its fast one
+// does not serve, and the reference that one is tested against.
+void ReportNumberedLinePlain(std::string_view before, int64_t value, int width,
+                             std::string_view between, std::string_view text);
+
+// Appends "before", "value" right-aligned in "width" columns, "between",
+// "text" and a line end: a numbered line of a listing. Where the buffer
+// has room for all of it, it is written in one pass that keeps its place
+// in a register and stores it once, rather than once for each piece.
+inline void ReportNumberedLine(std::string_view before, int64_t value,
+                               int width, std::string_view between,
+                               std::string_view text) {
+  char* out = reportRoom.next;
+  if (FastNumberFits(value, width) &&
+      before.size() + kFastNumberRoom + between.size() + text.size() + 1 <=
+          static_cast<std::size_t>(reportRoom.end - out)) {
+    std::memcpy(out, before.data(), before.size());
+    out = PutFastNumber(out + before.size(), value, width);
+    std::memcpy(out, between.data(), between.size());
+    out += between.size();
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    *out++ = '\n';
+    reportRoom.next = out;
+    return;
+  }
+  ReportNumberedLinePlain(before, value, width, between, text);
+}
 
 // Appends "text" and ends the line.
 inline void ReportLine(std::string_view text) {

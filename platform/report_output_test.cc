@@ -261,6 +261,50 @@ TEST(ReportOutputTest, FastNumbersAsPlainOnesAtTheBufferEnd) {
   ResetReport();
 }
 
+// A numbered line in one pass against the same line piece by piece: the
+// pieces in every size, numbers the fast form takes and those it leaves,
+// and the buffer's end at every offset, where the one pass gives way.
+TEST(ReportOutputTest, NumberedLinesAsPieceByPiece) {
+  static const struct {
+    const char* before;
+    int64_t value;
+    int width;
+    const char* between;
+    const char* text;
+  } kCases[] = {
+      {"   a", 1, 5, "  ", "text"},
+      {"   b", 99999999, 5, "  ", ""},
+      {"", 100000000, 5, "", "beyond the word"},
+      {"   a", 7, 9, "  ", "a field wider than the word"},
+      {"   a", 123456, 3, "|", "a field narrower than the number"},
+      {"   b", -5, 5, "  ", "negative"},
+      {"   a", INT64_MAX, 5, "  ", "the largest"},
+      {"a longer prefix", 0, 0, "", "zero"},
+  };
+  constexpr std::size_t kBufferBytes = 256 * 1024;
+  for (const auto& c : kCases) {
+    for (std::size_t gap = 0; gap < 64; ++gap) {
+      std::string reports[2];
+      for (int plain = 0; plain < 2; ++plain) {
+        ResetReport();
+        CaptureReport(&reports[plain]);
+        ReportText(std::string(kBufferBytes - gap, 'f'));
+        // Three in a row, so that the number after the last is made too.
+        for (int64_t step = 0; step < 3; ++step) {
+          const int64_t value =
+              c.value > INT64_MAX - step ? c.value : c.value + step;
+          (plain != 0 ? ReportNumberedLinePlain : ReportNumberedLine)(
+              c.before, value, c.width, c.between, c.text);
+        }
+        FlushReport();
+        CaptureReport(nullptr);
+      }
+      ASSERT_EQ(reports[1], reports[0]) << c.text << ", gap " << gap;
+    }
+  }
+  ResetReport();
+}
+
 TEST(ReportOutputTest, WriteFailureStopsWithItsErrorNumber) {
   EXPECT_EXIT(
       {

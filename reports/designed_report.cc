@@ -51,19 +51,19 @@ int DigitsOf(int64_t number) {
   return digits;
 }
 
-}  // namespace
-
-void WriteListedLine(const ReportSettings& settings, char letter,
-                     int64_t number, const LineNode* node, int numberWidth) {
+// A listed line in colour, or with its control characters shown where
+// it holds any: a compared file must not drive the terminal the report
+// is shown on.
+void WriteShownListedLine(const ReportSettings& settings, char letter,
+                          int64_t number, std::string_view text,
+                          int numberWidth) {
   StartColour(settings, letter == 'a' ? kColourA : kColourB);
   ReportText("   ");
   ReportChar(letter);
   ReportNumberRight(number, numberWidth);
   ReportText("  ");
-  std::string_view text(node->text, node->length);
   if (settings.showControls &&
       HoldsControls(text, settings.characterSet, kKeepTab)) {
-    // A compared file must not drive the terminal the report is shown on.
     ReportText(VisibleText(text, settings.characterSet, kKeepTab));
   } else {
     ReportText(text);
@@ -72,10 +72,33 @@ void WriteListedLine(const ReportSettings& settings, char letter,
   ReportLineEnd();
 }
 
+// WriteListedLine, small enough for the loops that list lines to take
+// inline. The common line, plain text in no colour with one of the two
+// files' letters, is one append; its prefix a constant, since one built a
+// byte at a time and at once copied as a word would stall that copy.
+inline void ListLine(const ReportSettings& settings, char letter,
+                     int64_t number, const LineNode* node, int numberWidth) {
+  const std::string_view text(node->text, node->length);
+  if (settings.colour || settings.showControls ||
+      (letter != 'a' && letter != 'b')) {
+    WriteShownListedLine(settings, letter, number, text, numberWidth);
+    return;
+  }
+  ReportNumberedLine(letter == 'a' ? "   a" : "   b", number, numberWidth, "  ",
+                     text);
+}
+
+}  // namespace
+
+void WriteListedLine(const ReportSettings& settings, char letter,
+                     int64_t number, const LineNode* node, int numberWidth) {
+  ListLine(settings, letter, number, node, numberWidth);
+}
+
 void ListBlock(const ReportSettings& settings, const BlockSide& side) {
   const LineNode* node = side.head;
   for (int64_t i = 0; i < side.lineCount; ++i) {
-    WriteListedLine(settings, side.letter, side.firstLine + i, node);
+    ListLine(settings, side.letter, side.firstLine + i, node, kNumberWidth);
     node = node->next;
   }
   if (side.toEnd) {

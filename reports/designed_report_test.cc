@@ -54,5 +54,52 @@ TEST(ReportTest, ListedLineNumbers) {
   }
 }
 
+// A listed line with no colour and no control character to show is
+// written in one pass; the same line with the controls looked for is
+// written piece by piece: both the same, for both files' letters and
+// another, numbers across every count of digits the fast form takes and
+// past it, the widths of marked pairs, and at the buffer's end.
+TEST(ReportTest, ListedLinesInOnePassAsPieceByPiece) {
+  static const struct {
+    char letter;
+    int64_t number;
+    int width;
+    const char* text;
+  } kCases[] = {
+      {'a', 1, 5, "t"},
+      {'b', 9, 5, ""},
+      {'a', 99999, 5, "five digits"},
+      {'b', 100000, 5, "six digits"},
+      {'a', 9999999, 7, "seven digits, as wide"},
+      {'b', 99999999, 8, "eight digits"},
+      {'a', 100000000, 9, "nine digits"},
+      {'c', 12, 5, "another letter"},
+  };
+  constexpr std::size_t kBufferBytes = 256 * 1024;
+  for (const auto& c : kCases) {
+    std::string text = c.text;
+    LineNode node{};
+    node.text = text.data();
+    node.length = static_cast<uint32_t>(text.size());
+    for (std::size_t gap : {std::size_t{0}, std::size_t{7}, std::size_t{20},
+                            std::size_t{40}, kBufferBytes / 2}) {
+      std::string reports[2];
+      for (int shown = 0; shown < 2; ++shown) {
+        ReportSettings settings;
+        settings.showControls = shown != 0;
+        ResetEngine();
+        CaptureReport(&reports[shown]);
+        ReportText(std::string(kBufferBytes - gap, 'f'));
+        for (int64_t step = 0; step < 3; ++step) {
+          WriteListedLine(settings, c.letter, c.number + step, &node, c.width);
+        }
+        FlushReport();
+        CaptureReport(nullptr);
+      }
+      ASSERT_EQ(reports[1], reports[0]) << c.text << ", gap " << gap;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace duotext
