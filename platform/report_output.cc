@@ -150,8 +150,6 @@ void FormatNumber(int64_t value, NumberText* number) {
   number->used = static_cast<std::size_t>(end - start);
 }
 
-// The fast form of a number writes one word: its field, blanks and
-// digits, at the word's lowest addresses.
 constexpr int kPackedFieldBytes = static_cast<int>(kFastNumberRoom);
 static_assert(kFastNumberLimit == 100'000'000 && kPackedFieldBytes == 8);
 constexpr uint64_t kEachByte = 0x0101010101010101;
@@ -176,41 +174,28 @@ uint64_t SpreadDigits(uint64_t value) {
   return tens | ((lanes - tens * 10) << 8);
 }
 
-// A number's field in the fast form: its eight characters, blanks before
-// the digits, the last digit in the word's highest byte.
-struct PackedNumber {
-  int64_t value;
-  uint64_t text;
-  int used;  // the digits
-};
+}  // namespace
 
-// The packed form of "value", below kFastNumberLimit.
-PackedNumber PackNumber(int64_t value) {
+void PackNumber(int64_t value, PackedNumber* number) {
   const uint64_t digits = SpreadDigits(static_cast<uint64_t>(value));
   // The count of digits from comparisons, which take a cycle or two,
   // rather than from the digits, which take a chain of multiplications.
-  const int used =
+  const int64_t used =
       1 + (((value > 9) + (value > 99)) + ((value > 999) + (value > 9999))) +
       (((value > 99999) + (value > 999999)) + (value > 9999999));
   // The places before the first digit become blanks, the rest digits.
   const uint64_t placesOfDigits = ~uint64_t{0}
                                   << (8 * (kPackedFieldBytes - used));
-  return PackedNumber{value,
-                      digits | (kEachByte * '0' & placesOfDigits) |
-                          (kEachByte * ' ' & ~placesOfDigits),
-                      used};
+  number->value = value;
+  number->text = digits | (kEachByte * '0' & placesOfDigits) |
+                 (kEachByte * ' ' & ~placesOfDigits);
+  number->used = used;
 }
 
-// The number the fast form wrote last. Listed lines are numbered one
-// after another, and nine numbers in ten after the last differ from it in
-// the last digit alone: that digit is counted up in the word, the others
-// left as they are. The first number is none that a number in the fast
-// form's range follows.
-constinit thread_local PackedNumber lastPacked = {-2, 0, 0};
-
-}  // namespace
-
 constinit thread_local ReportRoom reportRoom = {noRoom, noRoom};
+
+// None that a number in the fast form's range follows.
+constinit thread_local PackedNumber lastPackedNumber = {-2, 0, 0};
 
 void ReportTextOutOfLine(std::string_view text) {
   // More text follows a held header: it is written with it.
@@ -227,23 +212,6 @@ void ReportTextOutOfLine(std::string_view text) {
   }
   std::memcpy(reportRoom.next, text.data(), text.size());
   reportRoom.next += text.size();
-}
-
-char* PutFastNumber(char* out, int64_t value, int width) {
-  constexpr int kLastDigitShift = 8 * (kPackedFieldBytes - 1);
-  PackedNumber number = lastPacked;
-  if (value == number.value + 1 && (number.text >> kLastDigitShift) != '9') {
-    number.value = value;
-    number.text += uint64_t{1} << kLastDigitShift;
-  } else {
-    number = PackNumber(value);
-  }
-  lastPacked = number;
-  const int field = std::max(width, number.used);
-  // The field is the last "field" characters of the eight.
-  const uint64_t word = number.text >> (8 * (kPackedFieldBytes - field));
-  std::memcpy(out, &word, sizeof word);
-  return out + field;
 }
 
 void ReportNumberRight(int64_t value, int width) {

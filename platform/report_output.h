@@ -77,12 +77,47 @@ inline bool FastNumberFits(int64_t value, int width) {
          value < kFastNumberLimit && width <= static_cast<int>(kFastNumberRoom);
 }
 
+// A number's field in the fast form: its eight characters, blanks before
+// the digits, the last digit in the word's highest byte. Its parts are
+// whole words, each stored and loaded alone: a copy of the record as a
+// whole would load wide what was just stored narrow, and stall.
+struct PackedNumber {
+  int64_t value;
+  uint64_t text;
+  int64_t used;  // the digits
+};
+
+// Makes "*number" the packed form of "value".
+// REQUIRES: FastNumberFits(value, 0).
+void PackNumber(int64_t value, PackedNumber* number);
+
+// The number the fast form wrote last, the report's own.
+extern constinit thread_local PackedNumber lastPackedNumber;
+
 // Writes "value" right-aligned in "width" columns at "out" and returns
 // the end of the field. The bytes from there up to kFastNumberRoom after
 // "out" are overwritten too: they are free room for the next append.
+// Listed lines are numbered one after another, and nine numbers in ten
+// after the last differ from it in the last digit alone: that digit is
+// counted up in the last number's word, the others left as they are.
 // REQUIRES: FastNumberFits(value, width), and kFastNumberRoom bytes free
 // at "out".
-char* PutFastNumber(char* out, int64_t value, int width);
+inline char* PutFastNumber(char* out, int64_t value, int width) {
+  constexpr int kLastDigitShift = 8 * (static_cast<int>(kFastNumberRoom) - 1);
+  PackedNumber& last = lastPackedNumber;
+  if (value == last.value + 1 && (last.text >> kLastDigitShift) != '9') {
+    last.value = value;
+    last.text += uint64_t{1} << kLastDigitShift;
+  } else {
+    PackNumber(value, &last);
+  }
+  const int64_t field = width > last.used ? width : last.used;
+  // The field is the last "field" characters of the eight.
+  const uint64_t word =
+      last.text >> (8 * (static_cast<int64_t>(kFastNumberRoom) - field));
+  std::memcpy(out, &word, sizeof word);
+  return out + field;
+}
 
 // ReportNumberedLine piece by piece: the form it takes where its fast one
 // does not serve, and the reference that one is tested against.

@@ -54,9 +54,10 @@ int DigitsOf(int64_t number) {
 // A listed line in colour, or with its control characters shown where
 // it holds any: a compared file must not drive the terminal the report
 // is shown on.
-void WriteShownListedLine(const ReportSettings& settings, char letter,
-                          int64_t number, std::string_view text,
-                          int numberWidth) {
+[[gnu::noinline]] void WriteShownListedLine(const ReportSettings& settings,
+                                            char letter, int64_t number,
+                                            std::string_view text,
+                                            int numberWidth) {
   StartColour(settings, letter == 'a' ? kColourA : kColourB);
   ReportText("   ");
   ReportChar(letter);
@@ -76,8 +77,10 @@ void WriteShownListedLine(const ReportSettings& settings, char letter,
 // inline. The common line, plain text in no colour with one of the two
 // files' letters, is one append; its prefix a constant, since one built a
 // byte at a time and at once copied as a word would stall that copy.
-inline void ListLine(const ReportSettings& settings, char letter,
-                     int64_t number, const LineNode* node, int numberWidth) {
+[[gnu::always_inline]] inline void ListLine(const ReportSettings& settings,
+                                            char letter, int64_t number,
+                                            const LineNode* node,
+                                            int numberWidth) {
   const std::string_view text(node->text, node->length);
   if (settings.colour || settings.showControls ||
       (letter != 'a' && letter != 'b')) {
