@@ -322,22 +322,6 @@ class HalfRows {
   std::vector<bool> formMarks_;
 };
 
-// Appends "number" right-aligned in kNumberWidth columns, then a blank.
-void AppendNumber(int64_t number, std::string* out) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* first = end;
-  *--first = ' ';
-  do {
-    *--first = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  while (end - first < kNumberWidth + 1) {
-    *--first = ' ';
-  }
-  out->append(first, static_cast<std::size_t>(end - first));
-}
-
 int NumberColumns(int64_t number) {
   int length = 1;
   for (; number >= 10; number /= 10) {
@@ -377,12 +361,12 @@ class Half {
     if (prefix_ >= columns_) {
       // Only a number too wide for its half: it is cut as a text is.
       std::string number;
-      AppendNumber(number_, &number);
+      AppendLineNumber(number_, &number);
       *out += FitColumns(number, columns_, CharacterSet::Bytes);
       return;
     }
     if (first) {
-      AppendNumber(number_, out);
+      AppendLineNumber(number_, out);
     } else {
       out->append(static_cast<std::size_t>(prefix_ - 1), ' ');
       *out += kContinuationMark;
@@ -403,6 +387,36 @@ class Half {
 };
 
 }  // namespace
+
+void AppendLineNumber(int64_t number, std::string* out) {
+  if (FastNumberFits(number, kNumberWidth)) {
+    // Digits made as one word rather than a byte at a time, which the
+    // copy into the row, loading them wide at once, would stall on.
+    // The blank goes on apart: stored into the word's bytes it would
+    // stall that copy too.
+    char field[kFastNumberRoom];
+    const char* end = PutFastNumber(field, number, kNumberWidth);
+    out->append(field, static_cast<std::size_t>(end - field));
+    *out += ' ';
+    return;
+  }
+  AppendLineNumberPlain(number, out);
+}
+
+void AppendLineNumberPlain(int64_t number, std::string* out) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  *--first = ' ';
+  do {
+    *--first = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (end - first < kNumberWidth + 1) {
+    *--first = ' ';
+  }
+  out->append(first, static_cast<std::size_t>(end - first));
+}
 
 std::string FitColumns(std::string_view text, int columns, CharacterSet set) {
   std::string out;

@@ -84,6 +84,14 @@ constexpr int kNarrowestSideBySide = 20;
 constexpr char kCutMark = '~';
 constexpr char kContinuationMark = '+';
 
+// Appends "number" right-aligned in five columns, then a blank: a row's
+// line number. REQUIRES: number >= 0.
+void AppendLineNumber(int64_t number, std::string* out);
+
+// AppendLineNumber digit by digit: the form it takes where its fast one
+// does not serve, and the reference that one is tested against.
+void AppendLineNumberPlain(int64_t number, std::string* out);
+
 // Returns "text" laid out in exactly "columns" screen columns under
 // "set": tabs expanded, control characters in their visible form, blanks
 // after it; a text wider than that is cut before its last column, which

@@ -11,6 +11,34 @@
 namespace duotext {
 namespace {
 
+// A row's line number made as one word against the same digit by digit:
+// every number below a million, both sides of every power of ten, the
+// largest number.
+TEST(LineNumberTest, FastAsPlain) {
+  std::vector<int64_t> numbers;
+  for (int64_t number = 0; number < 1'000'000; ++number) {
+    numbers.push_back(number);
+  }
+  for (int64_t power = 10;; power *= 10) {
+    numbers.insert(numbers.end(), {power - 1, power, power + 1});
+    if (power > INT64_MAX / 10) {
+      break;
+    }
+  }
+  numbers.push_back(INT64_MAX);
+  std::string fast;
+  std::string plain;
+  for (int64_t number : numbers) {
+    AppendLineNumber(number, &fast);
+    AppendLineNumberPlain(number, &plain);
+  }
+  EXPECT_EQ(plain, fast);
+  plain.clear();
+  AppendLineNumberPlain(7, &plain);
+  AppendLineNumberPlain(1234567, &plain);
+  EXPECT_EQ("    7 1234567 ", plain);
+}
+
 TEST(FitColumnsTest, ExactlyTheColumnsGiven) {
   // Wide characters measured as a UTF-8 terminal shows them.
   std::setlocale(LC_CTYPE, "C.UTF-8");
