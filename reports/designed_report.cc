@@ -51,9 +51,10 @@ int DigitsOf(int64_t number) {
   return digits;
 }
 
-// A listed line in colour, or with its control characters shown where
-// it holds any: a compared file must not drive the terminal the report
-// is shown on.
+// A listed line piece by piece: in colour where the settings ask for it,
+// and with the control characters it holds in their visible form where
+// they are to be shown, since a compared file must not drive the
+// terminal the report is shown on.
 [[gnu::noinline]] void WriteShownListedLine(const ReportSettings& settings,
                                             char letter, int64_t number,
                                             std::string_view text,
