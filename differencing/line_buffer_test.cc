@@ -359,6 +359,19 @@ TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
       testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\n$");
 }
 
+// Reads the first "released" lines of file a, each released once the
+// cursor has passed it, so that the texts wrap round the ring, then holds
+// the lines up to "lines", so that it grows.
+void ReleaseThenHold(int released, int lines) {
+  for (int i = 0; i < released; ++i) {
+    AdvanceCursor(&fileA);
+    ReleaseLines(&fileA);
+  }
+  for (int i = released; i < lines; ++i) {
+    AdvanceCursor(&fileA);
+  }
+}
+
 TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
   // Lines of every length up to past the width, released for a while so
   // that the texts wrap round the ring, then held, so that it grows, for
@@ -374,13 +387,7 @@ TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
   for (int released = 0; released < 300; ++released) {
     SCOPED_TRACE(released);
     OpenFileA(bytes);
-    for (int i = 0; i < released; ++i) {
-      AdvanceCursor(&fileA);
-      ReleaseLines(&fileA);
-    }
-    for (int i = released; i < kLines; ++i) {
-      AdvanceCursor(&fileA);
-    }
+    ReleaseThenHold(released, kLines);
     int line = released == 0 ? 0 : released - 1;
     for (const LineNode* node = fileA.head; node != nullptr;
          node = node->next, ++line) {
@@ -539,13 +546,7 @@ TEST(TextRingTest, HeadersSurviveWrappingAndGrowth) {
   for (int released = 0; released < 200; ++released) {
     SCOPED_TRACE(released);
     OpenKept(Caseless(Keeping()), bytes);
-    for (int i = 0; i < released; ++i) {
-      AdvanceCursor(&fileA);
-      ReleaseLines(&fileA);
-    }
-    for (int i = released; i < kLines; ++i) {
-      AdvanceCursor(&fileA);
-    }
+    ReleaseThenHold(released, kLines);
     int line = released == 0 ? 0 : released - 1;
     for (const LineNode* node = fileA.head; node != nullptr;
          node = node->next, ++line) {
@@ -587,13 +588,7 @@ TEST(TextRingTest, TheHeadsHeaderIsLive) {
         bytes += line + " \n";
       }
       OpenFileA(bytes);
-      for (int i = 0; i <= before + 1; ++i) {
-        AdvanceCursor(&fileA);
-        ReleaseLines(&fileA);
-      }
-      for (int i = 0; i < kHeld; ++i) {
-        AdvanceCursor(&fileA);
-      }
+      ReleaseThenHold(before + 2, before + 2 + kHeld);
       const LineNode* node = fileA.head;
       ASSERT_EQ("q  ", std::string(node->text, Stored(node)));
       ASSERT_EQ("q", FormOf(node));
