@@ -339,7 +339,6 @@ TEST(LineIdsTest, EqualTextsShareAnIdentity) {
     lines[i].text = kCases[i].text;
     lines[i].node.next = nullptr;
     lines[i].node.length = static_cast<uint8_t>(lines[i].text.size());
-    lines[i].node.form = lines[i].node.length;
     lines[i].node.text = lines[i].text.data();
     EXPECT_EQ(kCases[i].expected,
               IdOfLine(&ids, &lines[i].node, kCases[i].hash))
@@ -353,7 +352,6 @@ TEST(LineIdsTest, EqualTextsShareAnIdentity) {
     many[i].text = "line " + std::to_string(i % 250);
     many[i].node.next = nullptr;
     many[i].node.length = static_cast<uint8_t>(many[i].text.size());
-    many[i].node.form = many[i].node.length;
     many[i].node.text = many[i].text.data();
   }
   ClearLineIds(&ids);

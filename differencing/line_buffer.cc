@@ -37,13 +37,13 @@ thread_local LineReading reading;
 LineNode* TakeLineNode(std::size_t room) {
   if (freeNodes != nullptr) {
     LineNode* node = freeNodes;
-    if (node->room < room) {
-      int64_t more = static_cast<int64_t>(room - node->room);
+    if (Room(node) < room) {
+      int64_t more = static_cast<int64_t>(room - Room(node));
       if (LargestFreeBlock() <= more) {
         HeapExhaustedStop();
       }
       CountMoreBytes(more);
-      node->room = static_cast<uint32_t>(room);
+      SetRoom(node, static_cast<uint32_t>(room));
     }
     freeNodes = node->next;
     return node;
@@ -57,21 +57,20 @@ LineNode* TakeLineNode(std::size_t room) {
     HeapExhaustedStop();
   }
   LineNode* node = static_cast<LineNode*>(record);
-  node->room = static_cast<uint32_t>(room);
+  node->roomAndHeader = static_cast<uint32_t>(room);
   return node;
 }
 
 // The live texts of "file" as offsets into its ring: from the head's
-// text to the end of the tail's.
+// text (its header first) to the end of the tail's.
 std::size_t RingStart(const FileState* file) {
-  return static_cast<std::size_t>(file->head->text - file->ring.bytes);
+  return static_cast<std::size_t>(RingBytesOf(file->head).data() -
+                                  file->ring.bytes);
 }
 std::size_t RingEnd(const FileState* file) {
-  const LineNode* tail = file->tail;
-  const std::size_t extent = (tail->form & kFormAfterText) != 0
-                                 ? tail->stored + FormLength(tail)
-                                 : tail->stored;
-  return static_cast<std::size_t>(tail->text + extent - file->ring.bytes);
+  const std::string_view bytes = RingBytesOf(file->tail);
+  return static_cast<std::size_t>(bytes.data() + bytes.size() -
+                                  file->ring.bytes);
 }
 
 // What a record counts for a text of "bytes": as much again for its
@@ -81,9 +80,11 @@ std::size_t CountedRoom(std::size_t bytes) {
 }
 
 // The room a text of "textRoom" bytes takes in the ring, with room for
-// its compared form after it while rules that change forms are in force.
+// its compared form after it while rules that change forms are in force,
+// and for the header that SetLengths may put before it.
 std::size_t RingRoom(std::size_t textRoom) {
-  return FormsDiffer() ? textRoom + MostFormBytes(textRoom) : textRoom;
+  return sizeof(LineHeader) +
+         (FormsDiffer() ? textRoom + MostFormBytes(textRoom) : textRoom);
 }
 
 // Doubles the text ring of "file" and points the buffered lines at where
@@ -148,13 +149,14 @@ std::size_t ReadCutLine(TextInput* input, char* text, int width) {
 
 // Reads the next line of "file" whole into its record, whose room is
 // what the record keeps of it: the compared text with whole lines, or the
-// line as runState.keptText says. A line longer than the heap could still
-// hold is never held: the record it needs stops the run.
-LineNode* ReadWholeLineNode(FileState* file) {
+// line as runState.keptText says; "storedBytes" is set to that. A line
+// longer than the heap could still hold is never held: the record it
+// needs stops the run.
+LineNode* ReadWholeLineNode(FileState* file, std::size_t* storedBytes) {
   std::string& wholeLine = reading.wholeLine;
   int64_t most = LargestFreeBlock() + 1;
   if (freeNodes != nullptr) {
-    most += freeNodes->room;
+    most += Room(freeNodes);
   }
   WholeLine line =
       ReadWholeLine(&file->input, &wholeLine,
@@ -183,12 +185,12 @@ LineNode* ReadWholeLineNode(FileState* file) {
   LineNode* node = TakeLineNode(CountedRoom(stored));
   node->text = PlaceText(file, RingRoom(stored));
   std::memcpy(node->text, wholeLine.data(), stored);
-  node->stored = static_cast<uint32_t>(stored);
+  *storedBytes = stored;
   if (runState.keptText == KeptText::Compared) {
     node->length = static_cast<uint32_t>(
         runState.stripTrailingBlanks ? line.stripped : line.length);
   } else if (runState.compareLineEnds) {
-    node->length = node->stored;
+    node->length = static_cast<uint32_t>(stored);
   } else {
     bool longLine = false;
     node->length = static_cast<uint32_t>(ComparedLength(
@@ -200,27 +202,47 @@ LineNode* ReadWholeLineNode(FileState* file) {
   return node;
 }
 
-// Gives "node", whose text has just been read, its compared form, placed
-// after its stored bytes when a rule changes it, and its hash. Lines
-// compared with their line ends keep the line end out of the rules and in
-// the form.
-void SetComparedForm(LineNode* node) {
-  node->form = node->length;
-  if (FormsDiffer()) {
-    std::string_view compared(node->text, node->length);
-    const bool lineEnd = runState.compareLineEnds && compared.ends_with('\n');
-    if (lineEnd) {
-      compared.remove_suffix(1);
-    }
-    char* const form = node->text + node->stored;
-    std::size_t length = WriteComparedForm(compared, form);
-    if (length != kSameForm) {
-      if (lineEnd) {
-        form[length++] = '\n';
-      }
-      node->form = static_cast<uint32_t>(length) | kFormAfterText;
-    }
+// Returns the compared form of "node", whose text of "stored" bytes has
+// just been read, as LineHeader::form holds it: placed after the stored
+// bytes when a rule changes it. Lines compared with their line ends keep
+// the line end out of the rules and in the form.
+uint32_t PlaceComparedForm(LineNode* node, std::size_t stored) {
+  if (!FormsDiffer()) {
+    return node->length;
   }
+  std::string_view compared(node->text, node->length);
+  const bool lineEnd = runState.compareLineEnds && compared.ends_with('\n');
+  if (lineEnd) {
+    compared.remove_suffix(1);
+  }
+  char* const form = node->text + stored;
+  std::size_t length = WriteComparedForm(compared, form);
+  if (length == kSameForm) {
+    return node->length;
+  }
+  if (lineEnd) {
+    form[length++] = '\n';
+  }
+  return static_cast<uint32_t>(length) | kFormAfterText;
+}
+
+// Gives "node", whose text of "stored" bytes and compared form "form" (as
+// LineHeader::form holds it) have just been written at its text, a header
+// when they are more than its compared text: the bytes move up by the
+// header's room, which RingRoom left free after them, and the header goes
+// before them.
+void SetLengths(LineNode* node, std::size_t stored, uint32_t form) {
+  if (stored == node->length && form == node->length) {
+    node->roomAndHeader &= ~kHeaderBeforeText;
+    return;
+  }
+  const LineHeader header{static_cast<uint32_t>(stored), form};
+  const std::size_t extent =
+      stored + ((form & kFormAfterText) != 0 ? form & ~kFormAfterText : 0);
+  std::memmove(node->text + sizeof header, node->text, extent);
+  std::memcpy(node->text, &header, sizeof header);
+  node->text += sizeof header;
+  node->roomAndHeader |= kHeaderBeforeText;
 }
 
 // Appends the next line of the input to the buffer, unless the input has
@@ -231,8 +253,9 @@ void ReadLine(FileState* file) {
   }
   const int width = runState.comparedWidth;
   LineNode* node;
+  std::size_t stored = 0;
   if (width == 0 || runState.keptText != KeptText::Compared) {
-    node = ReadWholeLineNode(file);
+    node = ReadWholeLineNode(file, &stored);
   } else {
     const std::size_t most =
         MostBytesOf(static_cast<std::size_t>(width), runState.characterSet);
@@ -241,7 +264,7 @@ void ReadLine(FileState* file) {
     std::size_t length = ReadCutLine(&file->input, node->text, width);
     // The blanks stay after the compared text, in the room the text has
     // anyway, so that a pair held equal without them can be told apart.
-    node->stored = static_cast<uint32_t>(length);
+    stored = length;
     if (runState.stripTrailingBlanks) {
       while (length > 0 && node->text[length - 1] == ' ') {
         --length;
@@ -249,7 +272,7 @@ void ReadLine(FileState* file) {
     }
     node->length = static_cast<uint32_t>(length);
   }
-  SetComparedForm(node);
+  SetLengths(node, stored, PlaceComparedForm(node, stored));
   node->next = nullptr;
   if (file->tail == nullptr) {
     file->head = node;
@@ -432,10 +455,10 @@ void TurnRooms(const SteadyRecords& records, const StretchRooms& rooms,
                 rooms.firstFree};
       break;
   }
-  records.firstFree->room = turned.firstFree;
-  records.secondFree->room = turned.secondFree;
-  records.cursorA->room = turned.cursorA;
-  records.cursorB->room = turned.cursorB;
+  SetRoom(records.firstFree, turned.firstFree);
+  SetRoom(records.secondFree, turned.secondFree);
+  SetRoom(records.cursorA, turned.cursorA);
+  SetRoom(records.cursorB, turned.cursorB);
 }
 
 // The walk in step is in its steady state, where a stretch may be passed
@@ -466,9 +489,9 @@ LineWatch WatchFor(const SteadyRecords& records) {
   watch.withLineEnd = runState.keptText == KeptText::WithLineEnd;
   const uint32_t factor = static_cast<uint32_t>(CountedRoom(1));
   watch.longest[0] =
-      std::min(records.firstFree->room, records.secondFree->room) / factor;
+      std::min(Room(records.firstFree), Room(records.secondFree)) / factor;
   watch.longest[1] =
-      std::min(records.cursorA->room, records.cursorB->room) / factor;
+      std::min(Room(records.cursorA), Room(records.cursorB)) / factor;
   return watch;
 }
 
@@ -482,14 +505,14 @@ bool GrowRooms(const SteadyRecords& records, const LineWatch& watch,
   const uint32_t factor = static_cast<uint32_t>(CountedRoom(1));
   const uint32_t odd = factor * static_cast<uint32_t>(watch.longest[0]);
   const uint32_t even = factor * static_cast<uint32_t>(watch.longest[1]);
-  const StretchRooms rooms{std::max(records.firstFree->room, odd),
-                           std::max(records.secondFree->room, odd),
-                           std::max(records.cursorA->room, even),
-                           std::max(records.cursorB->room, even)};
-  const int64_t more = int64_t{rooms.firstFree} - records.firstFree->room +
-                       rooms.secondFree - records.secondFree->room +
-                       rooms.cursorA - records.cursorA->room + rooms.cursorB -
-                       records.cursorB->room;
+  const StretchRooms rooms{std::max(Room(records.firstFree), odd),
+                           std::max(Room(records.secondFree), odd),
+                           std::max(Room(records.cursorA), even),
+                           std::max(Room(records.cursorB), even)};
+  const int64_t more = int64_t{rooms.firstFree} - Room(records.firstFree) +
+                       rooms.secondFree - Room(records.secondFree) +
+                       rooms.cursorA - Room(records.cursorA) + rooms.cursorB -
+                       Room(records.cursorB);
   if (more > 0 && LargestFreeBlock() <= more) {
     reading.stretchesRefused = true;
     return false;

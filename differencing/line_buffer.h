@@ -25,44 +25,107 @@ constexpr int64_t kRecordOverhead = 6;
 // A record at the default width: 146 bytes.
 constexpr int64_t kRecordBytes = kRecordOverhead + kComparedWidth;
 
-// One buffered line: 32 bytes. The text lies
-// in the text ring of its file, so that a record takes the room of its
-// line rather than of the widest line. "room" is what the record counts
-// for its text: the width, or with whole lines the longest text it has
-// held (twice that while rules that change compared forms are in force,
-// the room of the form included). "stored" bytes of the line lie at
-// "text", as runState.keptText keeps it (for the compared text of a line
-// cut at the width, with its trailing blanks); the first "length" of them
-// are the compared text. Its compared form, the bytes the search compares,
-// is the compared text itself unless a rule changed it, and then a copy
-// of its own right after the stored bytes: "form" holds its length, with
-// kFormAfterText set in the second case. A search keeps the hashes of the
-// lines it holds itself (differencing/search_index.cc): the walk in step
-// compares texts and needs none.
+// One buffered line: 24 bytes. The text lies in the text ring of its
+// file, so that a record takes the room of its line rather than of the
+// widest line. Room(node) is what the record counts for its text: the
+// width, or with whole lines the longest text it has held (twice that
+// while rules that change compared forms are in force, the room of the
+// form included). Stored(node) bytes of the line lie at "text", as
+// runState.keptText keeps it (for the compared text of a line cut at the
+// width, with its trailing blanks); the first "length" of them are the
+// compared text. Its compared form, the bytes the search compares, is the
+// compared text itself unless a rule changed it, and then a copy of its
+// own right after the stored bytes. Most lines store their compared text
+// and nothing else, and then the record holds all there is to know; a
+// line that stores more, or whose form is a copy, has a LineHeader with
+// those lengths right before its text in the ring, and kHeaderBeforeText
+// set in "roomAndHeader". A search keeps the hashes of the lines it holds
+// itself (differencing/search_index.cc): the walk in step compares texts
+// and needs none.
 struct LineNode {
   LineNode* next;
   char* text;
   uint32_t length;
-  uint32_t room;
+  uint32_t roomAndHeader;
+};
+static_assert(sizeof(LineNode) == 24);
+
+// The lengths of a line that stores more than its compared text, or whose
+// compared form is a copy after its stored bytes: "stored" bytes lie at
+// the text, and "form" holds the form's length, with kFormAfterText set
+// when it is the copy (the form is the compared text otherwise, and
+// "form" its length).
+struct LineHeader {
   uint32_t stored;
   uint32_t form;
 };
 
-// The bit of LineNode::form that puts the form after the stored bytes. A
-// line's bytes are counted in 32 bits and its form is no longer than
+// The bit of LineNode::roomAndHeader that says a LineHeader lies before
+// the text. The record heap holds less than 2^31 bytes, so rooms never
+// reach it.
+constexpr uint32_t kHeaderBeforeText = uint32_t{1} << 31;
+
+// The bit of LineHeader::form that puts the form after the stored bytes.
+// A line's bytes are counted in 32 bits and its form is no longer than
 // them, so lengths never reach it.
 constexpr uint32_t kFormAfterText = uint32_t{1} << 31;
 
+// What the record "node" counts against the record heap for its text.
+inline uint32_t Room(const LineNode* node) {
+  return node->roomAndHeader & ~kHeaderBeforeText;
+}
+
+// Sets the room of "node", leaving what it says of its text as it is.
+inline void SetRoom(LineNode* node, uint32_t room) {
+  node->roomAndHeader = (node->roomAndHeader & kHeaderBeforeText) | room;
+}
+
+// Whether a LineHeader lies before the text of "node".
+inline bool HasLineHeader(const LineNode* node) {
+  return (node->roomAndHeader & kHeaderBeforeText) != 0;
+}
+
+// The header before the text of "node". REQUIRES: HasLineHeader(node).
+// Texts lie in the ring at any byte, so the header is copied out.
+inline LineHeader HeaderOf(const LineNode* node) {
+  LineHeader header;
+  std::memcpy(&header, node->text - sizeof header, sizeof header);
+  return header;
+}
+
+// The number of bytes of the line kept at the text of "node".
+inline uint32_t Stored(const LineNode* node) {
+  return HasLineHeader(node) ? HeaderOf(node).stored : node->length;
+}
+
 // The length of the compared form of "node".
 inline uint32_t FormLength(const LineNode* node) {
-  return node->form & ~kFormAfterText;
+  return HasLineHeader(node) ? HeaderOf(node).form & ~kFormAfterText
+                             : node->length;
 }
 
 // The compared form of "node": what the search compares and hashes.
 inline std::string_view FormOf(const LineNode* node) {
+  if (!HasLineHeader(node)) {
+    return std::string_view(node->text, node->length);
+  }
+  const LineHeader header = HeaderOf(node);
   return std::string_view(
-      node->text + ((node->form & kFormAfterText) != 0 ? node->stored : 0),
-      FormLength(node));
+      node->text + ((header.form & kFormAfterText) != 0 ? header.stored : 0),
+      header.form & ~kFormAfterText);
+}
+
+// The bytes of the ring that the line of "node" takes: its header, its
+// stored bytes and its form's copy.
+inline std::string_view RingBytesOf(const LineNode* node) {
+  if (!HasLineHeader(node)) {
+    return std::string_view(node->text, node->length);
+  }
+  const LineHeader header = HeaderOf(node);
+  const std::size_t extent =
+      header.stored +
+      ((header.form & kFormAfterText) != 0 ? header.form & ~kFormAfterText : 0);
+  return std::string_view(node->text - sizeof header, sizeof header + extent);
 }
 
 // The keyed hash of the compared form of "node".

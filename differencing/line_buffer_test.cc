@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "differencing/compared_form.h"
 #include "differencing/comparison.h"
 #include "differencing/run_state.h"
 #include "platform/record_heap.h"
@@ -357,6 +359,19 @@ TEST(OpenLineBufferTest, OpenFailuresStopWithTheErrorNumber) {
       testing::ExitedWithCode(21), "^ I/O error 21: Is a directory: /\n$");
 }
 
+// Reads the first "released" lines of file a, each released once the
+// cursor has passed it, so that the texts wrap round the ring, then holds
+// the lines up to "lines", so that it grows.
+void ReleaseThenHold(int released, int lines) {
+  for (int i = 0; i < released; ++i) {
+    AdvanceCursor(&fileA);
+    ReleaseLines(&fileA);
+  }
+  for (int i = released; i < lines; ++i) {
+    AdvanceCursor(&fileA);
+  }
+}
+
 TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
   // Lines of every length up to past the width, released for a while so
   // that the texts wrap round the ring, then held, so that it grows, for
@@ -372,19 +387,216 @@ TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
   for (int released = 0; released < 300; ++released) {
     SCOPED_TRACE(released);
     OpenFileA(bytes);
-    for (int i = 0; i < released; ++i) {
-      AdvanceCursor(&fileA);
-      ReleaseLines(&fileA);
-    }
-    for (int i = released; i < kLines; ++i) {
-      AdvanceCursor(&fileA);
-    }
+    ReleaseThenHold(released, kLines);
     int line = released == 0 ? 0 : released - 1;
     for (const LineNode* node = fileA.head; node != nullptr;
          node = node->next, ++line) {
       ASSERT_EQ(lines[line], TextOf(node)) << line;
     }
     ASSERT_EQ(kLines, line);
+  }
+}
+
+// How a run keeps its lines, for the tests of the records' lengths.
+struct Keeping {
+  int width = 140;
+  bool strip = true;
+  KeptText kept = KeptText::Compared;
+  bool noteHidden = false;
+  bool lineEnds = false;  // compared with their line ends
+  IgnoreRules rules;
+};
+
+// Opens "bytes" as file a, its lines kept as "keeping" says.
+void OpenKept(const Keeping& keeping, const std::string& bytes) {
+  ResetEngine();
+  runState.comparedWidth = keeping.width;
+  runState.stripTrailingBlanks = keeping.strip;
+  runState.keptText = keeping.kept;
+  runState.noteHiddenChanges = keeping.noteHidden;
+  runState.compareLineEnds = keeping.lineEnds;
+  runState.lfLineEndsOnly = keeping.kept == KeptText::WithLineEnd;
+  std::string refused;
+  std::string reason;
+  ASSERT_TRUE(
+      SetIgnoreRules(keeping.rules, CharacterSet::Bytes, &refused, &reason));
+  BindInputFd(&fileA.input, MemoryFile(bytes), "a.txt");
+  OpenLineBuffer(&fileA);
+  fileA.letter = 'a';
+}
+
+Keeping Caseless(Keeping keeping) {
+  keeping.rules.caseless = true;
+  return keeping;
+}
+
+// What a record says of its line wherever the line stores more than its
+// compared text, or its compared form is a copy: the compared text, the
+// stored bytes, the form, the room counted, and whether the lengths went
+// to a header. A plain line read later into the same record, once the
+// first is released, shows that nothing of the header stays with it.
+TEST(LineRecordTest, StoredBytesFormsAndRooms) {
+  Keeping whole;
+  whole.width = 0;
+  Keeping hidden = whole;
+  hidden.noteHidden = true;
+  Keeping cut;
+  cut.kept = KeptText::WholeText;
+  cut.width = 3;
+  Keeping beside = whole;
+  beside.kept = KeptText::WholeText;
+  Keeping patch = whole;
+  patch.kept = KeptText::WithLineEnd;
+  patch.strip = false;
+  patch.lineEnds = true;
+  Keeping patchCut = patch;
+  patchCut.width = 140;
+  patchCut.lineEnds = false;
+  Keeping spaceRuns;
+  spaceRuns.rules.spaceRuns = true;
+  Keeping allSpace = whole;
+  allSpace.strip = false;
+  allSpace.rules.allSpace = true;
+  static const struct {
+    const char* name;
+    Keeping keeping;
+    std::string line;
+    std::string compared;
+    std::string stored;
+    std::string form;
+    uint32_t room;
+    bool header;
+  } kCases[] = {
+      {"a plain line", Keeping(), "ab", "ab", "ab", "ab", 140, false},
+      {"trailing blanks kept after the cut", Keeping(), "ab  ", "ab", "ab  ",
+       "ab", 140, true},
+      {"kept blanks that count",
+       [] {
+         Keeping k;
+         k.strip = false;
+         return k;
+       }(),
+       "ab  ", "ab  ", "ab  ", "ab  ", 140, false},
+      {"whole lines drop the blanks", whole, "ab  ", "ab", "ab", "ab", 2,
+       false},
+      {"whole lines noting hidden changes keep them", hidden, "ab  ", "ab",
+       "ab  ", "ab", 4, true},
+      {"whole text compared at a width", cut, "abcdef", "abc", "abcdef", "abc",
+       6, true},
+      {"whole text without its blanks", beside, "ab  ", "ab", "ab  ", "ab", 4,
+       true},
+      {"a line end compared", patch, "ab\r", "ab\r\n", "ab\r\n", "ab\r\n", 4,
+       false},
+      {"a line end kept, not compared", patchCut, "ab", "ab", "ab\n", "ab", 3,
+       true},
+      {"a form folded", Caseless(Keeping()), "AB", "AB", "AB", "ab", 280, true},
+      {"a form the rule leaves alone", Caseless(Keeping()), "ab", "ab", "ab",
+       "ab", 280, false},
+      {"a folded form after kept blanks", Caseless(Keeping()), "AB  ", "AB",
+       "AB  ", "ab", 280, true},
+      {"a folded form of a whole line", Caseless(whole), "ABC", "ABC", "ABC",
+       "abc", 6, true},
+      {"a folded form with its line end", Caseless(patch), "AB", "AB\n", "AB\n",
+       "ab\n", 6, true},
+      {"a folded form after a kept line end", Caseless(patchCut), "AB", "AB",
+       "AB\n", "ab", 6, true},
+      {"runs of blanks made one", spaceRuns, "a  b", "a  b", "a  b", "a b", 280,
+       true},
+      {"a form left empty", allSpace, " \t ", " \t ", " \t ", "", 6, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OpenKept(c.keeping, c.line + "\ny\nx\n");
+    AdvanceCursor(&fileA);
+    const LineNode* node = fileA.cursor;
+    EXPECT_EQ(c.compared, TextOf(node));
+    EXPECT_EQ(c.stored, std::string(node->text, Stored(node)));
+    EXPECT_EQ(c.form, FormOf(node));
+    EXPECT_EQ(c.form.size(), FormLength(node));
+    EXPECT_EQ(c.room, Room(node));
+    EXPECT_EQ(c.header, HasLineHeader(node));
+    AdvanceCursor(&fileA);
+    ReleaseLines(&fileA);
+    AdvanceCursor(&fileA);
+    ASSERT_EQ(node, fileA.cursor);
+    const std::string x = c.keeping.kept == KeptText::WithLineEnd ? "x\n" : "x";
+    EXPECT_EQ(c.compared.ends_with('\n') ? x : "x", TextOf(node));
+    EXPECT_EQ(x, std::string(node->text, Stored(node)));
+    EXPECT_EQ(c.compared.ends_with('\n') ? x : "x", FormOf(node));
+    EXPECT_EQ(c.room, Room(node));
+  }
+}
+
+// Lines with headers before their texts, and lines without, wrapped round
+// the ring and held while it grows: every held line keeps its bytes and
+// form, the first line of a wrapped ring its header too.
+TEST(TextRingTest, HeadersSurviveWrappingAndGrowth) {
+  constexpr int kLines = 600;
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; i < kLines; ++i) {
+    std::string line = std::to_string(i);
+    if (i % 3 != 0) {
+      line += i % 2 == 0 ? "Up" : "down";
+    }
+    line += std::string(i * 7 % 150, 'x') + std::string(i % 5, ' ');
+    bytes += line + "\n";
+    lines.push_back(line);
+  }
+  for (int released = 0; released < 200; ++released) {
+    SCOPED_TRACE(released);
+    OpenKept(Caseless(Keeping()), bytes);
+    ReleaseThenHold(released, kLines);
+    int line = released == 0 ? 0 : released - 1;
+    for (const LineNode* node = fileA.head; node != nullptr;
+         node = node->next, ++line) {
+      std::string stored = lines[line].substr(0, 140);
+      std::string form = stored.substr(0, stored.find_last_not_of(' ') + 1);
+      for (char& ch : form) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      }
+      ASSERT_EQ(stored, std::string(node->text, Stored(node))) << line;
+      ASSERT_EQ(form, FormOf(node)) << line;
+    }
+    ASSERT_EQ(kLines, line);
+  }
+}
+
+// A line with a header that lands right after the first line of a ring
+// that wrapped, then heads the held lines while they fill the ring: the
+// next line fits before it only if its header is not taken for live
+// bytes. For one count of lines before it, the first line is the one that
+// wraps; its lengths put the header at each offset near a line's room in
+// the ring.
+TEST(TextRingTest, TheHeadsHeaderIsLive) {
+  for (int before = 30; before <= 45; ++before) {
+    for (int length = 128; length <= 140; ++length) {
+      SCOPED_TRACE(std::to_string(before) + " " + std::to_string(length));
+      std::string bytes;
+      for (int i = 0; i < before; ++i) {
+        bytes += std::string(100, 'f') + "\n";
+      }
+      bytes += std::string(static_cast<std::size_t>(length), 'p') + " \n";
+      bytes += "q  \n";
+      // Held lines fill the whole room of a record: 140 bytes kept.
+      constexpr int kHeld = 60;
+      std::vector<std::string> held;
+      for (int i = 0; i < kHeld; ++i) {
+        std::string line = std::to_string(i);
+        line += std::string(139 - line.size(), 'h') + " ";
+        held.push_back(line);
+        bytes += line + " \n";
+      }
+      OpenFileA(bytes);
+      ReleaseThenHold(before + 2, before + 2 + kHeld);
+      const LineNode* node = fileA.head;
+      ASSERT_EQ("q  ", std::string(node->text, Stored(node)));
+      ASSERT_EQ("q", FormOf(node));
+      for (int i = 0; i < kHeld; ++i) {
+        node = node->next;
+        ASSERT_EQ(held[i], std::string(node->text, Stored(node)));
+      }
+    }
   }
 }
 

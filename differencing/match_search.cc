@@ -27,7 +27,7 @@ void ScanEveryPosition(FileState* x, FileState* y) {
 // True when the kept bytes of "line" go on past its compared text, other
 // than by blanks, a CR or an LF at its end: the line was cut at the width.
 bool CutAtWidth(const LineNode* line) {
-  std::size_t end = line->stored;
+  std::size_t end = Stored(line);
   while (end > line->length &&
          (line->text[end - 1] == ' ' || line->text[end - 1] == '\r' ||
           line->text[end - 1] == '\n')) {
@@ -39,8 +39,8 @@ bool CutAtWidth(const LineNode* line) {
 // Notes a pair the walk in step passes as equal whose kept bytes differ.
 void NoteHiddenChange(const LineNode* a, const LineNode* b) {
   if (a == nullptr || b == nullptr ||
-      std::string_view(a->text, a->stored) ==
-          std::string_view(b->text, b->stored)) {
+      std::string_view(a->text, Stored(a)) ==
+          std::string_view(b->text, Stored(b))) {
     return;
   }
   // Compared texts that differ were made equal by the rules the user gave

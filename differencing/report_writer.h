@@ -32,7 +32,7 @@ struct LineText {
 // The text of the record "node".
 inline LineText TextOf(const LineNode* node) {
   return LineText{std::string_view(node->text, node->length),
-                  std::string_view(node->text, node->stored)};
+                  std::string_view(node->text, Stored(node))};
 }
 
 // A pair of equal lines, one of each file.

@@ -30,7 +30,7 @@ namespace {
 // and that a scan has reached. Built only for the window lengths scans
 // ask for.
 //
-// What the index costs a held line, besides its record (32 bytes, and its
+// What the index costs a held line, besides its record (24 bytes, and its
 // text in the file's ring): the prefix hash 4 bytes and the marks half a
 // byte, always; on the chains 4 bytes for each window length asked and 8
 // bytes for each chain slot at a load of up to three quarters (one slot

@@ -42,7 +42,7 @@ TEST(ReportTest, ListedLineNumbers) {
       {4000000000LL, "   a4000000000  t\n"},
   };
   char text[] = "t";
-  LineNode node{nullptr, text, 1, 1, 1, 1};
+  LineNode node{nullptr, text, 1, 1};
   for (const auto& c : kCases) {
     std::string report;
     ResetEngine();

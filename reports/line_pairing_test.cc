@@ -126,11 +126,7 @@ class SideRecords {
     for (std::size_t i = 0; i < texts_.size(); ++i) {
       const auto size = static_cast<uint32_t>(texts_[i].size());
       nodes_[i] = LineNode{i + 1 < texts_.size() ? &nodes_[i + 1] : nullptr,
-                           texts_[i].data(),
-                           size,
-                           size,
-                           size,
-                           size};
+                           texts_[i].data(), size, size};
     }
     side_ = BlockSide{letter, 1, static_cast<int64_t>(texts_.size()), false,
                       nodes_.empty() ? nullptr : nodes_.data()};
