@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/io_stop.h"
@@ -14,9 +15,43 @@ namespace {
 // One page.
 constexpr std::size_t kFirstRingBytes = 4096;
 
+// The address space a ring reserves when it is first mapped: room to
+// double in place up to 16 GiB. Reserved space costs no memory, and 47
+// bits of addresses hold thousands of such rings; where the system
+// refuses it (a limit on the address space, say) the ring maps just its
+// first page and moves as it grows.
+constexpr std::size_t kReservedRingBytes = std::size_t{16} << 30;
+
+// Huge pages fault in whole at their boundaries: the reserved span starts
+// on one so that a large ring's pages can be huge.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // The rings hold the texts of the buffered lines: a refused mapping is
 // the line buffer running out of memory.
 constexpr std::string_view kRingName = "(line buffer)";
+
+// Reserves kReservedRingBytes on a huge page's boundary, none of it
+// usable yet; nullptr when the system refuses.
+char* ReserveRing() {
+  const std::size_t span = kReservedRingBytes + kHugePageBytes;
+  void* area = mmap(nullptr, span, PROT_NONE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) {
+    return nullptr;
+  }
+  const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+  const uintptr_t aligned =
+      (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (aligned > start) {
+    munmap(area, aligned - start);
+  }
+  const uintptr_t end = start + span;
+  const uintptr_t kept = aligned + kReservedRingBytes;
+  if (end > kept) {
+    munmap(reinterpret_cast<void*>(kept), end - kept);
+  }
+  return reinterpret_cast<char*>(aligned);
+}
 
 }  // namespace
 
@@ -24,22 +59,42 @@ void MapTextRing(TextRing* ring) {
   if (ring->bytes != nullptr) {
     return;
   }
-  void* bytes = mmap(nullptr, kFirstRingBytes, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (bytes == MAP_FAILED) {
-    IoErrorStop(ENOMEM, kRingName);
+  char* reserved = ReserveRing();
+  if (reserved != nullptr) {
+    if (mprotect(reserved, kFirstRingBytes, PROT_READ | PROT_WRITE) != 0) {
+      munmap(reserved, kReservedRingBytes);
+      IoErrorStop(ENOMEM, kRingName);
+    }
+    ring->bytes = reserved;
+    ring->reserved = kReservedRingBytes;
+  } else {
+    void* bytes = mmap(nullptr, kFirstRingBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) {
+      IoErrorStop(ENOMEM, kRingName);
+    }
+    ring->bytes = static_cast<char*>(bytes);
+    ring->reserved = kFirstRingBytes;
   }
-  ring->bytes = static_cast<char*>(bytes);
   ring->size = kFirstRingBytes;
 }
 
-void GrowTextRing(TextRing* ring, std::size_t start, std::size_t end) {
+bool GrowTextRing(TextRing* ring, std::size_t start, std::size_t end) {
   const std::size_t oldSize = ring->size;
-  void* moved = mremap(ring->bytes, oldSize, 2 * oldSize, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) {
+  const uintptr_t old = reinterpret_cast<uintptr_t>(ring->bytes);
+  if (ring->reserved < 2 * oldSize) {
+    // The reserved span is used up, the whole mapping usable: it grows
+    // where it lies if it can, or its pages move to where it can.
+    void* moved = mremap(ring->bytes, oldSize, 2 * oldSize, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+      IoErrorStop(ENOMEM, kRingName);
+    }
+    ring->bytes = static_cast<char*>(moved);
+    ring->reserved = 2 * oldSize;
+  } else if (mprotect(ring->bytes + oldSize, oldSize, PROT_READ | PROT_WRITE) !=
+             0) {
     IoErrorStop(ENOMEM, kRingName);
   }
-  ring->bytes = static_cast<char*>(moved);
   ring->size = 2 * oldSize;
   if (ring->size >= kLargeBlockBytes) {
     // Only advice, as for the other large blocks (platform/large_memory).
@@ -48,11 +103,12 @@ void GrowTextRing(TextRing* ring, std::size_t start, std::size_t end) {
   if (end < start) {
     std::memcpy(ring->bytes + oldSize, ring->bytes, end);
   }
+  return reinterpret_cast<uintptr_t>(ring->bytes) != old;
 }
 
 void UnmapTextRing(TextRing* ring) {
   if (ring->bytes != nullptr) {
-    munmap(ring->bytes, ring->size);
+    munmap(ring->bytes, ring->reserved);
   }
   *ring = TextRing{};
 }
