@@ -127,8 +127,12 @@ ProductKey ProductKeyOf(const HashKey& key) {
   return ProductKey{words[0], {words[1], words[2], words[3]}};
 }
 
-uint64_t ProductHash(const ProductKey& key, const char* bytes,
-                     std::size_t length) {
+namespace {
+
+// ProductHash, made part of LineHash too rather than a call of its own.
+[[gnu::always_inline]] inline uint64_t HashByProducts(const ProductKey& key,
+                                                      const char* bytes,
+                                                      std::size_t length) {
   uint64_t seed = key.seed;
   uint64_t a;
   uint64_t b;
@@ -184,6 +188,13 @@ uint64_t ProductHash(const ProductKey& key, const char* bytes,
                        static_cast<uint64_t>(product >> 64) ^ key.lanes[0]);
 }
 
+}  // namespace
+
+uint64_t ProductHash(const ProductKey& key, const char* bytes,
+                     std::size_t length) {
+  return HashByProducts(key, bytes, length);
+}
+
 void SeedLineHashes() {
   if (keySeeded) {
     return;
@@ -214,7 +225,7 @@ void FixLineHashKey(const HashKey& key) {
 }
 
 uint32_t LineHash(const char* text, std::size_t length) {
-  const uint64_t hash = ProductHash(lineProductKey, text, length);
+  const uint64_t hash = HashByProducts(lineProductKey, text, length);
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
