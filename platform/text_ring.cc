@@ -22,36 +22,9 @@ constexpr std::size_t kFirstRingBytes = 4096;
 // first page and moves as it grows.
 constexpr std::size_t kReservedRingBytes = std::size_t{16} << 30;
 
-// Huge pages fault in whole at their boundaries: the reserved span starts
-// on one so that a large ring's pages can be huge.
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
 // The rings hold the texts of the buffered lines: a refused mapping is
 // the line buffer running out of memory.
 constexpr std::string_view kRingName = "(line buffer)";
-
-// Reserves kReservedRingBytes on a huge page's boundary, none of it
-// usable yet; nullptr when the system refuses.
-char* ReserveRing() {
-  const std::size_t span = kReservedRingBytes + kHugePageBytes;
-  void* area = mmap(nullptr, span, PROT_NONE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (area == MAP_FAILED) {
-    return nullptr;
-  }
-  const uintptr_t start = reinterpret_cast<uintptr_t>(area);
-  const uintptr_t aligned =
-      (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  if (aligned > start) {
-    munmap(area, aligned - start);
-  }
-  const uintptr_t end = start + span;
-  const uintptr_t kept = aligned + kReservedRingBytes;
-  if (end > kept) {
-    munmap(reinterpret_cast<void*>(kept), end - kept);
-  }
-  return reinterpret_cast<char*>(aligned);
-}
 
 }  // namespace
 
@@ -59,7 +32,9 @@ void MapTextRing(TextRing* ring) {
   if (ring->bytes != nullptr) {
     return;
   }
-  char* reserved = ReserveRing();
+  // On a huge page's boundary, so that a large ring's pages can be huge.
+  char* reserved = static_cast<char*>(
+      MapOnHugePage(kReservedRingBytes, PROT_NONE, MAP_NORESERVE));
   if (reserved != nullptr) {
     if (mprotect(reserved, kFirstRingBytes, PROT_READ | PROT_WRITE) != 0) {
       munmap(reserved, kReservedRingBytes);
