@@ -33,8 +33,8 @@ ProductKey ProductKeyOf(const HashKey& key);
 // A keyed hash made for hash tables, a few times faster than SipHash-1-3
 // on the short texts of most lines: each 16 bytes of the message, mixed
 // with the key's words, become the two halves of a 128-bit product, which
-// are folded into one word by exclusive or. Every byte is read once and
-// none outside the message.
+// are folded into one word by exclusive or; messages over 48 bytes run
+// three such lanes at once. No byte outside the message is read.
 uint64_t ProductHash(const ProductKey& key, const char* bytes,
                      std::size_t length);
 
