@@ -12,6 +12,9 @@
 #include "support/shown_name.h"
 
 namespace duotext {
+
+constinit thread_local bool formsDiffer = false;
+
 namespace {
 
 // The parts of a text that the patterns leave, as [begin, end) offsets.
@@ -29,7 +32,6 @@ struct HeldRules {
 };
 thread_local HeldRules held;
 thread_local CharacterSet ruleSet = CharacterSet::Bytes;
-thread_local bool formsDiffer = false;
 
 // The stretches of "text" that no pattern matches, in "*kept". Each
 // pattern's matches are found from the left, one after the other; a match
@@ -106,8 +108,6 @@ bool SetIgnoreRules(const IgnoreRules& wanted, CharacterSet set,
 }
 
 const IgnoreRules& IgnoreRulesInForce() { return held.rules; }
-
-bool FormsDiffer() { return formsDiffer; }
 
 bool IgnoresLines() { return held.rules.blankLines || !held.compiled.empty(); }
 

@@ -41,8 +41,10 @@ bool SetIgnoreRules(const IgnoreRules& rules, CharacterSet set,
 // The rules in force.
 const IgnoreRules& IgnoreRulesInForce();
 
-// True when any rule in force can change a line's compared form.
-bool FormsDiffer();
+// True when any rule in force can change a line's compared form: read for
+// every line taken in, so inline.
+extern constinit thread_local bool formsDiffer;
+inline bool FormsDiffer() { return formsDiffer; }
 
 // What WriteComparedForm returns for a line whose form is its text.
 constexpr std::size_t kSameForm = static_cast<std::size_t>(-1);

@@ -494,20 +494,35 @@ bool LineIds::TextOrder::operator()(const Hashed& a, const Hashed& b) const {
   return std::memcmp(x.data(), y.data(), x.size()) < 0;
 }
 
-uint32_t IdOfLine(LineIds* ids, const LineNode* line, uint32_t hash) {
+namespace {
+
+// The identity the next new text takes, the table grown first if the
+// text may take a slot past its load.
+uint32_t FreshId(LineIds* ids) {
   if (2 * (ids->lines.size() + 1) > ids->slots.size()) {
     GrowIds(ids);
   }
-  const uint32_t fresh = static_cast<uint32_t>(ids->lines.size());
+  return static_cast<uint32_t>(ids->lines.size());
+}
+
+// Gives "line", of hash "hash", the identity FreshId returned.
+uint32_t TakeId(LineIds* ids, const LineNode* line, uint32_t hash) {
+  ids->lines.push_back(line);
+  ids->hashes.push_back(hash);
+  return static_cast<uint32_t>(ids->lines.size() - 1);
+}
+
+}  // namespace
+
+uint32_t IdOfLineByHash(LineIds* ids, const LineNode* line, uint32_t hash) {
+  const uint32_t fresh = FreshId(ids);
   std::size_t mask = ids->slots.size() - 1;
   std::size_t at = HomeOfHash(hash, mask);
   for (std::size_t probe = 0; probe < kIdProbes; ++probe) {
     LineIds::Slot& slot = ids->slots[at];
     if (slot.id == kNoId) {
       slot = LineIds::Slot{hash, fresh};
-      ids->lines.push_back(line);
-      ids->hashes.push_back(hash);
-      return fresh;
+      return TakeId(ids, line, hash);
     }
     if (slot.hash == hash && SameText(ids->lines[slot.id], line)) {
       return slot.id;
@@ -519,10 +534,24 @@ uint32_t IdOfLine(LineIds* ids, const LineNode* line, uint32_t hash) {
   auto [place, added] =
       ids->crowded.emplace(LineIds::Hashed{hash, line}, fresh);
   if (added) {
-    ids->lines.push_back(line);
-    ids->hashes.push_back(hash);
+    TakeId(ids, line, hash);
   }
   return place->second;
+}
+
+uint32_t IdOfLine(LineIds* ids, const LineNode* line, uint32_t hash) {
+  const std::string_view form = FormOf(line);
+  if (form.size() > 1) {
+    return IdOfLineByHash(ids, line, hash);
+  }
+  LineIds::ShortId& entry =
+      ids->shortIds[form.empty() ? 0 : 1 + static_cast<uint8_t>(form[0])];
+  if (entry.generation != ids->generation) {
+    // No slot is taken: no look-up of the hash table searches for it.
+    FreshId(ids);
+    entry = LineIds::ShortId{TakeId(ids, line, hash), ids->generation};
+  }
+  return entry.id;
 }
 
 void ClearLineIds(LineIds* ids) {
@@ -534,6 +563,12 @@ void ClearLineIds(LineIds* ids) {
   ids->crowded.clear();
   ClearOrGiveBack(&ids->lines);
   ClearOrGiveBack(&ids->hashes);
+  if (++ids->generation == 0) {
+    // Round the count: no entry may be taken for one of this generation.
+    std::fill(std::begin(ids->shortIds), std::end(ids->shortIds),
+              LineIds::ShortId{0, 0});
+    ids->generation = 1;
+  }
 }
 
 void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {

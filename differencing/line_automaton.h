@@ -22,6 +22,13 @@ namespace duotext {
 // one tree search, O(length * log m) for m identities, even when every
 // line has one hash; with keyed hashes that nobody can aim at one slot,
 // it almost always ends within the first few slots.
+//
+// Texts of no byte or one, the blank lines and one-letter lines that make
+// up many a file, take their identities from a direct table of 257
+// entries instead, indexed by the text: no probe, and no read of the
+// earlier line's record and text to confirm it. The entries carry the
+// generation they were given in, so that forgetting them all is counting
+// one generation on.
 struct LineIds {
   struct Slot {
     uint32_t hash;
@@ -41,6 +48,14 @@ struct LineIds {
   };
   // The lines whose probes found no free slot, with their identities.
   std::map<Hashed, uint32_t, TextOrder> crowded;
+  // The identities of the texts of no byte (entry 0) and of one (entry 1
+  // + the byte), valid where their generation is the table's.
+  struct ShortId {
+    uint32_t id;
+    uint32_t generation;
+  };
+  ShortId shortIds[257] = {};
+  uint32_t generation = 1;
 };
 
 // The most slots a look-up of LineIds walks before it turns to the tree.
@@ -53,6 +68,10 @@ constexpr uint32_t kNoId = ~uint32_t{0};
 // the last ClearLineIds. REQUIRES: every line met since then still holds
 // its text.
 uint32_t IdOfLine(LineIds* ids, const LineNode* line, uint32_t hash);
+
+// IdOfLine by the hash table alone, texts of no byte or one included: the
+// reference that the direct table of short texts is tested against.
+uint32_t IdOfLineByHash(LineIds* ids, const LineNode* line, uint32_t hash);
 
 // Forgets every identity; a table much larger than its use is given back.
 void ClearLineIds(LineIds* ids);

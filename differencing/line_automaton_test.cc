@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -362,6 +364,43 @@ TEST(LineIdsTest, EqualTextsShareAnIdentity) {
       EXPECT_EQ(i, id);
     } else {
       EXPECT_EQ(i - 250, id) << i;
+    }
+  }
+}
+
+// The direct table of texts of no byte or one gives the identities the
+// hash table alone gives, through clears and round the count of
+// generations, among longer texts and whether or not the hashes collide.
+TEST(LineIdsTest, ShortTextsAsByTheHashTable) {
+  const std::string kTexts[] = {"",   "a",  "b",   "\xff", std::string(1, '\0'),
+                                "ab", "a ", "abc", "line"};
+  std::mt19937 random(4181);
+  std::vector<TestLine> lines(3000);
+  for (TestLine& line : lines) {
+    line.text = kTexts[random() % std::size(kTexts)];
+  }
+  for (TestLine& line : lines) {
+    line.node.next = nullptr;
+    line.node.length = static_cast<uint32_t>(line.text.size());
+    line.node.text = line.text.data();
+  }
+  for (uint32_t hashes : {1u, 4u, ~0u}) {
+    SCOPED_TRACE(hashes);
+    LineIds direct;
+    LineIds reference;
+    // Two clears before the count of generations comes round.
+    direct.generation = ~uint32_t{0} - 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (random() % 400 == 0) {
+        ClearLineIds(&direct);
+        ClearLineIds(&reference);
+      }
+      const std::string& text = lines[i].text;
+      const uint32_t hash =
+          static_cast<uint32_t>(std::hash<std::string>()(text)) % hashes;
+      ASSERT_EQ(IdOfLineByHash(&reference, &lines[i].node, hash),
+                IdOfLine(&direct, &lines[i].node, hash))
+          << i << ": " << text;
     }
   }
 }

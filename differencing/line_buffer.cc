@@ -87,8 +87,9 @@ std::size_t RingRoom(std::size_t textRoom) {
          (FormsDiffer() ? textRoom + MostFormBytes(textRoom) : textRoom);
 }
 
-// Doubles the text ring of "file" and points the buffered lines at where
-// their texts went.
+// Doubles the text ring of "file" and points the buffered lines whose
+// texts moved at where they went: those that had wrapped round to the
+// ring's start, or every one when the mapping itself moved.
 void GrowRing(FileState* file) {
   // Offsets are taken as integers: the old addresses are no longer valid
   // once the mapping has moved.
@@ -100,18 +101,22 @@ void GrowRing(FileState* file) {
     start = RingStart(file);
     end = RingEnd(file);
   }
-  GrowTextRing(&file->ring, start, end);
-  for (LineNode* node = file->tail == nullptr ? nullptr : file->head;
-       node != nullptr; node = node->next) {
+  LineNode* node = nullptr;
+  if (GrowTextRing(&file->ring, start, end)) {
+    node = file->tail == nullptr ? nullptr : file->head;
+  } else if (end < start) {
+    node = file->wrapped;
+  }
+  for (; node != nullptr; node = node->next) {
     std::size_t at = reinterpret_cast<uintptr_t>(node->text) - old;
     node->text = file->ring.bytes + GrownOffset(at, start, end, oldSize);
   }
 }
 
-// Returns where the text of the next line of "file" goes: "room" bytes
-// after the tail's text, or at the ring's start when that is free, the
-// ring grown when neither is.
-char* PlaceText(FileState* file, std::size_t room) {
+// Places the text of "node", the next line of "file", in its ring: "room"
+// bytes after the tail's text, or at the ring's start when that is free,
+// the ring grown when neither is.
+void PlaceText(FileState* file, LineNode* node, std::size_t room) {
   if (file->ring.bytes == nullptr) {
     MapTextRing(&file->ring);
   }
@@ -119,13 +124,18 @@ char* PlaceText(FileState* file, std::size_t room) {
     while (file->ring.size < room) {
       GrowRing(file);
     }
-    return file->ring.bytes;
+    node->text = file->ring.bytes;
+    return;
   }
   for (;;) {
     std::size_t at =
         FindRingRoom(file->ring, RingStart(file), RingEnd(file), room);
     if (at != kNoRingRoom) {
-      return file->ring.bytes + at;
+      if (at == 0) {
+        file->wrapped = node;
+      }
+      node->text = file->ring.bytes + at;
+      return;
     }
     GrowRing(file);
   }
@@ -183,7 +193,7 @@ LineNode* ReadWholeLineNode(FileState* file, std::size_t* storedBytes) {
       break;
   }
   LineNode* node = TakeLineNode(CountedRoom(stored));
-  node->text = PlaceText(file, RingRoom(stored));
+  PlaceText(file, node, RingRoom(stored));
   std::memcpy(node->text, wholeLine.data(), stored);
   *storedBytes = stored;
   if (runState.keptText == KeptText::Compared) {
@@ -260,7 +270,7 @@ void ReadLine(FileState* file) {
     const std::size_t most =
         MostBytesOf(static_cast<std::size_t>(width), runState.characterSet);
     node = TakeLineNode(CountedRoom(static_cast<std::size_t>(width)));
-    node->text = PlaceText(file, RingRoom(most));
+    PlaceText(file, node, RingRoom(most));
     std::size_t length = ReadCutLine(&file->input, node->text, width);
     // The blanks stay after the compared text, in the room the text has
     // anyway, so that a pair held equal without them can be told apart.

@@ -179,6 +179,10 @@ struct FileState {
   // The texts of the buffered lines, in file order from the head's on, in
   // a ring that grows while a search holds more.
   TextRing ring;
+  // While the texts wrap round the ring, the first record whose text was
+  // placed at the ring's start: from it to the tail lie the texts that a
+  // growth of the ring moves.
+  LineNode* wrapped;
 };
 
 // The line buffers of a comparison are each thread's own, so that two

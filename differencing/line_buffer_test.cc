@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/record_heap.h"
 #include "platform/report_output.h"
 #include "testing/compare_text.h"
+#include "testing/memory_file.h"
 
 namespace duotext {
 namespace {
@@ -372,10 +374,10 @@ void ReleaseThenHold(int released, int lines) {
   }
 }
 
-TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
-  // Lines of every length up to past the width, released for a while so
-  // that the texts wrap round the ring, then held, so that it grows, for
-  // some of the counts while the texts wrap, and grows again.
+// Lines of every length up to past the width, released for a while so
+// that the texts wrap round the ring, then held, so that it grows, for
+// some of the counts while the texts wrap, and grows again.
+void HoldWrappedAndGrownTexts() {
   constexpr int kLines = 800;
   std::vector<std::string> lines;
   std::string bytes;
@@ -598,6 +600,26 @@ TEST(TextRingTest, TheHeadsHeaderIsLive) {
       }
     }
   }
+}
+
+TEST(TextRingTest, TextsSurviveWrappingAndGrowth) {
+  HoldWrappedAndGrownTexts();
+}
+
+// Where the system reserves no span for a ring, its growths move the
+// mapping and every text with it.
+TEST(TextRingTest, TextsSurviveGrowthThatMovesTheRing) {
+  EXPECT_EXIT(
+      {
+        ResetEngine();
+        LimitAddressSpace(std::size_t{256} << 20);
+        HoldWrappedAndGrownTexts();
+        if (fileA.ring.reserved != fileA.ring.size) {
+          std::exit(2);  // a span was reserved after all
+        }
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // Opens "a" and "b" and walks both "steps" lines in step, releasing what

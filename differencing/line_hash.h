@@ -20,6 +20,24 @@ struct HashKey {
 template <int compression, int finalization>
 uint64_t SipHash(const HashKey& key, const char* bytes, std::size_t length);
 
+// The key of ProductHash: a seed and a word for each of its three lanes,
+// all drawn at random, never chosen.
+struct ProductKey {
+  uint64_t seed = 0;
+  uint64_t lanes[3] = {};
+};
+
+// The ProductKey that "key" stands for, drawn from it by SipHash.
+ProductKey ProductKeyOf(const HashKey& key);
+
+// A keyed hash made for hash tables, a few times faster than SipHash-1-3
+// on the short texts of most lines: each 16 bytes of the message, mixed
+// with the key's words, become the two halves of a 128-bit product, which
+// are folded into one word by exclusive or; messages over 48 bytes run
+// three such lanes at once. No byte outside the message is read.
+uint64_t ProductHash(const ProductKey& key, const char* bytes,
+                     std::size_t length);
+
 // The key of the run's line hashes, drawn from the system's random source
 // when the first comparison opens its files (SeedLineHashes). No report
 // depends on it: a hash only ever picks the lines to compare.
@@ -34,7 +52,8 @@ void SeedLineHashes();
 // For tests: fixes the key; SeedLineHashes keeps it.
 void FixLineHashKey(const HashKey& key);
 
-// The hash of a line's compared text, keyed by lineHashKey: the one place
+// The hash of a line's compared text, ProductHash keyed by what
+// lineHashKey stands for and folded to 32 bits: the one place
 // where a line's text becomes its hash, so that whatever decides which
 // lines are alike decides it here and in SameText together.
 uint32_t LineHash(const char* text, std::size_t length);

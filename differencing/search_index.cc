@@ -46,7 +46,8 @@ namespace {
 // bytes each at a load of up to three quarters, or at most 16 each in
 // the array of a state that has many (at most three a line, most states
 // holding their first one themselves), the identity table's slot, 8 bytes
-// for each distinct line at a load of up to one half, and the end runs,
+// for each distinct line at a load of up to one half (none for texts of
+// no byte or one, which a table of 257 entries numbers), and the end runs,
 // 10 to 20 bytes for each of the other file's lines from its cursor, and
 // once they follow this file's new lines 4 more, 36 to 44 for each
 // distinct pair of neighbouring lines among them and 20 for each identity

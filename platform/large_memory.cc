@@ -28,15 +28,11 @@ void AdviseHugePages(void* block, std::size_t mapped) {
 
 }  // namespace
 
-void* TakeLargeBlock(std::size_t bytes) {
-  if (!IsMapping(bytes)) {
-    return std::malloc(bytes == 0 ? 1 : bytes);
-  }
-  const std::size_t mapped = MappedBytes(bytes);
+void* MapOnHugePage(std::size_t bytes, int protection, int flags) {
   // One huge page more than needed, so that a part of it starts on a huge
   // page's boundary; the rest is given back at once.
-  void* area = mmap(nullptr, mapped + kHugePageBytes, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area = mmap(nullptr, bytes + kHugePageBytes, protection,
+                    MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
   if (area == MAP_FAILED) {
     return nullptr;
   }
@@ -46,11 +42,22 @@ void* TakeLargeBlock(std::size_t bytes) {
   if (aligned > start) {
     munmap(area, aligned - start);
   }
-  const uintptr_t end = start + mapped + kHugePageBytes;
-  if (end > aligned + mapped) {
-    munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
+  const uintptr_t end = start + bytes + kHugePageBytes;
+  if (end > aligned + bytes) {
+    munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
   }
-  void* block = reinterpret_cast<void*>(aligned);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void* TakeLargeBlock(std::size_t bytes) {
+  if (!IsMapping(bytes)) {
+    return std::malloc(bytes == 0 ? 1 : bytes);
+  }
+  const std::size_t mapped = MappedBytes(bytes);
+  void* block = MapOnHugePage(mapped, PROT_READ | PROT_WRITE, 0);
+  if (block == nullptr) {
+    return nullptr;
+  }
   AdviseHugePages(block, mapped);
   return block;
 }

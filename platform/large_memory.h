@@ -22,6 +22,11 @@ constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 // malloc.
 void* TakeLargeBlock(std::size_t bytes);
 
+// Maps "bytes" (whole huge pages) of private anonymous memory starting on
+// a huge page's boundary, with the protection and the further mmap flags
+// given; nullptr when the system refuses. Not advised to use huge pages.
+void* MapOnHugePage(std::size_t bytes, int protection, int flags);
+
 // Gives back a block of TakeLargeBlock or ResizeLargeBlock, with the size
 // it has.
 void GiveLargeBlock(void* block, std::size_t bytes);

@@ -10,9 +10,18 @@ namespace duotext {
 // and doubled as it needs more. Its live bytes run from offset "start" up
 // to offset "end", round the ring's end when end < start; the ring does
 // not keep those offsets, its user does.
+//
+// The mapping reserves address space for many doublings at once, without
+// memory behind it: the ring grows in place over the reserved span, so
+// the bytes it holds keep their addresses. Only when the span is used up
+// (or the system would not reserve one) does a growth move the mapping.
 struct TextRing {
   char* bytes = nullptr;
+  // The bytes usable now.
   std::size_t size = 0;
+  // The bytes of the mapping, "size" of them usable and the rest only
+  // reserved.
+  std::size_t reserved = 0;
 };
 
 // What FindRingRoom returns when the ring must grow first.
@@ -42,11 +51,14 @@ inline std::size_t FindRingRoom(const TextRing& ring, std::size_t start,
 }
 
 // Doubles "ring", keeping the live bytes from "start" to "end" in one
-// piece: the pages move with the mapping rather than being copied, and
-// bytes that had wrapped round to the ring's start are moved after the
-// others. GrownOffset tells where each live byte went. A refused growth
-// ends the program as MapTextRing does.
-void GrowTextRing(TextRing* ring, std::size_t start, std::size_t end);
+// piece: bytes that had wrapped round to the ring's start are copied
+// after the others, and GrownOffset tells where each live byte went.
+// Returns whether the mapping moved, as it does only once its reserved
+// span is used up: if it did, every live byte has a new address (its
+// pages move with the mapping rather than being copied); if not, only
+// the wrapped bytes have. A refused growth ends the program as
+// MapTextRing does.
+bool GrowTextRing(TextRing* ring, std::size_t start, std::size_t end);
 
 // Where the live byte at offset "at" lies after GrowTextRing(ring, start,
 // end) has grown a ring of "oldSize" bytes.

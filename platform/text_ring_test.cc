@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 #include "platform/report_output.h"
+#include "testing/memory_file.h"
 
 namespace duotext {
 namespace {
@@ -93,6 +95,60 @@ TEST(TextRingTest, GrowthKeepsTheLiveBytesInOnePiece) {
     EXPECT_EQ('z', ring.bytes[2 * oldSize - 1]);
     UnmapTextRing(&ring);
   }
+}
+
+// Grows "ring" from its first page to "size" bytes with every byte live
+// and in one piece, checking each growth keeps them; returns how many of
+// the growths moved the mapping.
+int GrowWhole(TextRing* ring, std::size_t size) {
+  int moves = 0;
+  for (std::size_t i = 0; i < ring->size; ++i) {
+    ring->bytes[i] = static_cast<char>(i * 13);
+  }
+  while (ring->size < size) {
+    const char* before = ring->bytes;
+    const std::size_t oldSize = ring->size;
+    const bool moved = GrowTextRing(ring, 0, oldSize);
+    EXPECT_EQ(moved, ring->bytes != before);
+    moves += moved;
+    for (std::size_t i = 0; i < oldSize; i += 4093) {
+      if (ring->bytes[i] != static_cast<char>(i * 13)) {
+        ADD_FAILURE() << "byte " << i << " lost at size " << oldSize;
+        return moves;
+      }
+    }
+    // The grown half is writable to its last byte.
+    for (std::size_t i = oldSize; i < ring->size; ++i) {
+      ring->bytes[i] = static_cast<char>(i * 13);
+    }
+  }
+  return moves;
+}
+
+TEST(TextRingTest, GrowsInPlaceOverItsReservedSpan) {
+  TextRing ring;
+  MapTextRing(&ring);
+  ASSERT_GT(ring.reserved, std::size_t{64} << 20);
+  // The live bytes keep their addresses: nothing has to be pointed anew.
+  EXPECT_EQ(0, GrowWhole(&ring, std::size_t{64} << 20));
+  UnmapTextRing(&ring);
+}
+
+TEST(TextRingTest, WithoutAReservedSpanTheRingStillGrows) {
+  // Under a limit on the address space that no span fits in, the ring
+  // maps its pages as it grows and moves them when it must.
+  EXPECT_EXIT(
+      {
+        LimitAddressSpace(std::size_t{256} << 20);
+        TextRing ring;
+        MapTextRing(&ring);
+        if (ring.reserved != ring.size) {
+          std::exit(4);
+        }
+        GrowWhole(&ring, std::size_t{32} << 20);
+        std::exit(testing::Test::HasFailure() ? 5 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(TextRingTest, RefusedGrowthStopsAsOutOfMemory) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -57,6 +58,21 @@ int PipeInPieces(std::string_view first, std::string_view second,
   }
   close(fds[1]);
   return fds[0];
+}
+
+void LimitAddressSpace(std::size_t more) {
+  // The first figure of statm: the pages mapped now.
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) {
+    MemoryFileFailed("read the mapped size", errno);
+  }
+  std::fclose(statm);
+  const rlim_t cap = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + more;
+  const struct rlimit limit = {cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    MemoryFileFailed("limit the address space", errno);
+  }
 }
 
 }  // namespace duotext

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace duotext {
@@ -18,6 +19,11 @@ int MemoryFile(std::string_view bytes);
 // apart; "*writer" is the child, for the caller to wait for.
 int PipeInPieces(std::string_view first, std::string_view second,
                  pid_t* writer);
+
+// Limits the address space of this process to what it maps now and
+// "more" bytes, so that larger mappings are refused: for the child of a
+// death test. Ends the process as MemoryFile does when it cannot.
+void LimitAddressSpace(std::size_t more);
 
 }  // namespace duotext
 
