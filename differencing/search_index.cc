@@ -137,7 +137,14 @@ struct SearchLines {
   // On the exact index, the runs of the other file's held lines from its
   // cursor on that equal an end of these held lines, as they were when
   // these held endsHeld lines and the other file endsOther (-1: none).
+  // They are kept over the stretches of kEndGram lines, named by
+  // gramNames for each stretch's last line: ownGrams for these held lines
+  // (those near their end), otherGrams for the other file's from its
+  // cursor on; ends.base is that cursor's stretch's last line.
   EndRuns ends;
+  GramNames gramNames;
+  LargeArray<uint32_t> ownGrams;
+  LargeArray<uint32_t> otherGrams;
   int64_t endsHeld = -1;
   int64_t endsOther = -1;
   // The lengths tried one by one near the tail since the end runs were
@@ -383,6 +390,9 @@ void ClearSearchLines(SearchLines* lines) {
   lines->heldAtLastPass = -1;
   if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
     lines->ends = EndRuns();
+    lines->gramNames = GramNames();
+    lines->ownGrams = LargeArray<uint32_t>();
+    lines->otherGrams = LargeArray<uint32_t>();
   }
 }
 
@@ -1123,6 +1133,26 @@ constexpr int64_t kShortNearEnd = 128;
 // LongestEndByLengths, for each of y's lines from its cursor.
 constexpr int64_t kRebuildCost = 4;
 
+// y's cursor the end runs of "ends" were built from: their first end is
+// the last line of the stretch that starts there.
+int64_t EndsCursor(const EndRuns& ends) { return ends.base - (kEndGram - 1); }
+
+// Names the stretches of kEndGram lines that end at the held lines from
+// "from" to "to" of x ("own") or of y, for the end runs of "xs".
+// REQUIRES: kEndGram - 1 <= from.
+void NameGrams(SearchLines* xs, const SearchLines& ys, bool own, int64_t from,
+               int64_t to) {
+  LargeArray<uint32_t>& grams = own ? xs->ownGrams : xs->otherGrams;
+  if (grams.size() < static_cast<std::size_t>(to)) {
+    grams.resize(static_cast<std::size_t>(to), 0);
+  }
+  const uint32_t* const sequences[2] = {xs->ids.data(), ys.ids.data()};
+  for (int64_t end = from; end < to; ++end) {
+    grams[static_cast<std::size_t>(end)] =
+        NameOfGram(&xs->gramNames, sequences, own ? 0 : 1, end);
+  }
+}
+
 // What bringing the end runs of "xs" up to its held lines one line at a
 // time, and y's lines read since appended, costs (a bound on the tree's
 // nodes set), or -1 where they cannot follow x's lines: none built, y's
@@ -1134,7 +1164,7 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   const int64_t xHeld = HeldCount(*xs);
   // y's lines read since are appended too, and must find room.
   const int64_t more = HeldCount(ys) - xs->endsOther;
-  if (xs->endsHeld < 0 || yOffset < ends.base ||
+  if (xs->endsHeld < 0 || yOffset < EndsCursor(ends) ||
       xHeld - xs->endsHeld > ends.room - ends.shift ||
       ends.count + more + ends.room - ends.shift - (xHeld - xs->endsHeld) >
           static_cast<int64_t>(ends.leaves) ||
@@ -1145,11 +1175,12 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   // many costs the tree once.
   const int64_t leaves = static_cast<int64_t>(ends.leaves);
   const int64_t depth = 64 - __builtin_clzll(ends.leaves);
+  NameGrams(xs, ys, true, xs->growthCounted, xHeld);
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
     const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
     const int64_t changed =
-        AppendLineCost(&xs->ends, ys.ids.data(),
-                       line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
+        AppendLineCost(&xs->ends, xs->otherGrams.data(), xs->ownGrams[line - 1],
+                       xs->ownGrams[line]);
     xs->growthCost += std::min(changed * depth, 2 * leaves);
   }
   return xs->growthCost + more * depth;
@@ -1167,7 +1198,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
-  if (!rebuild && xs->endsHeld >= 0 && yOffset >= ends.base) {
+  if (!rebuild && xs->endsHeld >= 0 && yOffset >= EndsCursor(ends)) {
     bool follow = xs->endsHeld == xHeld;
     if (!follow) {
       const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
@@ -1176,14 +1207,19 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       xs->followed = xs->followed || follow;
     }
     if (follow) {
+      NameGrams(xs, ys, true, xs->endsHeld, xHeld);
       for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
-        AppendLine(&ends, ys.ids.data(),
-                   xs->ids[static_cast<std::size_t>(xs->endsHeld)]);
+        AppendLine(&ends, xs->otherGrams.data(),
+                   xs->ownGrams[static_cast<std::size_t>(xs->endsHeld)]);
       }
       xs->growthCost = 0;
+      // A run of lines from "start" on is a run of stretches from the
+      // one that starts there.
+      NameGrams(xs, ys, false, xs->endsOther, other);
       for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-        AppendEnd(&ends, ys.ids.data(),
-                  HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+        AppendEnd(&ends, xs->otherGrams.data(),
+                  HashedRunStart(*xs, ys, xs->endsOther, EndsCursor(ends)) +
+                      kEndGram - 1);
       }
       if (xs->endsOther == other) {
         return;
@@ -1205,8 +1241,16 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
     --xs->unfollowedBuilds;
   }
   xs->followed = false;
-  BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
-               &borderRoom);
+  // The stretches from y's cursor on, and as many of x's last ones.
+  const int64_t base = yOffset + kEndGram - 1;
+  const int64_t xStretches = xHeld - (kEndGram - 1);
+  const int64_t named = std::min(other - base, xStretches);
+  ClearGramNames(&xs->gramNames, other - base + named,
+                 searchCounts.tableBase);
+  NameGrams(xs, ys, false, base, other);
+  NameGrams(xs, ys, true, xHeld - named, xHeld);
+  BuildEndRuns(xs->ownGrams.data() + (kEndGram - 1), xStretches,
+               xs->otherGrams.data(), base, other, &ends, &borderRoom);
   xs->triedSinceBuild = 0;
   xs->endsHeld = xHeld;
   xs->endsOther = other;
@@ -1216,18 +1260,26 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 
 // The longest L from "shortest" to "longest" for which x's last L held
 // lines equal y's L held lines from "yOffset" on, or 0: exactly, from the
-// runs of UpdateEndRuns, in O(log n) once they are up to date. A length
-// that only appended starts vouch for is confirmed on the identities;
-// after a hash that matched by chance the runs are built anew, and then
-// nothing but identities decides.
+// runs of UpdateEndRuns, in O(log n) once they are up to date. L lines
+// from yOffset on are the L - kEndGram + 1 stretches from the one that
+// starts there. A length that only appended starts vouch for is
+// confirmed on the identities; after a hash that matched by chance the
+// runs are built anew, and then nothing but identities decides.
+// REQUIRES: kEndGram <= shortest.
 int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                         int64_t shortest, int64_t longest) {
+  auto longestEnd = [xs, yOffset, shortest, longest] {
+    const int64_t stretches =
+        LongestEndAt(xs->ends, yOffset + kEndGram - 1,
+                     shortest - (kEndGram - 1), longest - (kEndGram - 1));
+    return stretches > 0 ? stretches + kEndGram - 1 : 0;
+  };
   UpdateEndRuns(xs, ys, yOffset, false);
-  int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  int64_t length = longestEnd();
   if (length > 0 && !StartFromSymbols(xs->ends, yOffset + length - 1) &&
       !SameHeldLines(*xs, HeldCount(*xs) - length, ys, yOffset, length)) {
     UpdateEndRuns(xs, ys, yOffset, true);
-    length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+    length = longestEnd();
   }
   return length;
 }
@@ -1235,7 +1287,7 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 // Whether the end runs of "xs" are those of its held lines, from y's
 // offset "yOffset" or before.
 bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
-  return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
+  return xs.endsHeld == HeldCount(xs) && yOffset >= EndsCursor(xs.ends);
 }
 
 // The longest end as LongestExactEnd finds it, for a near region much
@@ -1301,7 +1353,15 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
       return LongestEndByLengths(xs, ys, view, near);
     }
   }
-  return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+  // The runs hold the lengths of a stretch or more; the few shorter ones
+  // are tried at once where none of those is found.
+  const int64_t length = LongestExactEnd(
+      xsHeld, ys, view.yOffset, std::max(shortest, kEndGram), longest);
+  if (length > 0 || shortest >= kEndGram) {
+    return length;
+  }
+  return LongestEndByLengths(xs, ys, view,
+                             std::max(near, view.bx - (kEndGram - 1)));
 }
 
 // The first position of the near region where a check has an effect, or
