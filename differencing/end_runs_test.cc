@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace duotext {
@@ -139,6 +140,59 @@ TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
                 << shortest << " to " << longest << " step " << step;
             ASSERT_EQ(expected, LongestEndAt(built, start, shortest, longest));
           }
+        }
+      }
+    }
+  }
+}
+
+// Names of stretches over both sequences against comparing the stretches
+// themselves: one name exactly where the symbols agree, on periods with a
+// symbol changed now and then. A key of 1 gives
+// every stretch of small symbols one tag, so that each look-up walks the
+// names met so far and only the symbols tell them apart.
+TEST(GramNamesTest, OneNameExactlyForEqualStretches) {
+  std::mt19937 random(9001);
+  GramNames names;
+  for (uint64_t key : {uint64_t{1}, uint64_t{0x9E3779B97F4A7C15ull}}) {
+    for (uint32_t alphabet : {1u, 2u, 3u}) {
+      for (int round = 0; round < 20; ++round) {
+        Symbols sequences[2] = {Symbols(kEndGram + random() % 60),
+                                Symbols(kEndGram + random() % 60)};
+        // A period with a symbol changed now and then: many stretches
+        // equal, many differing in one place.
+        Symbols period(1 + random() % 20);
+        FillAtRandom(&random, alphabet, &period);
+        for (Symbols& sequence : sequences) {
+          for (std::size_t i = 0; i < sequence.size(); ++i) {
+            sequence[i] = random() % 8 == 0 ? random() % (alphabet + 1)
+                                            : period[i % period.size()];
+          }
+        }
+        const uint32_t* const data[2] = {sequences[0].data(),
+                                         sequences[1].data()};
+        ClearGramNames(&names, 4, key);
+        std::vector<std::pair<int, int64_t>> stretches;
+        std::vector<uint32_t> given;
+        for (int which : {1, 0}) {
+          for (int64_t end = kEndGram - 1;
+               end < static_cast<int64_t>(sequences[which].size()); ++end) {
+            stretches.emplace_back(which, end);
+            given.push_back(NameOfGram(&names, data, which, end));
+          }
+        }
+        for (std::size_t i = 0; i < stretches.size(); ++i) {
+          for (std::size_t j = 0; j < stretches.size(); ++j) {
+            const uint32_t* first =
+                data[stretches[i].first] + stretches[i].second - kEndGram + 1;
+            const uint32_t* second =
+                data[stretches[j].first] + stretches[j].second - kEndGram + 1;
+            ASSERT_EQ(std::equal(first, first + kEndGram, second),
+                      given[i] == given[j]);
+          }
+          // Named again, a stretch keeps its name.
+          ASSERT_EQ(given[i], NameOfGram(&names, data, stretches[i].first,
+                                         stretches[i].second));
         }
       }
     }

@@ -1245,8 +1245,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t base = yOffset + kEndGram - 1;
   const int64_t xStretches = xHeld - (kEndGram - 1);
   const int64_t named = std::min(other - base, xStretches);
-  ClearGramNames(&xs->gramNames, other - base + named,
-                 searchCounts.tableBase);
+  ClearGramNames(&xs->gramNames, other - base + named, searchCounts.tableBase);
   NameGrams(xs, ys, false, base, other);
   NameGrams(xs, ys, true, xHeld - named, xHeld);
   BuildEndRuns(xs->ownGrams.data() + (kEndGram - 1), xStretches,
@@ -1355,8 +1354,8 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
   }
   // The runs hold the lengths of a stretch or more; the few shorter ones
   // are tried at once where none of those is found.
-  const int64_t length = LongestExactEnd(
-      xsHeld, ys, view.yOffset, std::max(shortest, kEndGram), longest);
+  const int64_t length = LongestExactEnd(xsHeld, ys, view.yOffset,
+                                         std::max(shortest, kEndGram), longest);
   if (length > 0 || shortest >= kEndGram) {
     return length;
   }
