@@ -407,12 +407,22 @@ int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
 namespace {
 
 // A keyed hash of a stretch's symbols, mixed symbol by symbol rather than
-// taken as a polynomial: no sequence of symbols makes stretches collide
-// without the key.
+// taken as a polynomial, so that no sequence of symbols makes stretches
+// collide without the key; in four lanes, which the processor mixes side
+// by side.
 uint32_t TagOfGram(const uint32_t* stretch, uint64_t key) {
-  uint64_t hash = key;
-  for (int64_t i = 0; i < kEndGram; ++i) {
-    hash = (hash ^ stretch[i]) * key;
+  static_assert(kEndGram % 4 == 0);
+  uint64_t lanes[4] = {key, key + 1, key + 2, key + 3};
+  for (int64_t i = 0; i < kEndGram; i += 4) {
+    for (int lane = 0; lane < 4; ++lane) {
+      uint64_t& hash = lanes[lane];
+      hash = (hash ^ stretch[i + lane]) * key;
+      hash ^= hash >> 29;
+    }
+  }
+  uint64_t hash = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) {
+    hash = (hash ^ lanes[lane]) * key;
     hash ^= hash >> 29;
   }
   return static_cast<uint32_t>(hash >> 32);

@@ -137,14 +137,21 @@ struct SearchLines {
   // On the exact index, the runs of the other file's held lines from its
   // cursor on that equal an end of these held lines, as they were when
   // these held endsHeld lines and the other file endsOther (-1: none).
-  // They are kept over the stretches of kEndGram lines, named by
+  // They are kept over the lines themselves (their identities), or once
+  // following those has cost more than trying lengths, for the rest of
+  // the search, over the stretches of kEndGram lines (endGram), named by
   // gramNames for each stretch's last line: ownGrams for these held lines
   // (those near their end), otherGrams for the other file's from its
   // cursor on; ends.base is that cursor's stretch's last line.
   EndRuns ends;
+  int64_t endGram = 1;
+  bool stretchesWanted = false;
   GramNames gramNames;
   LargeArray<uint32_t> ownGrams;
   LargeArray<uint32_t> otherGrams;
+  // The first line of each whose stretch is not named yet.
+  int64_t ownNamed = 0;
+  int64_t otherNamed = 0;
   int64_t endsHeld = -1;
   int64_t endsOther = -1;
   // The lengths tried one by one near the tail since the end runs were
@@ -386,6 +393,8 @@ void ClearSearchLines(SearchLines* lines) {
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
   lines->endsHeld = -1;
+  lines->endGram = 1;
+  lines->stretchesWanted = false;
   lines->triedSinceBuild = 0;
   lines->heldAtLastPass = -1;
   if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
@@ -1133,23 +1142,37 @@ constexpr int64_t kShortNearEnd = 128;
 // LongestEndByLengths, for each of y's lines from its cursor.
 constexpr int64_t kRebuildCost = 4;
 
-// y's cursor the end runs of "ends" were built from: their first end is
-// the last line of the stretch that starts there.
-int64_t EndsCursor(const EndRuns& ends) { return ends.base - (kEndGram - 1); }
+// y's cursor the end runs of "xs" were built from: their first end is the
+// last line of the stretch that starts there.
+int64_t EndsCursor(const SearchLines& xs) {
+  return xs.ends.base - (xs.endGram - 1);
+}
 
-// Names the stretches of kEndGram lines that end at the held lines from
-// "from" to "to" of x ("own") or of y, for the end runs of "xs".
-// REQUIRES: kEndGram - 1 <= from.
-void NameGrams(SearchLines* xs, const SearchLines& ys, bool own, int64_t from,
-               int64_t to) {
+// The symbols the end runs of "xs" are kept over, by the last line of
+// each: of x's held lines and of y's.
+const uint32_t* OwnSymbols(const SearchLines& xs) {
+  return xs.endGram == 1 ? xs.ids.data() : xs.ownGrams.data();
+}
+const uint32_t* OtherSymbols(const SearchLines& xs, const SearchLines& ys) {
+  return xs.endGram == 1 ? ys.ids.data() : xs.otherGrams.data();
+}
+
+// Where the end runs of "xs" are kept over stretches, names those that
+// end at the held lines of x ("own") or of y, from the first not named
+// yet up to "to".
+void NameGrams(SearchLines* xs, const SearchLines& ys, bool own, int64_t to) {
+  if (xs->endGram == 1) {
+    return;
+  }
   LargeArray<uint32_t>& grams = own ? xs->ownGrams : xs->otherGrams;
+  int64_t& named = own ? xs->ownNamed : xs->otherNamed;
   if (grams.size() < static_cast<std::size_t>(to)) {
     grams.resize(static_cast<std::size_t>(to), 0);
   }
   const uint32_t* const sequences[2] = {xs->ids.data(), ys.ids.data()};
-  for (int64_t end = from; end < to; ++end) {
-    grams[static_cast<std::size_t>(end)] =
-        NameOfGram(&xs->gramNames, sequences, own ? 0 : 1, end);
+  for (; named < to; ++named) {
+    grams[static_cast<std::size_t>(named)] =
+        NameOfGram(&xs->gramNames, sequences, own ? 0 : 1, named);
   }
 }
 
@@ -1164,7 +1187,7 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   const int64_t xHeld = HeldCount(*xs);
   // y's lines read since are appended too, and must find room.
   const int64_t more = HeldCount(ys) - xs->endsOther;
-  if (xs->endsHeld < 0 || yOffset < EndsCursor(ends) ||
+  if (xs->endsHeld < 0 || yOffset < EndsCursor(*xs) ||
       xHeld - xs->endsHeld > ends.room - ends.shift ||
       ends.count + more + ends.room - ends.shift - (xHeld - xs->endsHeld) >
           static_cast<int64_t>(ends.leaves) ||
@@ -1175,12 +1198,14 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   // many costs the tree once.
   const int64_t leaves = static_cast<int64_t>(ends.leaves);
   const int64_t depth = 64 - __builtin_clzll(ends.leaves);
-  NameGrams(xs, ys, true, xs->growthCounted, xHeld);
+  NameGrams(xs, ys, true, xHeld);
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
     const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
-    const int64_t changed =
-        AppendLineCost(&xs->ends, xs->otherGrams.data(), xs->ownGrams[line - 1],
-                       xs->ownGrams[line]);
+    const int64_t changed = AppendLineCost(
+        &xs->ends, OtherSymbols(*xs, ys),
+        static_cast<int64_t>(line) >= xs->endGram ? OwnSymbols(*xs)[line - 1]
+                                                  : kNoSymbol,
+        OwnSymbols(*xs)[line]);
     xs->growthCost += std::min(changed * depth, 2 * leaves);
   }
   return xs->growthCost + more * depth;
@@ -1198,7 +1223,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
-  if (!rebuild && xs->endsHeld >= 0 && yOffset >= EndsCursor(ends)) {
+  if (!rebuild && xs->endsHeld >= 0 && yOffset >= EndsCursor(*xs)) {
     bool follow = xs->endsHeld == xHeld;
     if (!follow) {
       const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
@@ -1207,19 +1232,19 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       xs->followed = xs->followed || follow;
     }
     if (follow) {
-      NameGrams(xs, ys, true, xs->endsHeld, xHeld);
+      NameGrams(xs, ys, true, xHeld);
       for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
-        AppendLine(&ends, xs->otherGrams.data(),
-                   xs->ownGrams[static_cast<std::size_t>(xs->endsHeld)]);
+        AppendLine(&ends, OtherSymbols(*xs, ys),
+                   OwnSymbols(*xs)[static_cast<std::size_t>(xs->endsHeld)]);
       }
       xs->growthCost = 0;
       // A run of lines from "start" on is a run of stretches from the
       // one that starts there.
-      NameGrams(xs, ys, false, xs->endsOther, other);
+      NameGrams(xs, ys, false, other);
       for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-        AppendEnd(&ends, xs->otherGrams.data(),
-                  HashedRunStart(*xs, ys, xs->endsOther, EndsCursor(ends)) +
-                      kEndGram - 1);
+        AppendEnd(&ends, OtherSymbols(*xs, ys),
+                  HashedRunStart(*xs, ys, xs->endsOther, EndsCursor(*xs)) +
+                      xs->endGram - 1);
       }
       if (xs->endsOther == other) {
         return;
@@ -1242,14 +1267,20 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   }
   xs->followed = false;
   // The stretches from y's cursor on, and as many of x's last ones.
-  const int64_t base = yOffset + kEndGram - 1;
-  const int64_t xStretches = xHeld - (kEndGram - 1);
-  const int64_t named = std::min(other - base, xStretches);
-  ClearGramNames(&xs->gramNames, other - base + named, searchCounts.tableBase);
-  NameGrams(xs, ys, false, base, other);
-  NameGrams(xs, ys, true, xHeld - named, xHeld);
-  BuildEndRuns(xs->ownGrams.data() + (kEndGram - 1), xStretches,
-               xs->otherGrams.data(), base, other, &ends, &borderRoom);
+  xs->endGram = xs->stretchesWanted ? kEndGram : 1;
+  const int64_t base = yOffset + xs->endGram - 1;
+  const int64_t xStretches = xHeld - (xs->endGram - 1);
+  if (xs->endGram > 1) {
+    const int64_t named = std::min(other - base, xStretches);
+    ClearGramNames(&xs->gramNames, other - base + named,
+                   searchCounts.tableBase);
+    xs->otherNamed = base;
+    xs->ownNamed = xHeld - named;
+    NameGrams(xs, ys, false, other);
+    NameGrams(xs, ys, true, xHeld);
+  }
+  BuildEndRuns(OwnSymbols(*xs) + (xs->endGram - 1), xStretches,
+               OtherSymbols(*xs, ys), base, other, &ends, &borderRoom);
   xs->triedSinceBuild = 0;
   xs->endsHeld = xHeld;
   xs->endsOther = other;
@@ -1257,21 +1288,22 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   xs->growthCost = 0;
 }
 
-// The longest L from "shortest" to "longest" for which x's last L held
-// lines equal y's L held lines from "yOffset" on, or 0: exactly, from the
-// runs of UpdateEndRuns, in O(log n) once they are up to date. L lines
-// from yOffset on are the L - kEndGram + 1 stretches from the one that
-// starts there. A length that only appended starts vouch for is
-// confirmed on the identities; after a hash that matched by chance the
-// runs are built anew, and then nothing but identities decides.
-// REQUIRES: kEndGram <= shortest.
+// The longest L from "shortest" to "longest", and of at least the runs'
+// stretch, for which x's last L held lines equal y's L held lines from
+// "yOffset" on, or 0: exactly, from the runs of UpdateEndRuns, in
+// O(log n) once they are up to date. L lines from yOffset on are the
+// L - endGram + 1 stretches from the one that starts there. A length that
+// only appended starts vouch for is confirmed on the identities; after a
+// hash that matched by chance the runs are built anew, and then nothing
+// but identities decides.
 int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                         int64_t shortest, int64_t longest) {
   auto longestEnd = [xs, yOffset, shortest, longest] {
-    const int64_t stretches =
-        LongestEndAt(xs->ends, yOffset + kEndGram - 1,
-                     shortest - (kEndGram - 1), longest - (kEndGram - 1));
-    return stretches > 0 ? stretches + kEndGram - 1 : 0;
+    const int64_t gram = xs->endGram;
+    const int64_t stretches = LongestEndAt(
+        xs->ends, yOffset + gram - 1, std::max(shortest, gram) - (gram - 1),
+        longest - (gram - 1));
+    return stretches > 0 ? stretches + gram - 1 : 0;
   };
   UpdateEndRuns(xs, ys, yOffset, false);
   int64_t length = longestEnd();
@@ -1286,7 +1318,7 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 // Whether the end runs of "xs" are those of its held lines, from y's
 // offset "yOffset" or before.
 bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
-  return xs.endsHeld == HeldCount(xs) && yOffset >= EndsCursor(xs.ends);
+  return xs.endsHeld == HeldCount(xs) && yOffset >= EndsCursor(xs);
 }
 
 // The longest end as LongestExactEnd finds it, for a near region much
@@ -1346,6 +1378,11 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
     const int64_t growth = EndRunsGrowthCost(xsHeld, ys, view.yOffset);
     const int64_t spent = xsHeld->triedSinceBuild + width;
     const int64_t buildCost = kRebuildCost * view.ly;
+    // Runs of lines that change with most lines x gains are runs shorter
+    // than a stretch (x's new lines recur in y next to other lines): once
+    // following them costs more than trying lengths, the runs are built
+    // over stretches from then on.
+    xsHeld->stretchesWanted = xsHeld->stretchesWanted || growth > width;
     if ((growth < 0 || growth > width) &&
         (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
       xsHeld->triedSinceBuild += width;
@@ -1354,13 +1391,13 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
   }
   // The runs hold the lengths of a stretch or more; the few shorter ones
   // are tried at once where none of those is found.
-  const int64_t length = LongestExactEnd(xsHeld, ys, view.yOffset,
-                                         std::max(shortest, kEndGram), longest);
-  if (length > 0 || shortest >= kEndGram) {
+  const int64_t length =
+      LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+  if (length > 0 || shortest >= xs.endGram) {
     return length;
   }
   return LongestEndByLengths(xs, ys, view,
-                             std::max(near, view.bx - (kEndGram - 1)));
+                             std::max(near, view.bx - (xs.endGram - 1)));
 }
 
 // The first position of the near region where a check has an effect, or
