@@ -149,9 +149,13 @@ struct SearchLines {
   GramNames gramNames;
   LargeArray<uint32_t> ownGrams;
   LargeArray<uint32_t> otherGrams;
-  // The first line of each whose stretch is not named yet.
-  int64_t ownNamed = 0;
-  int64_t otherNamed = 0;
+  // The lines of each whose stretches are named, from the first to the
+  // one past the last (both -1 before any is: the names are kept for the
+  // search, so that each stretch is named once).
+  int64_t ownFrom = -1;
+  int64_t ownTo = -1;
+  int64_t otherFrom = -1;
+  int64_t otherTo = -1;
   int64_t endsHeld = -1;
   int64_t endsOther = -1;
   // The lengths tried one by one near the tail since the end runs were
@@ -395,6 +399,7 @@ void ClearSearchLines(SearchLines* lines) {
   lines->endsHeld = -1;
   lines->endGram = 1;
   lines->stretchesWanted = false;
+  lines->ownFrom = lines->ownTo = lines->otherFrom = lines->otherTo = -1;
   lines->triedSinceBuild = 0;
   lines->heldAtLastPass = -1;
   if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
@@ -1142,6 +1147,11 @@ constexpr int64_t kShortNearEnd = 128;
 // LongestEndByLengths, for each of y's lines from its cursor.
 constexpr int64_t kRebuildCost = 4;
 
+// The runs each line of x changes on average past which the end runs are
+// kept over stretches: a stretch costs about kEndGram to name, and a run
+// that changes a path of the tree.
+constexpr int64_t kManyChanged = 4 * kEndGram;
+
 // y's cursor the end runs of "xs" were built from: their first end is the
 // last line of the stretch that starts there.
 int64_t EndsCursor(const SearchLines& xs) {
@@ -1158,21 +1168,42 @@ const uint32_t* OtherSymbols(const SearchLines& xs, const SearchLines& ys) {
 }
 
 // Where the end runs of "xs" are kept over stretches, names those that
-// end at the held lines of x ("own") or of y, from the first not named
-// yet up to "to".
-void NameGrams(SearchLines* xs, const SearchLines& ys, bool own, int64_t to) {
-  if (xs->endGram == 1) {
+// end at the held lines of x ("own") or of y from "from" to "to", and
+// any between those and the ones named already.
+void NameGrams(SearchLines* xs, const SearchLines& ys, bool own, int64_t from,
+               int64_t to) {
+  if (xs->endGram == 1 || from >= to) {
     return;
   }
+  if (xs->ownTo < 0 && xs->otherTo < 0) {
+    ClearGramNames(&xs->gramNames, to - from, searchCounts.tableBase);
+  }
   LargeArray<uint32_t>& grams = own ? xs->ownGrams : xs->otherGrams;
-  int64_t& named = own ? xs->ownNamed : xs->otherNamed;
+  int64_t& namedFrom = own ? xs->ownFrom : xs->otherFrom;
+  int64_t& namedTo = own ? xs->ownTo : xs->otherTo;
   if (grams.size() < static_cast<std::size_t>(to)) {
     grams.resize(static_cast<std::size_t>(to), 0);
   }
   const uint32_t* const sequences[2] = {xs->ids.data(), ys.ids.data()};
-  for (; named < to; ++named) {
-    grams[static_cast<std::size_t>(named)] =
-        NameOfGram(&xs->gramNames, sequences, own ? 0 : 1, named);
+  auto name = [&](int64_t first, int64_t last) {
+    for (int64_t end = first; end < last; ++end) {
+      grams[static_cast<std::size_t>(end)] =
+          NameOfGram(&xs->gramNames, sequences, own ? 0 : 1, end);
+    }
+  };
+  if (namedTo < 0) {
+    name(from, to);
+    namedFrom = from;
+    namedTo = to;
+    return;
+  }
+  if (from < namedFrom) {
+    name(from, namedFrom);
+    namedFrom = from;
+  }
+  if (to > namedTo) {
+    name(namedTo, to);
+    namedTo = to;
   }
 }
 
@@ -1198,7 +1229,7 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   // many costs the tree once.
   const int64_t leaves = static_cast<int64_t>(ends.leaves);
   const int64_t depth = 64 - __builtin_clzll(ends.leaves);
-  NameGrams(xs, ys, true, xHeld);
+  NameGrams(xs, ys, true, xs->growthCounted, xHeld);
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
     const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
     const int64_t changed = AppendLineCost(
@@ -1207,6 +1238,14 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
                                                   : kNoSymbol,
         OwnSymbols(*xs)[line]);
     xs->growthCost += std::min(changed * depth, 2 * leaves);
+  }
+  // Where x's lines change many runs line after line, rather than now
+  // and then, those are runs shorter than a stretch (x's new lines recur
+  // in y next to other lines): from then on the runs are built over
+  // stretches, where they do not.
+  if (xs->growthCost >
+      4 * leaves + kManyChanged * depth * (xs->growthCounted - xs->endsHeld)) {
+    xs->stretchesWanted = true;
   }
   return xs->growthCost + more * depth;
 }
@@ -1232,7 +1271,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       xs->followed = xs->followed || follow;
     }
     if (follow) {
-      NameGrams(xs, ys, true, xHeld);
+      NameGrams(xs, ys, true, xs->endsHeld, xHeld);
       for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
         AppendLine(&ends, OtherSymbols(*xs, ys),
                    OwnSymbols(*xs)[static_cast<std::size_t>(xs->endsHeld)]);
@@ -1240,7 +1279,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       xs->growthCost = 0;
       // A run of lines from "start" on is a run of stretches from the
       // one that starts there.
-      NameGrams(xs, ys, false, other);
+      NameGrams(xs, ys, false, xs->endsOther, other);
       for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
         AppendEnd(&ends, OtherSymbols(*xs, ys),
                   HashedRunStart(*xs, ys, xs->endsOther, EndsCursor(*xs)) +
@@ -1271,13 +1310,8 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t base = yOffset + xs->endGram - 1;
   const int64_t xStretches = xHeld - (xs->endGram - 1);
   if (xs->endGram > 1) {
-    const int64_t named = std::min(other - base, xStretches);
-    ClearGramNames(&xs->gramNames, other - base + named,
-                   searchCounts.tableBase);
-    xs->otherNamed = base;
-    xs->ownNamed = xHeld - named;
-    NameGrams(xs, ys, false, other);
-    NameGrams(xs, ys, true, xHeld);
+    NameGrams(xs, ys, false, base, other);
+    NameGrams(xs, ys, true, xHeld - std::min(other - base, xStretches), xHeld);
   }
   BuildEndRuns(OwnSymbols(*xs) + (xs->endGram - 1), xStretches,
                OtherSymbols(*xs, ys), base, other, &ends, &borderRoom);
@@ -1378,11 +1412,6 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
     const int64_t growth = EndRunsGrowthCost(xsHeld, ys, view.yOffset);
     const int64_t spent = xsHeld->triedSinceBuild + width;
     const int64_t buildCost = kRebuildCost * view.ly;
-    // Runs of lines that change with most lines x gains are runs shorter
-    // than a stretch (x's new lines recur in y next to other lines): once
-    // following them costs more than trying lengths, the runs are built
-    // over stretches from then on.
-    xsHeld->stretchesWanted = xsHeld->stretchesWanted || growth > width;
     if ((growth < 0 || growth > width) &&
         (spent <= buildCost || (!steady && spent <= 4 * buildCost))) {
       xsHeld->triedSinceBuild += width;
