@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_DIFFERENCING_END_RUNS_H_
 #define DUOTEXT_DIFFERENCING_END_RUNS_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -147,6 +148,21 @@ int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
 // to others (a period shorter than a stretch in either), and they are
 // found by trying those few lengths instead.
 constexpr int64_t kEndGram = 16;
+
+// LongestEndAt for runs kept over the stretches of "gram" symbols (runs
+// of their names, by each stretch's last symbol), in lengths of symbols:
+// the longest L from "shortest" to "longest", and at least "gram", for
+// which x's last L symbols equal y[start, start + L), the L - gram + 1
+// stretches from the one that starts at "start", or 0.
+// REQUIRES: base <= start + gram - 1, start + longest <= base + count.
+inline int64_t LongestEndOfStretches(const EndRuns& runs, int64_t gram,
+                                     int64_t start, int64_t shortest,
+                                     int64_t longest) {
+  const int64_t stretches =
+      LongestEndAt(runs, start + gram - 1,
+                   std::max(shortest, gram) - (gram - 1), longest - (gram - 1));
+  return stretches > 0 ? stretches + gram - 1 : 0;
+}
 
 // Names for the stretches of kEndGram symbols of two sequences: equal
 // stretches have one name and unequal ones different names, whatever the

@@ -146,6 +146,101 @@ TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
   }
 }
 
+// The runs kept over the names of stretches, built and then following
+// both sequences as they grow (x's new stretches by AppendLine, y's by
+// AppendEnd with the start of its run of symbols moved on to the
+// stretch that starts there), against the longest length of kEndGram or
+// more found by trying each one. The sequences repeat a short period
+// with a symbol changed now and then, and x's new symbols keep to another
+// period, so that runs of symbols shorter than a stretch begin and end
+// everywhere and runs longer than one begin, go on and end.
+TEST(EndRunsTest, OverStretchesAgreeWithEveryLength) {
+  std::mt19937 random(7919);
+  std::vector<int32_t> scratch;
+  EndRuns runs;
+  GramNames names;
+  const int64_t gram = kEndGram;
+  for (int round = 0; round < 150; ++round) {
+    const uint32_t alphabet = 2 + random() % 2;
+    auto periodic = [&](Symbols* symbols, std::size_t count) {
+      Symbols period(1 + random() % 4);
+      FillAtRandom(&random, alphabet, &period);
+      for (std::size_t i = 0; i < count; ++i) {
+        symbols->push_back(random() % 12 == 0 ? random() % alphabet
+                                              : period[i % period.size()]);
+      }
+    };
+    Symbols x;
+    Symbols y;
+    periodic(&x, gram + random() % 30);
+    periodic(&y, gram + 1 + random() % 60);
+    Symbols grown;  // what x gains
+    periodic(&grown, 40);
+    std::vector<uint32_t> xNames(x.size() + grown.size());
+    std::vector<uint32_t> yNames(y.size() + 80);
+    ClearGramNames(&names, 4, 0x9E3779B97F4A7C15ull);
+    const int64_t base = static_cast<int64_t>(random() % (y.size() - gram + 1));
+    auto name = [&](int which, int64_t end) {
+      const uint32_t* const data[2] = {x.data(), y.data()};
+      (which == 0 ? xNames : yNames)[static_cast<std::size_t>(end)] =
+          NameOfGram(&names, data, which, end);
+    };
+    for (int64_t end = gram - 1; end < static_cast<int64_t>(x.size()); ++end) {
+      name(0, end);
+    }
+    for (int64_t end = base + gram - 1; end < static_cast<int64_t>(y.size());
+         ++end) {
+      name(1, end);
+    }
+    BuildEndRuns(xNames.data() + gram - 1,
+                 static_cast<int64_t>(x.size()) - (gram - 1), yNames.data(),
+                 base + gram - 1, static_cast<int64_t>(y.size()), &runs,
+                 &scratch);
+    auto expectedAt = [&](int64_t start, int64_t shortest, int64_t longest) {
+      for (int64_t length = std::min(longest, static_cast<int64_t>(x.size()));
+           length >= std::max(shortest, gram); --length) {
+        if (std::equal(x.end() - length, x.end(), y.begin() + start)) {
+          return length;
+        }
+      }
+      return int64_t{0};
+    };
+    for (int step = 0; step < 30; ++step) {
+      if (random() % 3 != 0 && RoomForLine(runs)) {
+        x.push_back(grown[static_cast<std::size_t>(step)]);
+        name(0, static_cast<int64_t>(x.size()) - 1);
+        AppendLine(&runs, yNames.data(), xNames[x.size() - 1]);
+      } else if (RoomForEnd(runs)) {
+        y.push_back(random() % 4 == 0 ? random() % alphabet
+                                      : y[y.size() - 1 - random() % 3]);
+        const int64_t end = static_cast<int64_t>(y.size()) - 1;
+        name(1, end);
+        int64_t start = end + 1;
+        while (start > base &&
+               end - start + 1 < static_cast<int64_t>(x.size()) &&
+               std::equal(x.end() - (end - start + 2), x.end(),
+                          y.begin() + start - 1)) {
+          --start;
+        }
+        AppendEnd(&runs, yNames.data(), start + gram - 1);
+      }
+      const int64_t yCount = static_cast<int64_t>(y.size());
+      for (int64_t start = base; start + gram <= yCount; ++start) {
+        for (int64_t shortest = 1; start + shortest <= yCount; ++shortest) {
+          const int64_t longest =
+              std::max(shortest, gram) +
+              static_cast<int64_t>(
+                  random() % (yCount - start - std::max(shortest, gram) + 1));
+          ASSERT_EQ(expectedAt(start, shortest, longest),
+                    LongestEndOfStretches(runs, gram, start, shortest, longest))
+              << "base " << base << " start " << start << " lengths "
+              << shortest << " to " << longest << " step " << step;
+        }
+      }
+    }
+  }
+}
+
 // Names of stretches over both sequences against comparing the stretches
 // themselves: one name exactly where the symbols agree, on periods with a
 // symbol changed now and then. A key of 1 gives

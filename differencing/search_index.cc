@@ -1306,7 +1306,8 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   }
   xs->followed = false;
   // The stretches from y's cursor on, and as many of x's last ones.
-  xs->endGram = xs->stretchesWanted ? kEndGram : 1;
+  xs->endGram =
+      xs->stretchesWanted || tuning.endRunsOverStretches ? kEndGram : 1;
   const int64_t base = yOffset + xs->endGram - 1;
   const int64_t xStretches = xHeld - (xs->endGram - 1);
   if (xs->endGram > 1) {
@@ -1333,11 +1334,8 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                         int64_t shortest, int64_t longest) {
   auto longestEnd = [xs, yOffset, shortest, longest] {
-    const int64_t gram = xs->endGram;
-    const int64_t stretches = LongestEndAt(
-        xs->ends, yOffset + gram - 1, std::max(shortest, gram) - (gram - 1),
-        longest - (gram - 1));
-    return stretches > 0 ? stretches + gram - 1 : 0;
+    return LongestEndOfStretches(xs->ends, xs->endGram, yOffset, shortest,
+                                 longest);
   };
   UpdateEndRuns(xs, ys, yOffset, false);
   int64_t length = longestEnd();

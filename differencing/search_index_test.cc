@@ -661,6 +661,9 @@ Pair ReadAheadPair(std::mt19937* random) {
   pair.b = Render(b, "\n");
   SetLongCheckSwitches(random, kCriteria,
                        sizeof kCriteria / sizeof kCriteria[0], &pair);
+  // Half of them with the end runs over stretches at once (drawn from the
+  // pair, so that the pairs drawn stay as they were).
+  pair.switches.endRunsOverStretches = pair.a.size() % 2 == 0;
   return pair;
 }
 
@@ -743,6 +746,7 @@ Pair AlternatesPair(std::mt19937* random) {
   pair.b = Render(b, "\n");
   SetLongCheckSwitches(random, kCriteria,
                        sizeof kCriteria / sizeof kCriteria[0], &pair);
+  pair.switches.endRunsOverStretches = below(4) != 0;
   return pair;
 }
 
