@@ -50,7 +50,12 @@ namespace {
 // 10 to 20 bytes for each of the other file's lines from its cursor, and
 // once they follow this file's new lines 4 more, 36 to 44 for each
 // distinct pair of neighbouring lines among them and 20 for each identity
-// (at most twice that while its table grows). So about 9 bytes a line on
+// (at most twice that while its table grows); once they are kept over
+// stretches of lines (only where following the lines themselves changes
+// many runs line after line), 4 bytes more for each held line of either
+// file up to the last one named, and 24 for each distinct stretch named
+// (its slot at a load of up to one half, and its first place), the
+// pairs and identities above counted by stretch. So about 9 bytes a line on
 // the chains, and from about 35 to about 90 on the exact index, which the
 // pairs that defeat the chains need.
 struct WindowChains {
@@ -1659,7 +1664,9 @@ bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
 // pairs, m the lines a search holds, and the sum over the passes near
 // the tail that follow a read of x, C the end runs that x's lines read
 // before the pass change (O(1) a line unless they recur in y's
-// read-ahead next to other lines).
+// read-ahead next to other lines; where they do, the runs are kept over
+// stretches of kEndGram lines, which it then takes a period of more than
+// eight lines recurring so to change).
 void ScanIndexedPositions(FileState* x, FileState* y) {
   // The functions of a scan reach the search state through searchState.
   ThreadSearch();
