@@ -404,4 +404,96 @@ int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
   return leaf < 0 ? 0 : EndOf(runs, static_cast<std::size_t>(leaf)) - start + 1;
 }
 
+namespace {
+
+// A keyed hash of a stretch's symbols, mixed symbol by symbol rather than
+// taken as a polynomial, so that no sequence of symbols makes stretches
+// collide without the key; in four lanes, which the processor mixes side
+// by side.
+uint32_t TagOfGram(const uint32_t* stretch, uint64_t key) {
+  static_assert(kEndGram % 4 == 0);
+  uint64_t lanes[4] = {key, key + 1, key + 2, key + 3};
+  for (int64_t i = 0; i < kEndGram; i += 4) {
+    for (int lane = 0; lane < 4; ++lane) {
+      uint64_t& hash = lanes[lane];
+      hash = (hash ^ stretch[i + lane]) * key;
+      hash ^= hash >> 29;
+    }
+  }
+  uint64_t hash = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) {
+    hash = (hash ^ lanes[lane]) * key;
+    hash ^= hash >> 29;
+  }
+  return static_cast<uint32_t>(hash >> 32);
+}
+
+std::size_t HomeOfGram(uint32_t tag, std::size_t mask) {
+  return static_cast<std::size_t>((uint64_t{tag} * 0x9E3779B97F4A7C15ull) >>
+                                  32) &
+         mask;
+}
+
+// Places a slot's name in the first free slot from its tag's home.
+void PlaceGram(GramNames* names, uint64_t slot) {
+  std::size_t at = HomeOfGram(static_cast<uint32_t>(slot >> 32), names->mask);
+  while (names->slots[at] != 0) {
+    at = (at + 1) & names->mask;
+  }
+  names->slots[at] = slot;
+}
+
+}  // namespace
+
+void ClearGramNames(GramNames* names, int64_t expected, uint64_t key) {
+  std::size_t size = 64;
+  while (size < 2 * static_cast<std::size_t>(std::max<int64_t>(expected, 0))) {
+    size *= 2;
+  }
+  names->slots.assign(size, 0);
+  names->mask = size - 1;
+  names->first.clear();
+  names->key = key | 1;
+}
+
+uint32_t NameOfGram(GramNames* names, const uint32_t* const sequences[2],
+                    int which, int64_t end) {
+  const uint32_t* stretch = sequences[which] + end - (kEndGram - 1);
+  const uint32_t tag = TagOfGram(stretch, names->key);
+  for (std::size_t at = HomeOfGram(tag, names->mask);;
+       at = (at + 1) & names->mask) {
+    const uint64_t slot = names->slots[at];
+    if (slot == 0) {
+      break;
+    }
+    if (static_cast<uint32_t>(slot >> 32) != tag) {
+      continue;
+    }
+    const uint32_t name = static_cast<uint32_t>(slot) - 1;
+    const uint64_t first = names->first[name];
+    const uint32_t* other = sequences[first >> 63] +
+                            static_cast<int64_t>(first & ~(uint64_t{1} << 63)) -
+                            (kEndGram - 1);
+    if (std::equal(stretch, stretch + kEndGram, other)) {
+      return name;
+    }
+  }
+  const uint32_t name = static_cast<uint32_t>(names->first.size());
+  names->first.push_back(uint64_t{static_cast<uint64_t>(which) & 1} << 63 |
+                         static_cast<uint64_t>(end));
+  if (2 * names->first.size() > names->slots.size()) {
+    LargeArray<uint64_t> old;
+    old.swap(names->slots);
+    names->slots.assign(2 * old.size(), 0);
+    names->mask = names->slots.size() - 1;
+    for (const uint64_t slot : old) {
+      if (slot != 0) {
+        PlaceGram(names, slot);
+      }
+    }
+  }
+  PlaceGram(names, uint64_t{tag} << 32 | (name + 1));
+  return name;
+}
+
 }  // namespace duotext

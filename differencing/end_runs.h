@@ -1,6 +1,7 @@
 #ifndef DUOTEXT_DIFFERENCING_END_RUNS_H_
 #define DUOTEXT_DIFFERENCING_END_RUNS_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -138,6 +139,55 @@ inline bool StartFromSymbols(const EndRuns& runs, int64_t end) {
 // REQUIRES: base <= start, 1 <= shortest, start + longest <= base + count.
 int64_t LongestEndAt(const EndRuns& runs, int64_t start, int64_t shortest,
                      int64_t longest);
+
+// The end runs are kept over stretches of kEndGram symbols rather than
+// over the symbols themselves: the run of stretches ending at t against
+// x's stretches is r - kEndGram + 1 where the run of symbols r is at least
+// kEndGram long, and empty otherwise. Runs shorter than kEndGram change
+// with nearly every symbol x gains where x's new symbols recur in y next
+// to others (a period shorter than a stretch in either), and they are
+// found by trying those few lengths instead.
+constexpr int64_t kEndGram = 16;
+
+// LongestEndAt for runs kept over the stretches of "gram" symbols (runs
+// of their names, by each stretch's last symbol), in lengths of symbols:
+// the longest L from "shortest" to "longest", and at least "gram", for
+// which x's last L symbols equal y[start, start + L), the L - gram + 1
+// stretches from the one that starts at "start", or 0.
+// REQUIRES: base <= start + gram - 1, start + longest <= base + count.
+inline int64_t LongestEndOfStretches(const EndRuns& runs, int64_t gram,
+                                     int64_t start, int64_t shortest,
+                                     int64_t longest) {
+  const int64_t stretches =
+      LongestEndAt(runs, start + gram - 1,
+                   std::max(shortest, gram) - (gram - 1), longest - (gram - 1));
+  return stretches > 0 ? stretches + gram - 1 : 0;
+}
+
+// Names for the stretches of kEndGram symbols of two sequences: equal
+// stretches have one name and unequal ones different names, whatever the
+// symbols, numbered from 0 in the order first met. A stretch is found by
+// a keyed hash of its symbols and confirmed on them, in an open-addressed
+// table kept at most half full: O(kEndGram) expected a stretch.
+struct GramNames {
+  // The high half of a stretch's hash above its name plus one (0: free).
+  LargeArray<uint64_t> slots;
+  std::size_t mask = 0;
+  // Each name's first stretch: the sequence (0 or 1) in bit 63, its last
+  // symbol below.
+  LargeArray<uint64_t> first;
+  uint64_t key = 0;
+};
+
+// Forgets every name, with room for about "expected" stretches before
+// the table grows; "key" keys the hash (odd).
+void ClearGramNames(GramNames* names, int64_t expected, uint64_t key);
+
+// The name of the stretch of "sequences[which]" that ends at "end".
+// REQUIRES: kEndGram - 1 <= end; every stretch named so far still held by
+// the sequences as given.
+uint32_t NameOfGram(GramNames* names, const uint32_t* const sequences[2],
+                    int which, int64_t end);
 
 }  // namespace duotext
 

@@ -133,6 +133,10 @@ struct EngineTuning {
   // window's first position rather than in automata of the held lines;
   // false takes the automata always.
   bool windowTables = true;
+  // Near the tail, keep the exact index's end runs over stretches of
+  // lines from their first building on, rather than only once following
+  // the lines themselves costs too much (which small inputs seldom reach).
+  bool endRunsOverStretches = false;
   // The block scan FindEqualLines passes equal bytes with.
   EqualLinesScan equalLinesScan = EqualLinesScan::kWidest;
 };

@@ -51,7 +51,12 @@ namespace {
 // 10 to 20 bytes for each of the other file's lines from its cursor, and
 // once they follow this file's new lines 4 more, 36 to 44 for each
 // distinct pair of neighbouring lines among them and 20 for each identity
-// (at most twice that while its table grows). So about 9 bytes a line on
+// (at most twice that while its table grows); once they are kept over
+// stretches of lines (only where following the lines themselves changes
+// many runs line after line), 4 bytes more for each held line of either
+// file up to the last one named, and 24 for each distinct stretch named
+// (its slot at a load of up to one half, and its first place), the
+// pairs and identities above counted by stretch. So about 9 bytes a line on
 // the chains, and from about 35 to about 90 on the exact index, which the
 // pairs that defeat the chains need.
 struct WindowChains {
@@ -138,7 +143,25 @@ struct SearchLines {
   // On the exact index, the runs of the other file's held lines from its
   // cursor on that equal an end of these held lines, as they were when
   // these held endsHeld lines and the other file endsOther (-1: none).
+  // They are kept over the lines themselves (their identities), or once
+  // following those has cost more than trying lengths, for the rest of
+  // the search, over the stretches of kEndGram lines (endGram), named by
+  // gramNames for each stretch's last line: ownGrams for these held lines
+  // (those near their end), otherGrams for the other file's from its
+  // cursor on; ends.base is that cursor's stretch's last line.
   EndRuns ends;
+  int64_t endGram = 1;
+  bool stretchesWanted = false;
+  GramNames gramNames;
+  LargeArray<uint32_t> ownGrams;
+  LargeArray<uint32_t> otherGrams;
+  // The lines of each whose stretches are named, from the first to the
+  // one past the last (both -1 before any is: the names are kept for the
+  // search, so that each stretch is named once).
+  int64_t ownFrom = -1;
+  int64_t ownTo = -1;
+  int64_t otherFrom = -1;
+  int64_t otherTo = -1;
   int64_t endsHeld = -1;
   int64_t endsOther = -1;
   // The lengths tried one by one near the tail since the end runs were
@@ -380,10 +403,16 @@ void ClearSearchLines(SearchLines* lines) {
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
   lines->endsHeld = -1;
+  lines->endGram = 1;
+  lines->stretchesWanted = false;
+  lines->ownFrom = lines->ownTo = lines->otherFrom = lines->otherTo = -1;
   lines->triedSinceBuild = 0;
   lines->heldAtLastPass = -1;
   if (lines->ends.tree.capacity() > (std::size_t{1} << 20)) {
     lines->ends = EndRuns();
+    lines->gramNames = GramNames();
+    lines->ownGrams = LargeArray<uint32_t>();
+    lines->otherGrams = LargeArray<uint32_t>();
   }
 }
 
@@ -1124,6 +1153,66 @@ constexpr int64_t kShortNearEnd = 128;
 // LongestEndByLengths, for each of y's lines from its cursor.
 constexpr int64_t kRebuildCost = 4;
 
+// The runs each line of x changes on average past which the end runs are
+// kept over stretches: a stretch costs about kEndGram to name, and a run
+// that changes a path of the tree.
+constexpr int64_t kManyChanged = 4 * kEndGram;
+
+// y's cursor the end runs of "xs" were built from: their first end is the
+// last line of the stretch that starts there.
+int64_t EndsCursor(const SearchLines& xs) {
+  return xs.ends.base - (xs.endGram - 1);
+}
+
+// The symbols the end runs of "xs" are kept over, by the last line of
+// each: of x's held lines and of y's.
+const uint32_t* OwnSymbols(const SearchLines& xs) {
+  return xs.endGram == 1 ? xs.ids.data() : xs.ownGrams.data();
+}
+const uint32_t* OtherSymbols(const SearchLines& xs, const SearchLines& ys) {
+  return xs.endGram == 1 ? ys.ids.data() : xs.otherGrams.data();
+}
+
+// Where the end runs of "xs" are kept over stretches, names those that
+// end at the held lines of x ("own") or of y from "from" to "to", and
+// any between those and the ones named already.
+void NameGrams(SearchLines* xs, const SearchLines& ys, bool own, int64_t from,
+               int64_t to) {
+  if (xs->endGram == 1 || from >= to) {
+    return;
+  }
+  if (xs->ownTo < 0 && xs->otherTo < 0) {
+    ClearGramNames(&xs->gramNames, to - from, searchCounts.tableBase);
+  }
+  LargeArray<uint32_t>& grams = own ? xs->ownGrams : xs->otherGrams;
+  int64_t& namedFrom = own ? xs->ownFrom : xs->otherFrom;
+  int64_t& namedTo = own ? xs->ownTo : xs->otherTo;
+  if (grams.size() < static_cast<std::size_t>(to)) {
+    grams.resize(static_cast<std::size_t>(to), 0);
+  }
+  const uint32_t* const sequences[2] = {xs->ids.data(), ys.ids.data()};
+  auto name = [&](int64_t first, int64_t last) {
+    for (int64_t end = first; end < last; ++end) {
+      grams[static_cast<std::size_t>(end)] =
+          NameOfGram(&xs->gramNames, sequences, own ? 0 : 1, end);
+    }
+  };
+  if (namedTo < 0) {
+    name(from, to);
+    namedFrom = from;
+    namedTo = to;
+    return;
+  }
+  if (from < namedFrom) {
+    name(from, namedFrom);
+    namedFrom = from;
+  }
+  if (to > namedTo) {
+    name(namedTo, to);
+    namedTo = to;
+  }
+}
+
 // What bringing the end runs of "xs" up to its held lines one line at a
 // time, and y's lines read since appended, costs (a bound on the tree's
 // nodes set), or -1 where they cannot follow x's lines: none built, y's
@@ -1135,7 +1224,7 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   const int64_t xHeld = HeldCount(*xs);
   // y's lines read since are appended too, and must find room.
   const int64_t more = HeldCount(ys) - xs->endsOther;
-  if (xs->endsHeld < 0 || yOffset < ends.base ||
+  if (xs->endsHeld < 0 || yOffset < EndsCursor(*xs) ||
       xHeld - xs->endsHeld > ends.room - ends.shift ||
       ends.count + more + ends.room - ends.shift - (xHeld - xs->endsHeld) >
           static_cast<int64_t>(ends.leaves) ||
@@ -1146,12 +1235,23 @@ int64_t EndRunsGrowthCost(SearchLines* xs, const SearchLines& ys,
   // many costs the tree once.
   const int64_t leaves = static_cast<int64_t>(ends.leaves);
   const int64_t depth = 64 - __builtin_clzll(ends.leaves);
+  NameGrams(xs, ys, true, xs->growthCounted, xHeld);
   for (; xs->growthCounted < xHeld; ++xs->growthCounted) {
     const std::size_t line = static_cast<std::size_t>(xs->growthCounted);
-    const int64_t changed =
-        AppendLineCost(&xs->ends, ys.ids.data(),
-                       line > 0 ? xs->ids[line - 1] : kNoSymbol, xs->ids[line]);
+    const int64_t changed = AppendLineCost(
+        &xs->ends, OtherSymbols(*xs, ys),
+        static_cast<int64_t>(line) >= xs->endGram ? OwnSymbols(*xs)[line - 1]
+                                                  : kNoSymbol,
+        OwnSymbols(*xs)[line]);
     xs->growthCost += std::min(changed * depth, 2 * leaves);
+  }
+  // Where x's lines change many runs line after line, rather than now
+  // and then, those are runs shorter than a stretch (x's new lines recur
+  // in y next to other lines): from then on the runs are built over
+  // stretches, where they do not.
+  if (xs->growthCost >
+      4 * leaves + kManyChanged * depth * (xs->growthCounted - xs->endsHeld)) {
+    xs->stretchesWanted = true;
   }
   return xs->growthCost + more * depth;
 }
@@ -1168,7 +1268,7 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   const int64_t xHeld = HeldCount(*xs);
   const int64_t other = HeldCount(ys);
   EndRuns& ends = xs->ends;
-  if (!rebuild && xs->endsHeld >= 0 && yOffset >= ends.base) {
+  if (!rebuild && xs->endsHeld >= 0 && yOffset >= EndsCursor(*xs)) {
     bool follow = xs->endsHeld == xHeld;
     if (!follow) {
       const int64_t growth = EndRunsGrowthCost(xs, ys, yOffset);
@@ -1177,14 +1277,19 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
       xs->followed = xs->followed || follow;
     }
     if (follow) {
+      NameGrams(xs, ys, true, xs->endsHeld, xHeld);
       for (; xs->endsHeld < xHeld; ++xs->endsHeld) {
-        AppendLine(&ends, ys.ids.data(),
-                   xs->ids[static_cast<std::size_t>(xs->endsHeld)]);
+        AppendLine(&ends, OtherSymbols(*xs, ys),
+                   OwnSymbols(*xs)[static_cast<std::size_t>(xs->endsHeld)]);
       }
       xs->growthCost = 0;
+      // A run of lines from "start" on is a run of stretches from the
+      // one that starts there.
+      NameGrams(xs, ys, false, xs->endsOther, other);
       for (; xs->endsOther < other && RoomForEnd(ends); ++xs->endsOther) {
-        AppendEnd(&ends, ys.ids.data(),
-                  HashedRunStart(*xs, ys, xs->endsOther, ends.base));
+        AppendEnd(&ends, OtherSymbols(*xs, ys),
+                  HashedRunStart(*xs, ys, xs->endsOther, EndsCursor(*xs)) +
+                      xs->endGram - 1);
       }
       if (xs->endsOther == other) {
         return;
@@ -1206,8 +1311,17 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
     --xs->unfollowedBuilds;
   }
   xs->followed = false;
-  BuildEndRuns(xs->ids.data(), xHeld, ys.ids.data(), yOffset, other, &ends,
-               &borderRoom);
+  // The stretches from y's cursor on, and as many of x's last ones.
+  xs->endGram =
+      xs->stretchesWanted || tuning.endRunsOverStretches ? kEndGram : 1;
+  const int64_t base = yOffset + xs->endGram - 1;
+  const int64_t xStretches = xHeld - (xs->endGram - 1);
+  if (xs->endGram > 1) {
+    NameGrams(xs, ys, false, base, other);
+    NameGrams(xs, ys, true, xHeld - std::min(other - base, xStretches), xHeld);
+  }
+  BuildEndRuns(OwnSymbols(*xs) + (xs->endGram - 1), xStretches,
+               OtherSymbols(*xs, ys), base, other, &ends, &borderRoom);
   xs->triedSinceBuild = 0;
   xs->endsHeld = xHeld;
   xs->endsOther = other;
@@ -1215,20 +1329,26 @@ void UpdateEndRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
   xs->growthCost = 0;
 }
 
-// The longest L from "shortest" to "longest" for which x's last L held
-// lines equal y's L held lines from "yOffset" on, or 0: exactly, from the
-// runs of UpdateEndRuns, in O(log n) once they are up to date. A length
-// that only appended starts vouch for is confirmed on the identities;
-// after a hash that matched by chance the runs are built anew, and then
-// nothing but identities decides.
+// The longest L from "shortest" to "longest", and of at least the runs'
+// stretch, for which x's last L held lines equal y's L held lines from
+// "yOffset" on, or 0: exactly, from the runs of UpdateEndRuns, in
+// O(log n) once they are up to date. L lines from yOffset on are the
+// L - endGram + 1 stretches from the one that starts there. A length that
+// only appended starts vouch for is confirmed on the identities; after a
+// hash that matched by chance the runs are built anew, and then nothing
+// but identities decides.
 int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
                         int64_t shortest, int64_t longest) {
+  auto longestEnd = [xs, yOffset, shortest, longest] {
+    return LongestEndOfStretches(xs->ends, xs->endGram, yOffset, shortest,
+                                 longest);
+  };
   UpdateEndRuns(xs, ys, yOffset, false);
-  int64_t length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+  int64_t length = longestEnd();
   if (length > 0 && !StartFromSymbols(xs->ends, yOffset + length - 1) &&
       !SameHeldLines(*xs, HeldCount(*xs) - length, ys, yOffset, length)) {
     UpdateEndRuns(xs, ys, yOffset, true);
-    length = LongestEndAt(xs->ends, yOffset, shortest, longest);
+    length = longestEnd();
   }
   return length;
 }
@@ -1236,7 +1356,7 @@ int64_t LongestExactEnd(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
 // Whether the end runs of "xs" are those of its held lines, from y's
 // offset "yOffset" or before.
 bool EndRunsHold(const SearchLines& xs, int64_t yOffset) {
-  return xs.endsHeld == HeldCount(xs) && yOffset >= xs.ends.base;
+  return xs.endsHeld == HeldCount(xs) && yOffset >= EndsCursor(xs);
 }
 
 // The longest end as LongestExactEnd finds it, for a near region much
@@ -1302,7 +1422,15 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
       return LongestEndByLengths(xs, ys, view, near);
     }
   }
-  return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+  // The runs hold the lengths of a stretch or more; the few shorter ones
+  // are tried at once where none of those is found.
+  const int64_t length =
+      LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
+  if (length > 0 || shortest >= xs.endGram) {
+    return length;
+  }
+  return LongestEndByLengths(xs, ys, view,
+                             std::max(near, view.bx - (xs.endGram - 1)));
 }
 
 // The first position of the near region where a check has an effect, or
@@ -1537,7 +1665,9 @@ bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
 // pairs, m the lines a search holds, and the sum over the passes near
 // the tail that follow a read of x, C the end runs that x's lines read
 // before the pass change (O(1) a line unless they recur in y's
-// read-ahead next to other lines).
+// read-ahead next to other lines; where they do, the runs are kept over
+// stretches of kEndGram lines, which it then takes a period of more than
+// eight lines recurring so to change).
 void ScanIndexedPositions(FileState* x, FileState* y) {
   // The functions of a scan reach the search state through searchState.
   ThreadSearch();

@@ -661,6 +661,9 @@ Pair ReadAheadPair(std::mt19937* random) {
   pair.b = Render(b, "\n");
   SetLongCheckSwitches(random, kCriteria,
                        sizeof kCriteria / sizeof kCriteria[0], &pair);
+  // Half of them with the end runs over stretches at once (drawn from the
+  // pair, so that the pairs drawn stay as they were).
+  pair.switches.endRunsOverStretches = pair.a.size() % 2 == 0;
   return pair;
 }
 
@@ -672,6 +675,90 @@ TEST(SearchDifferentialTest, SameReportsAndReadsAgainstLongReadAheads) {
 
 TEST(SearchDifferentialTest, SameStopAgainstLongReadAheads) {
   ExpectSameStops(kReadAheadPairs, 4100, 120, 300,
+                  [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
+}
+
+// One file repeats a period of 2 to 5 lines for a piece longer than a
+// short end near the tail and then one line, or another period, or the
+// same period, throughout; the other holds lines of its own and then that
+// piece, or as many of the first file's lines from anywhere, again and
+// again, each time followed by a line of its own (and now and then with a
+// line changed). A check far back reads a piece ahead
+// while the first file grows a line at a time against it, its new lines
+// recurring all over the read-ahead next to other lines: runs of equal
+// lines shorter than a stretch begin and end at most of the read-ahead's
+// lines with every line it gains, and where the periods agree runs longer
+// than one go on. The files swap in half of them, so that either grows.
+Pair AlternatesPair(std::mt19937* random) {
+  static const int16_t kCriteria[] = {0, -1, 1000, 32767, 200, 150};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  const int lines = 300 + below(600);
+  const int piece = 129 + below(200);
+  const int period = 2 + below(4);
+  std::vector<std::string> word;
+  for (int i = 0; i < period; ++i) {
+    word.push_back(i == 0          ? "b"
+                   : below(3) == 0 ? "a" + std::to_string(i)
+                                   : "a");
+  }
+  // What the first file repeats past the piece: one line of the period,
+  // a few of them in another order, or the period itself from anywhere.
+  std::vector<std::string> tail;
+  switch (below(3)) {
+    case 0:
+      tail.push_back(word[static_cast<std::size_t>(below(period))]);
+      break;
+    case 1:
+      for (int i = 1 + below(6); i > 0; --i) {
+        tail.push_back(word[static_cast<std::size_t>(below(period))]);
+      }
+      break;
+    default:
+      tail = word;
+      std::rotate(tail.begin(), tail.begin() + below(period), tail.end());
+  }
+  std::vector<std::string> a;
+  for (int i = 0; i < lines; ++i) {
+    a.push_back(i < piece ? word[static_cast<std::size_t>(i % period)]
+                          : tail[static_cast<std::size_t>(i) % tail.size()]);
+  }
+  std::vector<std::string> b;
+  for (int i = 0; i < piece; ++i) {
+    b.push_back("j" + std::to_string(i));
+  }
+  while (static_cast<int>(b.size()) < lines) {
+    // The piece, or as many of the first file's lines from anywhere.
+    const int from = below(2) == 0 ? 0 : below(lines);
+    for (int k = 0; k < piece && static_cast<int>(b.size()) < lines; ++k) {
+      b.push_back(below(80) == 0
+                      ? "changed"
+                      : a[static_cast<std::size_t>((from + k) % lines)]);
+    }
+    b.push_back("k" + std::to_string(b.size()));
+  }
+  if (below(2) == 0) {
+    std::swap(a, b);
+  }
+  Pair pair;
+  pair.a = Render(a, "\n");
+  pair.b = Render(b, "\n");
+  SetLongCheckSwitches(random, kCriteria,
+                       sizeof kCriteria / sizeof kCriteria[0], &pair);
+  pair.switches.endRunsOverStretches = below(4) != 0;
+  return pair;
+}
+
+const Family kAlternatesPairs = {AlternatesPair,
+                                 &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsAgainstRecurringLines) {
+  ExpectSameRuns(kAlternatesPairs, 5003, 300);
+}
+
+TEST(SearchDifferentialTest, SameStopAgainstRecurringLines) {
+  ExpectSameStops(kAlternatesPairs, 5004, 200, 1500,
                   [](Pair* pair) { pair->switches.inputBufferBytes = 4096; });
 }
 

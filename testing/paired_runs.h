@@ -49,6 +49,7 @@ inline std::string Describe(const Pair& pair) {
           : s.exactIndex == ExactIndexUse::kAtFirstWaste ? ", exact at waste"
                                                          : "") +
          (s.windowTables ? "" : ", automata") +
+         (s.endRunsOverStretches ? ", end runs over stretches" : "") +
          (s.unified >= 0 ? ", unified " + std::to_string(s.unified) : "") +
          (s.beside > 0 ? ", beside" : "") +
          (s.ignore.caseless ? ", CASE" : "") +
