@@ -79,6 +79,14 @@
 //                     where each new line ends and begins runs on half
 //                     the read-ahead, against the end runs' following of
 //                     the scanned file's lines
+//   phases            a period of 17 lines throughout, against lines of
+//                     their own for a sixteenth of the lines (at most
+//                     60000), then pieces of 17 lines of that period, each
+//                     starting one line later in the period than the last
+//                     ended and followed by a line of its own: stretches
+//                     of x's period recur all over the read-ahead, each
+//                     followed by a line other than x's next, against the
+//                     end runs kept over stretches of lines
 //   edge24            "x" with a line of its own every 24th line, against
 //                     "x" with a "z" every 5th: at the default criterion one
 //                     distinct window for every four lines, as many as
@@ -523,6 +531,28 @@ int main(int argc, char** argv) {
       for (uint64_t k = 0; k < piece && i < size; ++k, ++i) {
         b.Line(k % 2 == 0 ? "b" : "a");
       }
+      if (i < size) {
+        b.Line("k" + std::to_string(i));
+        ++i;
+      }
+    }
+  } else if (kind == "phases") {
+    constexpr uint64_t kPeriod = 17;
+    const uint64_t piece =
+        std::max<uint64_t>(2, std::min<uint64_t>(size / 16, 60000));
+    for (uint64_t i = 0; i < size; ++i) {
+      a.Line("q" + std::to_string(i % kPeriod));
+    }
+    uint64_t i = 0;
+    for (; i < piece && i < size; ++i) {
+      b.Line("j" + std::to_string(i));
+    }
+    uint64_t phase = 0;
+    while (i < size) {
+      for (uint64_t k = 0; k < kPeriod && i < size; ++k, ++i) {
+        b.Line("q" + std::to_string((phase + k) % kPeriod));
+      }
+      phase = (phase + kPeriod + 1) % kPeriod;
       if (i < size) {
         b.Line("k" + std::to_string(i));
         ++i;

@@ -123,6 +123,11 @@ WORST_FAMILIES = [
     # term that grows with the read-ahead).
     ("b a b a ... then a throughout, against it in pieces, /L:0",
      "alternates", ["/L:0"]),
+    # Built against the end runs kept over stretches of lines: x repeats a
+    # period longer than a stretch's own periods, and its stretches recur
+    # all over y's read-ahead, each followed by a line other than x's next.
+    ("a period of 17, against pieces of it out of phase, /L:0", "phases",
+     ["/L:0"]),
 ] + [
     # Built against the exact index's tables of windows: as many distinct
     # windows as they hold before turning to automata (edge24), and a
