@@ -18,6 +18,19 @@ void FillAtRandom(std::mt19937* random, uint32_t alphabet, Symbols* symbols) {
   }
 }
 
+// Where the run of y's lines from "base" on that ends at "end" and equals
+// an end of x starts: end + 1 for an empty run.
+int64_t RunStart(const Symbols& x, const Symbols& y, int64_t base,
+                 int64_t end) {
+  int64_t start = end + 1;
+  while (
+      start > base && end - start + 1 < static_cast<int64_t>(x.size()) &&
+      std::equal(x.end() - (end - start + 2), x.end(), y.begin() + start - 1)) {
+    --start;
+  }
+  return start;
+}
+
 TEST(LongestEndThatStartsPatternTest, AgreesWithEveryLength) {
   std::mt19937 random(4099);
   std::vector<int32_t> scratch;
@@ -116,13 +129,7 @@ TEST(EndRunsTest, FollowsBothSequencesAsTheyGrow) {
         } else if (RoomForEnd(runs)) {
           y.push_back(random() % alphabet);
           const int64_t end = static_cast<int64_t>(y.size()) - 1;
-          int64_t start = end + 1;
-          while (start > base &&
-                 end - start + 1 < static_cast<int64_t>(x.size()) &&
-                 std::equal(x.end() - (end - start + 2), x.end(),
-                            y.begin() + start - 1)) {
-            --start;
-          }
+          const int64_t start = RunStart(x, y, base, end);
           AppendEnd(&runs, y.data(), start);
         }
         const int64_t yCount = static_cast<int64_t>(y.size());
@@ -215,13 +222,7 @@ TEST(EndRunsTest, OverStretchesAgreeWithEveryLength) {
                                       : y[y.size() - 1 - random() % 3]);
         const int64_t end = static_cast<int64_t>(y.size()) - 1;
         name(1, end);
-        int64_t start = end + 1;
-        while (start > base &&
-               end - start + 1 < static_cast<int64_t>(x.size()) &&
-               std::equal(x.end() - (end - start + 2), x.end(),
-                          y.begin() + start - 1)) {
-          --start;
-        }
+        const int64_t start = RunStart(x, y, base, end);
         AppendEnd(&runs, yNames.data(), start + gram - 1);
       }
       const int64_t yCount = static_cast<int64_t>(y.size());
