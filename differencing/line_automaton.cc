@@ -610,6 +610,13 @@ int32_t Transition(const LineAutomaton& automaton, int32_t state,
   if (from.target >= 0 && from.symbol == symbol) {
     return from.target;
   }
+  // A symbol the sequence never held has no transition from any state:
+  // the transitions from the start tell so, and the table, a probe far
+  // from anything read so far, is not looked up. (A match mostly stops at
+  // a line that the other file alone holds.)
+  if (FirstOccurrence(automaton, symbol)) {
+    return -1;
+  }
   const int32_t* further = FurtherTarget(automaton, state, symbol);
   return further == nullptr ? -1 : *further;
 }
@@ -649,6 +656,14 @@ void ClearAutomaton(LineAutomaton* automaton) {
 }
 
 void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match) {
+  // Only a split moves strings to another state: with none since the
+  // match was last normalised, it still is, and neither its state nor its
+  // link is read.
+  const std::size_t copies = automaton.copyEnds.size();
+  if (match->copies == copies) {
+    return;
+  }
+  match->copies = copies;
   for (;;) {
     int32_t link = StateAt(automaton, match->state).link;
     if (link < 0 || LongestOf(automaton, link) < match->length) {

@@ -169,15 +169,20 @@ void ClearAutomaton(LineAutomaton* automaton);
 
 // The longest prefix of a pattern that occurs in an automaton's sequence,
 // as the state of that prefix and its length; the pattern itself lives
-// with the caller. Length 0 is the empty prefix, state 0.
+// with the caller. Length 0 is the empty prefix, state 0. A match belongs
+// to one automaton and starts afresh when that is cleared.
 struct PrefixMatch {
   int32_t state = 0;
   int64_t length = 0;
+  // The copies (splits) the automaton held when the match was last
+  // normalised: while there are no more, it needs no normalising.
+  std::size_t copies = 0;
 };
 
 // After the sequence has grown, the state of the matched prefix may be a
 // newer one (a split of the old): moves "match" to it. Cheap: each state
-// split since the last call costs one step at most.
+// split since the last call costs one step at most, and where none was
+// split nothing is read.
 void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match);
 
 // The pattern loses its first symbol: the match becomes that of the

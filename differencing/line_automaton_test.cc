@@ -121,13 +121,25 @@ TEST(LineAutomatonTest, FindsTheFirstOccurrenceOfEverySubstring) {
 // A pattern that slides one symbol at a time while the sequence grows,
 // with a target that may shrink by one a step at most: the kept match is
 // always the longest prefix of the pattern, up to the target, that occurs.
+// The pattern may also hold a symbol the sequence gains late or never
+// (a line the other file alone holds), where a match stops without a
+// look-up.
 TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
+  struct Case {
+    uint32_t alphabet;
+    // Symbols the pattern has that the sequence lacks at first, and one
+    // in how many appended symbols is one of them (0: never).
+    uint32_t extra;
+    uint32_t extraEvery;
+  };
   std::mt19937 random(65537);
-  for (uint32_t alphabet : {1u, 2u, 3u}) {
+  for (const Case& c : {Case{1, 0, 0}, Case{2, 0, 0}, Case{3, 0, 0},
+                        Case{1, 1, 0}, Case{2, 1, 40}, Case{3, 2, 15}}) {
+    const uint32_t alphabet = c.alphabet;
     for (int round = 0; round < 40; ++round) {
       Symbols pattern;
       for (int i = 0; i < 400; ++i) {
-        pattern.push_back(random() % alphabet);
+        pattern.push_back(random() % (alphabet + c.extra));
       }
       LineAutomaton automaton;
       Symbols text;
@@ -137,7 +149,9 @@ TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
       while (offset + 12 < static_cast<int64_t>(pattern.size())) {
         switch (random() % 3) {
           case 0: {
-            uint32_t symbol = random() % alphabet;
+            uint32_t symbol = c.extraEvery > 0 && random() % c.extraEvery == 0
+                                  ? alphabet + random() % c.extra
+                                  : random() % alphabet;
             AppendSymbol(&automaton, symbol);
             text.push_back(symbol);
             break;
