@@ -99,6 +99,12 @@ std::size_t CountBits(uint64_t bits) {
   return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
 }
 
+// Whether "state" was made by a split.
+bool IsCopy(const LineAutomaton& automaton, int32_t state) {
+  const std::size_t index = static_cast<std::size_t>(state);
+  return ((automaton.copyMarks[index >> 6].bits >> (index & 63)) & 1) != 0;
+}
+
 // The first position where the strings of "state" end: derived from its
 // longest string unless the state is a copy.
 int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
@@ -468,6 +474,69 @@ bool FirstOccurrence(const LineAutomaton& automaton, uint32_t symbol) {
                              automaton.startTargets[symbol] < 0);
 }
 
+// Whether the transitions on "symbol" from the states between the start
+// and the state of the sequence before its one occurrence are still to be
+// made (MakeDeferredTransitions).
+bool Deferred(const LineAutomaton& automaton, uint32_t symbol) {
+  const std::size_t word = symbol >> 6;
+  return word < automaton.deferred.size() &&
+         ((automaton.deferred[word] >> (symbol & 63)) & 1) != 0;
+}
+
+// The state of the sequence before the one occurrence of "symbol", whose
+// suffixes are those followed by it. REQUIRES: Deferred(symbol).
+int32_t BeforeDeferred(const LineAutomaton& automaton, uint32_t symbol) {
+  // The state made for that occurrence follows the one made for the
+  // position before, or the copy that position's split made after it.
+  const int32_t before = automaton.startTargets[symbol] - 1;
+  return IsCopy(automaton, before) ? before - 1 : before;
+}
+
+// Whether "state" holds its transition on "symbol" itself, as its first.
+bool HoldsFirst(const LineAutomaton& automaton, int32_t state,
+                uint32_t symbol) {
+  const LineAutomaton::State& from = StateAt(automaton, state);
+  return from.target >= 0 && from.symbol == symbol;
+}
+
+// Gives every state from "state" up its suffix links, the start excluded,
+// the transition on "symbol" to "target", but those that hold it as their
+// first already. REQUIRES: no other has one.
+void AddSuffixTransitions(LineAutomaton* automaton, int32_t state,
+                          uint32_t symbol, int32_t target) {
+  for (; state > 0; state = StateAt(*automaton, state).link) {
+    if (HoldsFirst(*automaton, state, symbol)) {
+      continue;
+    }
+    // The slot of the next suffix's transition is fetched while this
+    // one's is filled: in a large automaton each lies far from the
+    // others.
+    const int32_t link = StateAt(*automaton, state).link;
+    if (link > 0 && StateAt(*automaton, link).target >= 0 &&
+        !automaton->edges.empty()) {
+      __builtin_prefetch(&automaton->edges[HomeOfEdge(
+          HasHead(*automaton, link) ? link : HeadKey(link),
+          HasHead(*automaton, link) ? symbol : 0,
+          automaton->edges.size() - 1)]);
+    }
+    AddTransition(automaton, state, symbol, target);
+  }
+}
+
+// Makes the transitions on "symbol" that its one occurrence put off: from
+// every suffix of the sequence before it, which are the states up the
+// suffix links from that sequence's state (copies made since included),
+// to the state of that occurrence, which no split has touched while the
+// symbol occurs once. Copies of that sequence's state have it already,
+// as their first, copied from it. The automaton is then what it would be
+// had they been made at once. REQUIRES: Deferred(symbol).
+void MakeDeferredTransitions(LineAutomaton* automaton, uint32_t symbol) {
+  automaton->deferred[symbol >> 6] &= ~(uint64_t{1} << (symbol & 63));
+  const int32_t before = BeforeDeferred(*automaton, symbol);
+  AddSuffixTransitions(automaton, StateAt(*automaton, before).link, symbol,
+                       automaton->startTargets[symbol]);
+}
+
 // Empties "values"; a large one is given back, so that the memory of one
 // large search returns.
 template <typename T>
@@ -549,24 +618,29 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
   if (FirstOccurrence(*automaton, symbol)) {
     // No state has a transition on a symbol the sequence never held: every
     // suffix gains one, the empty one too, with nothing to look up, and
-    // the new state's suffix link is the start.
-    while (state >= 0) {
-      // The slot of the next suffix's transition is fetched while this
-      // one's is filled: in a large automaton each lies far from the
-      // others.
-      const int32_t link = StateAt(*automaton, state).link;
-      if (link > 0 && StateAt(*automaton, link).target >= 0 &&
-          !automaton->edges.empty()) {
-        __builtin_prefetch(&automaton->edges[HomeOfEdge(
-            HasHead(*automaton, link) ? link : HeadKey(link),
-            HasHead(*automaton, link) ? symbol : 0,
-            automaton->edges.size() - 1)]);
-      }
+    // the new state's suffix link is the start. The sequence's state
+    // (which has no transition yet) and the start gain theirs now; those
+    // between, far apart in a large automaton, only once the symbol is
+    // appended again or looked up from them: a line held once (a change
+    // in mostly equal files) mostly never is.
+    AddTransition(automaton, 0, symbol, added);
+    if (state > 0) {
       AddTransition(automaton, state, symbol, added);
-      state = link;
+      if (!automaton->putOff) {
+        AddSuffixTransitions(automaton, StateAt(*automaton, state).link, symbol,
+                             added);
+      } else if (StateAt(*automaton, state).link > 0) {
+        if ((symbol >> 6) >= automaton->deferred.size()) {
+          automaton->deferred.resize((symbol >> 6) + 1, 0);
+        }
+        automaton->deferred[symbol >> 6] |= uint64_t{1} << (symbol & 63);
+      }
     }
     automaton->last = added;
     return;
+  }
+  if (Deferred(*automaton, symbol)) {
+    MakeDeferredTransitions(automaton, symbol);
   }
   while (state >= 0 && (next = TargetOf(automaton, state, symbol)) == nullptr) {
     AddTransition(automaton, state, symbol, added);
@@ -617,12 +691,36 @@ int32_t Transition(const LineAutomaton& automaton, int32_t state,
   if (FirstOccurrence(automaton, symbol)) {
     return -1;
   }
+  if (Deferred(automaton, symbol)) {
+    // Held once: only the suffixes of the sequence before it have one, to
+    // the state of its occurrence. (ExtendMatch makes them first.)
+    const int32_t before = BeforeDeferred(automaton, symbol);
+    for (int32_t on = StateAt(automaton, before).link; on > 0;
+         on = StateAt(automaton, on).link) {
+      if (on == state) {
+        return automaton.startTargets[symbol];
+      }
+    }
+    return -1;
+  }
   const int32_t* further = FurtherTarget(automaton, state, symbol);
   return further == nullptr ? -1 : *further;
 }
 
 std::size_t TransitionCount(const LineAutomaton& automaton) {
   std::size_t count = automaton.usedEdges;
+  for (std::size_t word = 0; word < automaton.deferred.size(); ++word) {
+    for (uint64_t bits = automaton.deferred[word]; bits != 0;
+         bits &= bits - 1) {
+      const uint32_t symbol =
+          static_cast<uint32_t>(64 * word + __builtin_ctzll(bits));
+      const int32_t before = BeforeDeferred(automaton, symbol);
+      for (int32_t on = StateAt(automaton, before).link; on > 0;
+           on = StateAt(automaton, on).link) {
+        count += !HoldsFirst(automaton, on, symbol);
+      }
+    }
+  }
   for (const LineAutomaton::State& state : automaton.states) {
     count += state.target >= 0;
   }
@@ -640,6 +738,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
   ClearOrGiveBack(&automaton->copyMarks);
   ClearOrGiveBack(&automaton->copyEnds);
   ClearOrGiveBack(&automaton->startTargets);
+  ClearOrGiveBack(&automaton->deferred);
   if (automaton->edges.size() > 8 * (automaton->usedSlots + 64)) {
     automaton->edges = LargeArray<LineAutomaton::Edge>();
   } else {
@@ -698,11 +797,18 @@ void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
   *patternStart = start;
 }
 
-void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
+void ExtendMatch(LineAutomaton* automaton, const uint32_t* pattern,
                  int64_t target, PrefixMatch* match) {
   while (match->length < target) {
-    int32_t next = Transition(automaton, match->state,
-                              pattern[static_cast<std::size_t>(match->length)]);
+    const uint32_t symbol = pattern[static_cast<std::size_t>(match->length)];
+    const LineAutomaton::State& from = StateAt(*automaton, match->state);
+    // A symbol held once has its put-off transitions made before they are
+    // looked up, so that no look-up walks the suffix links for them twice.
+    if (match->state != 0 && !(from.target >= 0 && from.symbol == symbol) &&
+        Deferred(*automaton, symbol)) {
+      MakeDeferredTransitions(automaton, symbol);
+    }
+    int32_t next = Transition(*automaton, match->state, symbol);
     if (next < 0) {
       return;
     }

@@ -45,7 +45,8 @@ namespace {
 // from its start, 4 bytes for each identity, its further transitions, 16
 // bytes each at a load of up to three quarters, or at most 16 each in
 // the array of a state that has many (at most three a line, most states
-// holding their first one themselves), the identity table's slot, 8 bytes
+// holding their first one themselves, none for a line held once until it
+// comes again or is looked up), the identity table's slot, 8 bytes
 // for each distinct line at a load of up to one half, and the end runs,
 // 10 to 20 bytes for each of the other file's lines from its cursor, and
 // once they follow this file's new lines 4 more, 36 to 44 for each
@@ -738,7 +739,7 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
     assert(false);
     match = PrefixMatch{};
   }
-  ExtendMatch(xs->automaton,
+  ExtendMatch(&xs->automaton,
               ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
               &match);
   if (match.length < view.t0) {
