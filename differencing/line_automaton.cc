@@ -797,18 +797,30 @@ void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
   *patternStart = start;
 }
 
+namespace {
+
+// The transition (state, symbol) where it is not the state's first, as
+// Transition finds it; a symbol held once has its put-off transitions
+// made first, so that no look-up walks the suffix links for them twice.
+[[gnu::noinline]] int32_t OtherTransition(LineAutomaton* automaton,
+                                          int32_t state, uint32_t symbol) {
+  if (state != 0 && Deferred(*automaton, symbol)) {
+    MakeDeferredTransitions(automaton, symbol);
+  }
+  return Transition(*automaton, state, symbol);
+}
+
+}  // namespace
+
 void ExtendMatch(LineAutomaton* automaton, const uint32_t* pattern,
                  int64_t target, PrefixMatch* match) {
   while (match->length < target) {
     const uint32_t symbol = pattern[static_cast<std::size_t>(match->length)];
+    // Most steps take the state's first transition, held in the state.
     const LineAutomaton::State& from = StateAt(*automaton, match->state);
-    // A symbol held once has its put-off transitions made before they are
-    // looked up, so that no look-up walks the suffix links for them twice.
-    if (match->state != 0 && !(from.target >= 0 && from.symbol == symbol) &&
-        Deferred(*automaton, symbol)) {
-      MakeDeferredTransitions(automaton, symbol);
-    }
-    int32_t next = Transition(*automaton, match->state, symbol);
+    const int32_t next = from.target >= 0 && from.symbol == symbol
+                             ? from.target
+                             : OtherTransition(automaton, match->state, symbol);
     if (next < 0) {
       return;
     }
