@@ -788,9 +788,12 @@ void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
   if (*patternStart == start) {
     return;
   }
-  NormaliseMatch(automaton, match);
-  if (*patternStart >= 0 && *patternStart + 1 == start) {
-    DropFirstSymbol(automaton, match);
+  const int64_t moved = start - *patternStart;
+  if (*patternStart >= 0 && moved > 0 && moved < match->length) {
+    NormaliseMatch(automaton, match);
+    for (int64_t drop = 0; drop < moved; ++drop) {
+      DropFirstSymbol(automaton, match);
+    }
   } else {
     *match = PrefixMatch{};
   }

@@ -201,10 +201,12 @@ void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match);
 void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match);
 
 // Makes "start" the start of the pattern whose match "match" keeps, its
-// start until now "*patternStart" (-1: none): a start one symbol on drops
-// the match's first symbol, any other begins afresh, and the same start
-// keeps it as it is. So the matches of a pattern that moves on a symbol
-// at a time cost what matching statistics cost.
+// start until now "*patternStart" (-1: none): a start k symbols on, for k
+// below the match's length, drops the match's first k symbols (k steps),
+// any other begins afresh, and the same start keeps it as it is. So the
+// matches of a pattern that moves on a symbol at a time cost what
+// matching statistics cost, whether they are followed at every move or
+// only now and then.
 void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
                         PrefixMatch* match, int64_t* patternStart);
 

@@ -145,9 +145,10 @@ TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
       Symbols text;
       PrefixMatch match;
       int64_t offset = 0;
+      int64_t patternStart = 0;
       int64_t target = 1;
-      while (offset + 12 < static_cast<int64_t>(pattern.size())) {
-        switch (random() % 3) {
+      while (offset + 16 < static_cast<int64_t>(pattern.size())) {
+        switch (random() % 4) {
           case 0: {
             uint32_t symbol = c.extraEvery > 0 && random() % c.extraEvery == 0
                                   ? alphabet + random() % c.extra
@@ -160,8 +161,19 @@ TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
             NormaliseMatch(automaton, &match);
             DropFirstSymbol(automaton, &match);
             ++offset;
+            patternStart = offset;
             target = std::max<int64_t>(1, target - 1);
             break;
+          case 2: {
+            // Moved on by a few symbols at once, as a pattern followed
+            // only now and then is.
+            const int64_t moved = 1 + static_cast<int64_t>(random() % 4);
+            FollowPatternStart(automaton, offset + moved, &match,
+                               &patternStart);
+            offset += moved;
+            target = std::max<int64_t>(1, target - moved);
+            break;
+          }
           default:
             target = std::min<int64_t>(12, target + 1);
             break;
