@@ -259,7 +259,7 @@ int64_t FirstOccurrence(TakingPart* xs, const TakingPart& ys, int64_t yOffset,
     // y's window shrank (its end no longer reached): matched anew.
     match = PrefixMatch{};
   }
-  ExtendMatch(xs->automaton, ys.ids.data() + static_cast<std::size_t>(yOffset),
+  ExtendMatch(&xs->automaton, ys.ids.data() + static_cast<std::size_t>(yOffset),
               t0, &match);
   return match.length < t0 ? -1 : FirstStart(xs->automaton, match);
 }

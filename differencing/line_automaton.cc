@@ -99,6 +99,12 @@ std::size_t CountBits(uint64_t bits) {
   return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
 }
 
+// Whether "state" was made by a split.
+bool IsCopy(const LineAutomaton& automaton, int32_t state) {
+  const std::size_t index = static_cast<std::size_t>(state);
+  return ((automaton.copyMarks[index >> 6].bits >> (index & 63)) & 1) != 0;
+}
+
 // The first position where the strings of "state" end: derived from its
 // longest string unless the state is a copy.
 int32_t FirstEndOf(const LineAutomaton& automaton, int32_t state) {
@@ -468,6 +474,69 @@ bool FirstOccurrence(const LineAutomaton& automaton, uint32_t symbol) {
                              automaton.startTargets[symbol] < 0);
 }
 
+// Whether the transitions on "symbol" from the states between the start
+// and the state of the sequence before its one occurrence are still to be
+// made (MakeDeferredTransitions).
+bool Deferred(const LineAutomaton& automaton, uint32_t symbol) {
+  const std::size_t word = symbol >> 6;
+  return word < automaton.deferred.size() &&
+         ((automaton.deferred[word] >> (symbol & 63)) & 1) != 0;
+}
+
+// The state of the sequence before the one occurrence of "symbol", whose
+// suffixes are those followed by it. REQUIRES: Deferred(symbol).
+int32_t BeforeDeferred(const LineAutomaton& automaton, uint32_t symbol) {
+  // The state made for that occurrence follows the one made for the
+  // position before, or the copy that position's split made after it.
+  const int32_t before = automaton.startTargets[symbol] - 1;
+  return IsCopy(automaton, before) ? before - 1 : before;
+}
+
+// Whether "state" holds its transition on "symbol" itself, as its first.
+bool HoldsFirst(const LineAutomaton& automaton, int32_t state,
+                uint32_t symbol) {
+  const LineAutomaton::State& from = StateAt(automaton, state);
+  return from.target >= 0 && from.symbol == symbol;
+}
+
+// Gives every state from "state" up its suffix links, the start excluded,
+// the transition on "symbol" to "target", but those that hold it as their
+// first already. REQUIRES: no other has one.
+void AddSuffixTransitions(LineAutomaton* automaton, int32_t state,
+                          uint32_t symbol, int32_t target) {
+  for (; state > 0; state = StateAt(*automaton, state).link) {
+    if (HoldsFirst(*automaton, state, symbol)) {
+      continue;
+    }
+    // The slot of the next suffix's transition is fetched while this
+    // one's is filled: in a large automaton each lies far from the
+    // others.
+    const int32_t link = StateAt(*automaton, state).link;
+    if (link > 0 && StateAt(*automaton, link).target >= 0 &&
+        !automaton->edges.empty()) {
+      __builtin_prefetch(&automaton->edges[HomeOfEdge(
+          HasHead(*automaton, link) ? link : HeadKey(link),
+          HasHead(*automaton, link) ? symbol : 0,
+          automaton->edges.size() - 1)]);
+    }
+    AddTransition(automaton, state, symbol, target);
+  }
+}
+
+// Makes the transitions on "symbol" that its one occurrence put off: from
+// every suffix of the sequence before it, which are the states up the
+// suffix links from that sequence's state (copies made since included),
+// to the state of that occurrence, which no split has touched while the
+// symbol occurs once. Copies of that sequence's state have it already,
+// as their first, copied from it. The automaton is then what it would be
+// had they been made at once. REQUIRES: Deferred(symbol).
+void MakeDeferredTransitions(LineAutomaton* automaton, uint32_t symbol) {
+  automaton->deferred[symbol >> 6] &= ~(uint64_t{1} << (symbol & 63));
+  const int32_t before = BeforeDeferred(*automaton, symbol);
+  AddSuffixTransitions(automaton, StateAt(*automaton, before).link, symbol,
+                       automaton->startTargets[symbol]);
+}
+
 // Empties "values"; a large one is given back, so that the memory of one
 // large search returns.
 template <typename T>
@@ -584,24 +653,29 @@ void AppendSymbol(LineAutomaton* automaton, uint32_t symbol) {
   if (FirstOccurrence(*automaton, symbol)) {
     // No state has a transition on a symbol the sequence never held: every
     // suffix gains one, the empty one too, with nothing to look up, and
-    // the new state's suffix link is the start.
-    while (state >= 0) {
-      // The slot of the next suffix's transition is fetched while this
-      // one's is filled: in a large automaton each lies far from the
-      // others.
-      const int32_t link = StateAt(*automaton, state).link;
-      if (link > 0 && StateAt(*automaton, link).target >= 0 &&
-          !automaton->edges.empty()) {
-        __builtin_prefetch(&automaton->edges[HomeOfEdge(
-            HasHead(*automaton, link) ? link : HeadKey(link),
-            HasHead(*automaton, link) ? symbol : 0,
-            automaton->edges.size() - 1)]);
-      }
+    // the new state's suffix link is the start. The sequence's state
+    // (which has no transition yet) and the start gain theirs now; those
+    // between, far apart in a large automaton, only once the symbol is
+    // appended again or looked up from them: a line held once (a change
+    // in mostly equal files) mostly never is.
+    AddTransition(automaton, 0, symbol, added);
+    if (state > 0) {
       AddTransition(automaton, state, symbol, added);
-      state = link;
+      if (!automaton->putOff) {
+        AddSuffixTransitions(automaton, StateAt(*automaton, state).link, symbol,
+                             added);
+      } else if (StateAt(*automaton, state).link > 0) {
+        if ((symbol >> 6) >= automaton->deferred.size()) {
+          automaton->deferred.resize((symbol >> 6) + 1, 0);
+        }
+        automaton->deferred[symbol >> 6] |= uint64_t{1} << (symbol & 63);
+      }
     }
     automaton->last = added;
     return;
+  }
+  if (Deferred(*automaton, symbol)) {
+    MakeDeferredTransitions(automaton, symbol);
   }
   while (state >= 0 && (next = TargetOf(automaton, state, symbol)) == nullptr) {
     AddTransition(automaton, state, symbol, added);
@@ -645,12 +719,43 @@ int32_t Transition(const LineAutomaton& automaton, int32_t state,
   if (from.target >= 0 && from.symbol == symbol) {
     return from.target;
   }
+  // A symbol the sequence never held has no transition from any state:
+  // the transitions from the start tell so, and the table, a probe far
+  // from anything read so far, is not looked up. (A match mostly stops at
+  // a line that the other file alone holds.)
+  if (FirstOccurrence(automaton, symbol)) {
+    return -1;
+  }
+  if (Deferred(automaton, symbol)) {
+    // Held once: only the suffixes of the sequence before it have one, to
+    // the state of its occurrence. (ExtendMatch makes them first.)
+    const int32_t before = BeforeDeferred(automaton, symbol);
+    for (int32_t on = StateAt(automaton, before).link; on > 0;
+         on = StateAt(automaton, on).link) {
+      if (on == state) {
+        return automaton.startTargets[symbol];
+      }
+    }
+    return -1;
+  }
   const int32_t* further = FurtherTarget(automaton, state, symbol);
   return further == nullptr ? -1 : *further;
 }
 
 std::size_t TransitionCount(const LineAutomaton& automaton) {
   std::size_t count = automaton.usedEdges;
+  for (std::size_t word = 0; word < automaton.deferred.size(); ++word) {
+    for (uint64_t bits = automaton.deferred[word]; bits != 0;
+         bits &= bits - 1) {
+      const uint32_t symbol =
+          static_cast<uint32_t>(64 * word + __builtin_ctzll(bits));
+      const int32_t before = BeforeDeferred(automaton, symbol);
+      for (int32_t on = StateAt(automaton, before).link; on > 0;
+           on = StateAt(automaton, on).link) {
+        count += !HoldsFirst(automaton, on, symbol);
+      }
+    }
+  }
   for (const LineAutomaton::State& state : automaton.states) {
     count += state.target >= 0;
   }
@@ -668,6 +773,7 @@ void ClearAutomaton(LineAutomaton* automaton) {
   ClearOrGiveBack(&automaton->copyMarks);
   ClearOrGiveBack(&automaton->copyEnds);
   ClearOrGiveBack(&automaton->startTargets);
+  ClearOrGiveBack(&automaton->deferred);
   if (automaton->edges.size() > 8 * (automaton->usedSlots + 64)) {
     automaton->edges = LargeArray<LineAutomaton::Edge>();
   } else {
@@ -684,6 +790,14 @@ void ClearAutomaton(LineAutomaton* automaton) {
 }
 
 void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match) {
+  // Only a split moves strings to another state: with none since the
+  // match was last normalised, it still is, and neither its state nor its
+  // link is read.
+  const std::size_t copies = automaton.copyEnds.size();
+  if (match->copies == copies) {
+    return;
+  }
+  match->copies = copies;
   for (;;) {
     int32_t link = StateAt(automaton, match->state).link;
     if (link < 0 || LongestOf(automaton, link) < match->length) {
@@ -709,20 +823,42 @@ void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
   if (*patternStart == start) {
     return;
   }
-  NormaliseMatch(automaton, match);
-  if (*patternStart >= 0 && *patternStart + 1 == start) {
-    DropFirstSymbol(automaton, match);
+  const int64_t moved = start - *patternStart;
+  if (*patternStart >= 0 && moved > 0 && moved < match->length) {
+    NormaliseMatch(automaton, match);
+    for (int64_t drop = 0; drop < moved; ++drop) {
+      DropFirstSymbol(automaton, match);
+    }
   } else {
     *match = PrefixMatch{};
   }
   *patternStart = start;
 }
 
-void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
+namespace {
+
+// The transition (state, symbol) where it is not the state's first, as
+// Transition finds it; a symbol held once has its put-off transitions
+// made first, so that no look-up walks the suffix links for them twice.
+[[gnu::noinline]] int32_t OtherTransition(LineAutomaton* automaton,
+                                          int32_t state, uint32_t symbol) {
+  if (state != 0 && Deferred(*automaton, symbol)) {
+    MakeDeferredTransitions(automaton, symbol);
+  }
+  return Transition(*automaton, state, symbol);
+}
+
+}  // namespace
+
+void ExtendMatch(LineAutomaton* automaton, const uint32_t* pattern,
                  int64_t target, PrefixMatch* match) {
   while (match->length < target) {
-    int32_t next = Transition(automaton, match->state,
-                              pattern[static_cast<std::size_t>(match->length)]);
+    const uint32_t symbol = pattern[static_cast<std::size_t>(match->length)];
+    // Most steps take the state's first transition, held in the state.
+    const LineAutomaton::State& from = StateAt(*automaton, match->state);
+    const int32_t next = from.target >= 0 && from.symbol == symbol
+                             ? from.target
+                             : OtherTransition(automaton, match->state, symbol);
     if (next < 0) {
       return;
     }

@@ -94,7 +94,8 @@ void ClearLineIds(LineIds* ids);
 // What it costs: 16 bytes a state, at most two a symbol; 4 bytes for
 // each state that is a copy (a split), whose first end cannot be derived,
 // and 16 bytes for every 64 states to find them; 4 bytes for each symbol value
-// below the largest appended, for the transitions of state 0; and for the
+// below the largest appended, for the transitions of state 0, and a bit for
+// the symbols held once whose other transitions are put off; and for the
 // transitions of other states beyond their first, 16 bytes each at a load of up
 // to three quarters, with one slot more for each state that has two
 // or more such transitions, or for a state of many of them over a narrow range
@@ -157,6 +158,16 @@ struct LineAutomaton {
   std::vector<SpreadTargets> spread;
   // Whether any state has an array (a miss then looks there too).
   bool anyArray = false;
+  // The symbols appended once whose transitions from the states between
+  // the start and the state of the sequence before them are not made
+  // yet, by symbol: bit s % 64 of deferred[s / 64]. They are made when the
+  // symbol is appended again or looked up by ExtendMatch; until then the
+  // suffixes of that sequence, up its suffix links, are the states that
+  // have one, and Transition walks them.
+  LargeArray<uint64_t> deferred;
+  // Whether those transitions are put off at all; without, every one is
+  // made as its symbol is appended (the reference the tests hold this to).
+  bool putOff = true;
   // The state of the whole sequence.
   int32_t last = 0;
   // The number of symbols appended.
@@ -188,15 +199,20 @@ void ClearAutomaton(LineAutomaton* automaton);
 
 // The longest prefix of a pattern that occurs in an automaton's sequence,
 // as the state of that prefix and its length; the pattern itself lives
-// with the caller. Length 0 is the empty prefix, state 0.
+// with the caller. Length 0 is the empty prefix, state 0. A match belongs
+// to one automaton and starts afresh when that is cleared.
 struct PrefixMatch {
   int32_t state = 0;
   int64_t length = 0;
+  // The copies (splits) the automaton held when the match was last
+  // normalised: while there are no more, it needs no normalising.
+  std::size_t copies = 0;
 };
 
 // After the sequence has grown, the state of the matched prefix may be a
 // newer one (a split of the old): moves "match" to it. Cheap: each state
-// split since the last call costs one step at most.
+// split since the last call costs one step at most, and where none was
+// split nothing is read.
 void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match);
 
 // The pattern loses its first symbol: the match becomes that of the
@@ -204,17 +220,20 @@ void NormaliseMatch(const LineAutomaton& automaton, PrefixMatch* match);
 void DropFirstSymbol(const LineAutomaton& automaton, PrefixMatch* match);
 
 // Makes "start" the start of the pattern whose match "match" keeps, its
-// start until now "*patternStart" (-1: none): a start one symbol on drops
-// the match's first symbol, any other begins afresh, and the same start
-// keeps it as it is. So the matches of a pattern that moves on a symbol
-// at a time cost what matching statistics cost.
+// start until now "*patternStart" (-1: none): a start k symbols on, for k
+// below the match's length, drops the match's first k symbols (k steps),
+// any other begins afresh, and the same start keeps it as it is. So the
+// matches of a pattern that moves on a symbol at a time cost what
+// matching statistics cost, whether they are followed at every move or
+// only now and then.
 void FollowPatternStart(const LineAutomaton& automaton, int64_t start,
                         PrefixMatch* match, int64_t* patternStart);
 
 // Extends "match" by the symbols pattern[match->length] on while it is
-// shorter than "target" and the longer prefix occurs. REQUIRES: "match"
-// normalised and the pattern at least "target" symbols long.
-void ExtendMatch(const LineAutomaton& automaton, const uint32_t* pattern,
+// shorter than "target" and the longer prefix occurs; makes the put-off
+// transitions of the symbols it looks up. REQUIRES: "match" normalised and
+// the pattern at least "target" symbols long.
+void ExtendMatch(LineAutomaton* automaton, const uint32_t* pattern,
                  int64_t target, PrefixMatch* match);
 
 // The position (from 0) where the matched prefix first occurs.

@@ -107,7 +107,7 @@ TEST(LineAutomatonTest, FindsTheFirstOccurrenceOfEverySubstring) {
               tried[static_cast<std::size_t>(changed)] += 1;
             }
             PrefixMatch match;
-            ExtendMatch(automaton, tried.data(), length, &match);
+            ExtendMatch(&automaton, tried.data(), length, &match);
             Occurrence expected = LongestPrefixIn(text, tried.data(), length);
             ASSERT_EQ(expected.length, match.length) << "length " << n;
             if (expected.length > 0) {
@@ -123,23 +123,38 @@ TEST(LineAutomatonTest, FindsTheFirstOccurrenceOfEverySubstring) {
 // A pattern that slides one symbol at a time while the sequence grows,
 // with a target that may shrink by one a step at most: the kept match is
 // always the longest prefix of the pattern, up to the target, that occurs.
+// The pattern may also hold a symbol the sequence gains late or never
+// (a line the other file alone holds), where a match stops without a
+// look-up.
 TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
+  struct Case {
+    uint32_t alphabet;
+    // Symbols the pattern has that the sequence lacks at first, and one
+    // in how many appended symbols is one of them (0: never).
+    uint32_t extra;
+    uint32_t extraEvery;
+  };
   std::mt19937 random(65537);
-  for (uint32_t alphabet : {1u, 2u, 3u}) {
+  for (const Case& c : {Case{1, 0, 0}, Case{2, 0, 0}, Case{3, 0, 0},
+                        Case{1, 1, 0}, Case{2, 1, 40}, Case{3, 2, 15}}) {
+    const uint32_t alphabet = c.alphabet;
     for (int round = 0; round < 40; ++round) {
       Symbols pattern;
       for (int i = 0; i < 400; ++i) {
-        pattern.push_back(random() % alphabet);
+        pattern.push_back(random() % (alphabet + c.extra));
       }
       LineAutomaton automaton;
       Symbols text;
       PrefixMatch match;
       int64_t offset = 0;
+      int64_t patternStart = 0;
       int64_t target = 1;
-      while (offset + 12 < static_cast<int64_t>(pattern.size())) {
-        switch (random() % 3) {
+      while (offset + 16 < static_cast<int64_t>(pattern.size())) {
+        switch (random() % 4) {
           case 0: {
-            uint32_t symbol = random() % alphabet;
+            uint32_t symbol = c.extraEvery > 0 && random() % c.extraEvery == 0
+                                  ? alphabet + random() % c.extra
+                                  : random() % alphabet;
             AppendSymbol(&automaton, symbol);
             text.push_back(symbol);
             break;
@@ -148,14 +163,25 @@ TEST(LineAutomatonTest, SlidingMatchFollowsAGrowingSequence) {
             NormaliseMatch(automaton, &match);
             DropFirstSymbol(automaton, &match);
             ++offset;
+            patternStart = offset;
             target = std::max<int64_t>(1, target - 1);
             break;
+          case 2: {
+            // Moved on by a few symbols at once, as a pattern followed
+            // only now and then is.
+            const int64_t moved = 1 + static_cast<int64_t>(random() % 4);
+            FollowPatternStart(automaton, offset + moved, &match,
+                               &patternStart);
+            offset += moved;
+            target = std::max<int64_t>(1, target - moved);
+            break;
+          }
           default:
             target = std::min<int64_t>(12, target + 1);
             break;
         }
         NormaliseMatch(automaton, &match);
-        ExtendMatch(automaton, pattern.data() + offset, target, &match);
+        ExtendMatch(&automaton, pattern.data() + offset, target, &match);
         Occurrence expected =
             LongestPrefixIn(text, pattern.data() + offset, target);
         ASSERT_EQ(expected.length, match.length);
@@ -251,7 +277,7 @@ TEST(LineAutomatonTest, LongSequencesFindEveryShortWindow) {
           --length;
         }
         PrefixMatch match;
-        ExtendMatch(automaton, pattern.data(), kLongest, &match);
+        ExtendMatch(&automaton, pattern.data(), kLongest, &match);
         ASSERT_EQ(length, match.length) << "from " << start;
         ASSERT_EQ(firsts[Symbols(pattern.begin(), pattern.begin() + length)],
                   FirstStart(automaton, match))
@@ -273,13 +299,82 @@ TEST(LineAutomatonTest, ClearedAutomatonHoldsNothingOfTheOldSequence) {
   }
   Symbols pattern = {2, 3};
   PrefixMatch match;
-  ExtendMatch(automaton, pattern.data(), 2, &match);
+  ExtendMatch(&automaton, pattern.data(), 2, &match);
   EXPECT_EQ(2, match.length);
   EXPECT_EQ(0, FirstStart(automaton, match));
   pattern = {1, 2};
   match = PrefixMatch{};
-  ExtendMatch(automaton, pattern.data(), 2, &match);
+  ExtendMatch(&automaton, pattern.data(), 2, &match);
   EXPECT_EQ(0, match.length);
+}
+
+// Symbols held once put off their transitions from the states between the
+// start and the sequence before them; the automaton answers as one that
+// makes them at once, state by state and symbol by symbol, while such
+// symbols come back (their transitions made as they are appended again),
+// are looked up by matches (made then), or stay put off while later splits
+// put copies among the states that should have them.
+TEST(LineAutomatonTest, PutOffTransitionsAnswerAsTheReference) {
+  struct Case {
+    uint32_t alphabet;
+    uint32_t freshEvery;   // one in how many symbols is new
+    uint32_t repeatEvery;  // one in how many repeats an earlier new one
+    bool lookUp;           // matches look up the new symbols as they go
+  };
+  std::mt19937 random(8191);
+  for (const Case& c :
+       {Case{1, 5, 0, false}, Case{1, 7, 9, true}, Case{2, 4, 6, false},
+        Case{2, 6, 5, true}, Case{3, 3, 4, true}, Case{6, 8, 3, false}}) {
+    for (int round = 0; round < 6; ++round) {
+      // Two in one array: two on the stack of one function make the
+      // compiler warn of their initial states.
+      std::vector<LineAutomaton> both(2);
+      LineAutomaton& automaton = both[0];
+      LineAutomaton& reference = both[1];
+      reference.putOff = false;
+      Symbols text;
+      Symbols fresh;
+      uint32_t next = c.alphabet;
+      for (int i = 0; i < 300; ++i) {
+        uint32_t symbol = random() % c.alphabet;
+        if (random() % c.freshEvery == 0) {
+          symbol = next++;
+          fresh.push_back(symbol);
+        } else if (c.repeatEvery > 0 && !fresh.empty() &&
+                   random() % c.repeatEvery == 0) {
+          symbol = fresh[random() % fresh.size()];
+        }
+        AppendSymbol(&automaton, symbol);
+        AppendSymbol(&reference, symbol);
+        text.push_back(symbol);
+        if (c.lookUp && i % 3 == 0) {
+          const int64_t start = static_cast<int64_t>(random() % text.size());
+          const int64_t length = static_cast<int64_t>(text.size()) - start;
+          PrefixMatch match;
+          ExtendMatch(&automaton, text.data() + start, length, &match);
+          ASSERT_EQ(length, match.length);
+          ASSERT_EQ(LongestPrefixIn(text, text.data() + start, length).first,
+                    FirstStart(automaton, match));
+        }
+        if (i % 10 != 9) {
+          continue;
+        }
+        ASSERT_EQ(reference.states.size(), automaton.states.size());
+        ASSERT_EQ(TransitionCount(reference), TransitionCount(automaton))
+            << c.alphabet << " " << c.freshEvery << " " << round << " "
+            << text.size();
+        for (int32_t state = 0;
+             state < static_cast<int32_t>(automaton.states.size()); ++state) {
+          for (uint32_t tried = 0; tried <= next; ++tried) {
+            ASSERT_EQ(Transition(reference, state, tried),
+                      Transition(automaton, state, tried))
+                << "state " << state << " symbol " << tried << " after "
+                << text.size();
+          }
+        }
+      }
+    }
+  }
 }
 
 // On two symbols no state but the start has more than two transitions:
@@ -304,7 +399,7 @@ TEST(LineAutomatonTest, AStateOfTwoTransitionsTakesOneSlot) {
     // Every window of six is found where it first occurs.
     for (std::size_t start = 0; start + 6 <= text.size(); start += 7) {
       PrefixMatch match;
-      ExtendMatch(automaton, text.data() + start, 6, &match);
+      ExtendMatch(&automaton, text.data() + start, 6, &match);
       ASSERT_EQ(6, match.length);
       const int64_t first = FirstStart(automaton, match);
       ASSERT_TRUE(std::equal(text.begin() + first, text.begin() + first + 6,

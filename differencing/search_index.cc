@@ -42,10 +42,12 @@ namespace {
 // they hold too much, the automaton's states, 16 bytes each and at most
 // two a line (one a line for files of few repeated lines), 4 bytes more
 // for each state that is a copy (at most one a line), the transitions
-// from its start, 4 bytes for each identity, its further transitions, 16
+// from its start, 4 bytes for each identity, and a bit for each identity
+// to tell which this file holds, its further transitions, 16
 // bytes each at a load of up to three quarters, or at most 16 each in
 // the array of a state that has many (at most three a line, most states
-// holding their first one themselves), the identity table's slot, 8 bytes
+// holding their first one themselves, none for a line held once until it
+// comes again or is looked up), the identity table's slot, 8 bytes
 // for each distinct line at a load of up to one half (none for texts of
 // no byte or one, which a table of 257 entries numbers), and the end runs,
 // 10 to 20 bytes for each of the other file's lines from its cursor, and
@@ -140,6 +142,14 @@ struct SearchLines {
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
+  // Beside the automaton, a bit for each identity these lines hold
+  // (heldIds), and the other file's lines from notHeldFrom to
+  // notHeldAt - 1, which all have one of them: a window that holds a line
+  // these lines never held occurs nowhere among them, and is answered
+  // without the automaton.
+  LargeArray<uint64_t> heldIds;
+  int64_t notHeldFrom = 0;
+  int64_t notHeldAt = 0;
   // On the exact index, the runs of the other file's held lines from its
   // cursor on that equal an end of these held lines, as they were when
   // these held endsHeld lines and the other file endsOther (-1: none).
@@ -322,6 +332,22 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
   return node;
 }
 
+// Sets the bit of identity "id" among those "lines" hold.
+void MarkHeldId(SearchLines* lines, uint32_t id) {
+  const std::size_t word = id >> 6;
+  if (word >= lines->heldIds.size()) {
+    lines->heldIds.resize(word + 1, 0);
+  }
+  lines->heldIds[word] |= uint64_t{1} << (id & 63);
+}
+
+// Whether one of "lines" has identity "id".
+bool HoldsId(const SearchLines& lines, uint32_t id) {
+  const std::size_t word = id >> 6;
+  return word < lines.heldIds.size() &&
+         ((lines.heldIds[word] >> (id & 63)) & 1) != 0;
+}
+
 // Gives the held line "node", of hash "hash", its identity and appends
 // it to the automaton.
 void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
@@ -330,6 +356,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   uint32_t id = IdOfLine(&lineIds, node, hash);
   lines->ids.push_back(id);
   if (!searchCost.tables) {
+    MarkHeldId(lines, id);
     AppendSymbol(&lines->automaton, id);
   }
 }
@@ -400,6 +427,13 @@ void ClearSearchLines(SearchLines* lines) {
     lines->ids = LargeArray<uint32_t>();
   }
   ClearAutomaton(&lines->automaton);
+  if (lines->heldIds.capacity() > (std::size_t{1} << 20)) {
+    lines->heldIds = LargeArray<uint64_t>();
+  } else {
+    lines->heldIds.clear();
+  }
+  lines->notHeldFrom = 0;
+  lines->notHeldAt = 0;
   lines->match = PrefixMatch{};
   lines->patternOffset = -1;
   lines->endsHeld = -1;
@@ -745,20 +779,42 @@ int64_t WindowStartsAt(const ScanView& view, int64_t line,
   return line <= view.lastLine ? line : -1;
 }
 
-// Makes y's cursor the start of the pattern that "xs" matches: one line
-// on from the last scan of this direction drops the pattern's first
-// line; any other start begins afresh.
-void FollowPattern(SearchLines* xs, int64_t yOffset) {
-  FollowPatternStart(xs->automaton, yOffset, &xs->match, &xs->patternOffset);
+// Whether one of y's t0 lines from its cursor is a line x holds nowhere,
+// so that its window occurs nowhere among x's held lines. Each of y's
+// lines is tried once for each direction and search, save the one found,
+// tried again at each window that still holds it: x only gains lines, so
+// one found held stays held.
+bool WindowHoldsLineNotHeld(SearchLines* xs, const SearchLines& ys,
+                            const ScanView& view) {
+  if (view.yOffset < xs->notHeldFrom || view.yOffset > xs->notHeldAt) {
+    xs->notHeldFrom = view.yOffset;
+    xs->notHeldAt = view.yOffset;
+  }
+  const int64_t end = view.yOffset + view.t0;
+  for (; xs->notHeldAt < end; ++xs->notHeldAt) {
+    if (!HoldsId(*xs, ys.ids[static_cast<std::size_t>(xs->notHeldAt)])) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The first position of the window region where y's t0 lines occur, or
-// -1: from the automaton, exactly. "equalPairs" becomes the number of
-// pairs from there on known to be equal held lines: t0.
+// -1: from the automaton, exactly, unless a line of the window is one x
+// holds nowhere (in mostly equal files, mostly a changed line), where the
+// automaton is not looked at. The match kept from window to window then
+// drops the lines the pattern has moved on since at the next window that
+// looks, in as many steps (or begins afresh where they are all of it).
+// "equalPairs" becomes the number of pairs from there on known to be
+// equal held lines: t0.
 int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
                           const ScanView& view, int64_t* equalPairs) {
   *equalPairs = view.t0;
-  FollowPattern(xs, view.yOffset);
+  if (WindowHoldsLineNotHeld(xs, ys, view)) {
+    return -1;
+  }
+  FollowPatternStart(xs->automaton, view.yOffset, &xs->match,
+                     &xs->patternOffset);
   PrefixMatch& match = xs->match;
   NormaliseMatch(xs->automaton, &match);
   if (match.length > view.t0) {
@@ -768,7 +824,7 @@ int64_t WindowByAutomaton(SearchLines* xs, const SearchLines& ys,
     assert(false);
     match = PrefixMatch{};
   }
-  ExtendMatch(xs->automaton,
+  ExtendMatch(&xs->automaton,
               ys.ids.data() + static_cast<std::size_t>(view.yOffset), view.t0,
               &match);
   if (match.length < view.t0) {
@@ -1518,6 +1574,7 @@ void TurnToAutomata(FileState* x, FileState* y) {
     lines->tabled = 0;
     lines->tableSteps = 0;
     for (uint32_t id : lines->ids) {
+      MarkHeldId(lines, id);
       AppendSymbol(&lines->automaton, id);
     }
     lines->match = PrefixMatch{};
@@ -1681,9 +1738,6 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   if (y->cursor != nullptr) {
     ++searchCost.scans;
     ++figures.scans;
-    if (searchCost.exact && !searchCost.tables) {
-      FollowPattern(LinesOf(x), y->cursorLine - LinesOf(y)->firstLine);
-    }
     const int64_t pairs = PairsOfCheck();
     ScanView view;
     view.from = x->headLine;
