@@ -131,6 +131,16 @@ struct SearchLines {
   int64_t tabled = 0;
   // The positions entered into them in all.
   int64_t tableSteps = 0;
+  // The identity of the last held line and the run of equal identities
+  // that ends there, for SearchState::longestRuns.
+  uint32_t runId = kNoId;
+  int64_t runLength = 0;
+  // On the tables, for WindowHeldNowhere: the offset of the other file's
+  // next held line to look at (the lines before it hold no run that
+  // these held lines lack), and the run of equal identities ending at the
+  // line before it, counted from no earlier than the window's start.
+  int64_t nowhereAt = 0;
+  int64_t nowhereRun = 0;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -217,6 +227,10 @@ struct SearchState {
   // in use.
   LineIds lineIds;
   std::vector<int32_t> borderRoom;
+  // While the exact index is in use, for identity i: at 2i + f the
+  // longest run of lines of identity i that file f (0 for a, 1 for b)
+  // holds, held at 255 once it gets there.
+  LargeArray<uint8_t> longestRuns;
   // What the search holds of file a and of file b.
   SearchLines held[2];
 };
@@ -239,6 +253,11 @@ SearchState& ThreadSearch() {
 inline SearchLines* LinesOf(const FileState* file) {
   auto& held = searchState->held;
   return &held[file->letter == 'a' ? 0 : 1];
+}
+
+// Where the longest runs of "lines" are kept in SearchState::longestRuns.
+inline std::size_t RunsOf(const SearchLines* lines) {
+  return lines == &searchState->held[0] ? 0 : 1;
 }
 
 // The hash of the compared form of "node", as the tests may narrow it.
@@ -303,8 +322,18 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
 void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   auto& lineIds = searchState->lineIds;
   auto& searchCost = searchCounts.searchCost;
+  auto& longestRuns = searchState->longestRuns;
   uint32_t id = IdOfLine(&lineIds, node, hash);
   lines->ids.push_back(id);
+  lines->runLength = id == lines->runId ? lines->runLength + 1 : 1;
+  lines->runId = id;
+  const std::size_t at = 2 * std::size_t{id} + RunsOf(lines);
+  if (at >= longestRuns.size()) {
+    longestRuns.resize(at + 2 - at % 2, 0);
+  }
+  if (longestRuns[at] < std::min<int64_t>(lines->runLength, 255)) {
+    longestRuns[at] = static_cast<uint8_t>(lines->runLength);
+  }
   if (!searchCost.tables) {
     AppendSymbol(&lines->automaton, id);
   }
@@ -368,6 +397,10 @@ void ClearSearchLines(SearchLines* lines) {
   lines->tables.clear();
   lines->tabled = 0;
   lines->tableSteps = 0;
+  lines->runId = kNoId;
+  lines->runLength = 0;
+  lines->nowhereAt = 0;
+  lines->nowhereRun = 0;
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = LargeArray<LineNode*>();
     lines->prefix = LargeArray<uint32_t>{0};
@@ -950,10 +983,17 @@ uint64_t HashOfEntered(WindowTable* table, const uint32_t* ids,
   return hash;
 }
 
-// Enters every held position of "xs" whose window is held into "table",
-// each window's first position kept; false when the table is crowded or
-// the tables hold too many positions.
-bool ExtendTable(SearchLines* xs, WindowTable* table) {
+// Enters the held positions of "xs" whose window is held into "table",
+// in file order from the first not entered yet, each window's first
+// position kept, until it enters the first position of the window of
+// table.length identities at "window", whose hash is "hash": that
+// position, or -1 once every such position is entered without it, or
+// kTurnAutomata when the table crowds or the tables hold too many
+// windows or positions. A window asked again and again that occurs near
+// the head (a run of repeated lines shorter than the longest run held)
+// so costs its table a few positions, not every held line.
+int64_t ExtendTableTo(SearchLines* xs, WindowTable* table,
+                      const uint32_t* window, uint64_t hash) {
   const auto length = static_cast<std::size_t>(table->length);
   const int64_t last = HeldCount(*xs) - table->length;
   const uint32_t* ids = xs->ids.data();
@@ -963,29 +1003,41 @@ bool ExtendTable(SearchLines* xs, WindowTable* table) {
   // The positions entered into all tables stay within eight times the lines
   // held (and kTabledSlack more): past that, many lengths are asked over
   // and over, and the automata cost less.
-  const int64_t steps = last - table->entered + 1;
-  if (steps > 0 &&
-      (xs->tableSteps += steps) > 8 * HeldCount(*xs) + kTabledSlack) {
-    return false;
-  }
-  bool entered = true;
-  for (; entered && table->entered <= last; ++table->entered) {
+  const int64_t steps = 8 * HeldCount(*xs) + kTabledSlack - xs->tableSteps;
+  const int64_t from = table->entered;
+  int64_t found = -1;
+  for (; table->entered <= last; ++table->entered) {
+    if (table->entered - from >= steps) {
+      found = kTurnAutomata;
+      break;
+    }
     const auto at = static_cast<std::size_t>(table->entered);
     // The last window equals the one at an earlier "same": this one then
     // equals the one after it, and is held, when their next identities
     // agree. A holding of repeated lines passes most windows so, in
-    // constant time whatever their length, and without their hashes.
+    // constant time whatever their length, and without their hashes: none
+    // of them is a window met for the first time.
     if (same >= 0 &&
         ids[static_cast<std::size_t>(same) + length] == ids[at + length - 1]) {
       ++same;
       continue;
     }
     HashOfEntered(table, ids, at);
-    entered = EnterWindow(xs, table, at);
+    if (!EnterWindow(xs, table, at)) {
+      found = kTurnAutomata;
+      break;
+    }
     same = table->lastSame;
+    if (same < 0 && table->lastHash == hash &&
+        SameWindow(ids + at, window, length)) {
+      found = static_cast<int64_t>(at);
+      ++table->entered;
+      break;
+    }
   }
+  xs->tableSteps += table->entered - from;
   table->lastSame = same;
-  return entered;
+  return found;
 }
 
 // The hash of the other file's window at "window", its offset "offset"
@@ -1007,28 +1059,76 @@ uint64_t HashOfAsked(WindowTable* table, const uint32_t* window,
   return table->askedHash;
 }
 
+// Whether y's t0 lines from its cursor hold a run of lines of one
+// identity longer than any run of it among x's held lines (a line x
+// holds nowhere is such a run, of one): then the window occurs nowhere
+// among x's held windows. Each of y's lines is passed once a search and
+// direction: the run it ends within the window only shortens as y's
+// cursor moves on, and x's longest runs only grow while the search runs.
+// REQUIRES: t0 <= 64, so that no run asked about reaches 255.
+bool WindowHeldNowhere(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view) {
+  const uint8_t* longest = searchState->longestRuns.data() + RunsOf(xs);
+  const uint32_t* ids = ys.ids.data();
+  const int64_t end = view.yOffset + view.t0;
+  int64_t at = xs->nowhereAt;
+  int64_t run = xs->nowhereRun;
+  if (at <= view.yOffset) {
+    at = view.yOffset;
+    run = 0;
+  } else {
+    // Counted from an earlier window's start: this one starts later.
+    run = std::min(run, at - view.yOffset);
+  }
+  for (; at < end; ++at) {
+    const uint32_t id = ids[static_cast<std::size_t>(at)];
+    // The run ending at "at" within the window.
+    run = at > view.yOffset && ids[static_cast<std::size_t>(at) - 1] == id
+              ? run + 1
+              : 1;
+    if (run > longest[2 * std::size_t{id}]) {
+      break;
+    }
+  }
+  if (at < end) {
+    // Looked at again next time: x's runs may have grown.
+    xs->nowhereAt = at;
+    xs->nowhereRun = run - 1;
+    return true;
+  }
+  xs->nowhereAt = at;
+  xs->nowhereRun = run;
+  return false;
+}
+
 // The first position of the window region where y's t0 lines occur, -1,
 // or kTurnAutomata when the tables crowd, hold too many windows or would
-// be too many: from
-// the table of x's windows of t0 lines, exactly (the identities decide).
-// "equalPairs" becomes t0.
+// be too many: from the table of x's windows of t0 lines, exactly (the
+// identities decide). "equalPairs" becomes t0.
 int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
                       const ScanView& view, int64_t* equalPairs) {
   *equalPairs = view.t0;
+  if (WindowHeldNowhere(xs, ys, view)) {
+    return -1;
+  }
   WindowTable* table = TableFor(xs, view.t0);
-  if (table == nullptr || !ExtendTable(xs, table)) {
+  if (table == nullptr) {
     return kTurnAutomata;
   }
   const uint32_t* window =
       ys.ids.data() + static_cast<std::size_t>(view.yOffset);
   const uint64_t hash = HashOfAsked(table, window, view.yOffset);
-  // Every window held lies within kTableProbes of its home: a look-up
-  // that finds neither it nor a free slot there finds it absent.
+  // Every window entered lies within kTableProbes of its home: a look-up
+  // that finds neither it nor a free slot there finds it absent among
+  // them, and it is then looked for among the positions not entered yet.
   const int64_t slot = TableSlot(*table, xs->ids.data(), window, hash);
-  const int32_t first =
+  int64_t first =
       slot < 0 ? -1 : table->slots[static_cast<std::size_t>(slot)].first;
   if (first < 0) {
-    return -1;
+    first = ExtendTableTo(xs, table, window, hash);
+    if (first < 0) {
+      return first;
+    }
   }
   return WindowStartsAt(view, xs->firstLine + first, equalPairs);
 }
@@ -1589,6 +1689,7 @@ void StartIndexedSearch() {
   ClearSearchLines(LinesOf(&fileA));
   ClearSearchLines(LinesOf(&fileB));
   ClearLineIds(&lineIds);
+  state.longestRuns.clear();
   searchCost = SearchCost{};
   tableBase =
       (uint64_t{LineHash("window", 6)} << 32 | LineHash("table", 5)) | 1;

@@ -573,32 +573,64 @@ TEST(SearchDifferentialTest, WindowTablesFindWhatAutomataFind) {
 
 // Windows mostly distinct outgrow what the tables may hold, and the
 // search turns to the automata after thousands of lines; windows that
-// repeat stay in the tables to the end. Both as the step-by-step scan.
+// repeat stay in the tables to the end, and so do windows of distinct
+// lines that a run of repeated lines rules out (a run longer than the
+// other file holds) or that the table meets near its head. Both as the
+// step-by-step scan, with either file the one whose windows give way.
 TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
-  for (int period : {1, 5}) {
-    SCOPED_TRACE(period);
-    std::vector<std::string> a;
-    std::vector<std::string> b;
-    for (int i = 0; i < 12000; ++i) {
-      a.push_back(period == 1 || i % (period + 1) < period
-                      ? "x"
-                      : "d" + std::to_string(i));
-      b.push_back(i % 7 == 6 ? "y" : "x");
-    }
-    CompareSwitches switches;
-    switches.matchCriterion = 6;
-    switches.exactIndex = ExactIndexUse::kAtFirstScan;
-    switches.indexedSearch = false;
-    const CompareOutcome every =
-        CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-    switches.indexedSearch = true;
-    for (bool tables : {false, true}) {
-      switches.windowTables = tables;
-      const CompareOutcome indexed =
+  // Line i of a pair's first and second file.
+  using Line = std::string (*)(int);
+  struct Case {
+    const char* name;
+    Line a;
+    Line b;
+    bool turns;
+  };
+  const Case cases[] = {
+      // Repeated lines against repeated lines with a marker: few windows.
+      {"one line", [](int) -> std::string { return "x"; },
+       [](int i) -> std::string { return i % 7 == 6 ? "y" : "x"; }, false},
+      // Runs of five and a distinct line against runs of six with a
+      // marker: every window of the first file differs, but the other
+      // file's windows are ruled out by their runs or met near the head.
+      {"runs of five",
+       [](int i) -> std::string {
+         return i % 6 < 5 ? "x" : "d" + std::to_string(i);
+       },
+       [](int i) -> std::string { return i % 7 == 6 ? "y" : "x"; }, false},
+      // Distinct lines against the same lines with neighbours swapped:
+      // every window of either file is distinct and found nowhere.
+      {"swapped neighbours",
+       [](int i) -> std::string { return "d" + std::to_string(i); },
+       [](int i) -> std::string { return "d" + std::to_string(i ^ 1); }, true},
+  };
+  for (const Case& test : cases) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (swapped ? ", swapped" : ""));
+      std::vector<std::string> a;
+      std::vector<std::string> b;
+      for (int i = 0; i < 12000; ++i) {
+        a.push_back(test.a(i));
+        b.push_back(test.b(i));
+      }
+      if (swapped) {
+        a.swap(b);
+      }
+      CompareSwitches switches;
+      switches.matchCriterion = 6;
+      switches.exactIndex = ExactIndexUse::kAtFirstScan;
+      switches.indexedSearch = false;
+      const CompareOutcome every =
           CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-      EXPECT_EQ(every.report, indexed.report);
-      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
-      EXPECT_EQ(GetSearchFigures().turnsToAutomata > 0, tables && period > 1);
+      switches.indexedSearch = true;
+      for (bool tables : {false, true}) {
+        switches.windowTables = tables;
+        const CompareOutcome indexed =
+            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+        EXPECT_EQ(every.report, indexed.report);
+        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+        EXPECT_EQ(GetSearchFigures().turnsToAutomata > 0, tables && test.turns);
+      }
     }
   }
 }
