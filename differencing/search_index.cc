@@ -1,6 +1,7 @@
 #include "differencing/search_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,13 @@ constexpr int64_t kMostTableWindow = 64;
 // criterion asks: marking every 16th record costs half a byte a line.
 constexpr int64_t kMarkStep = 16;
 
+// An index of tables of windows by their length that holds none.
+constexpr std::array<int8_t, kMostTableWindow + 1> MakeTableIndex() {
+  std::array<int8_t, kMostTableWindow + 1> index{};
+  index.fill(-1);
+  return index;
+}
+
 struct SearchLines {
   int64_t firstLine = 0;
   LargeArray<LineNode*> marks;
@@ -128,6 +136,8 @@ struct SearchLines {
   // exact index uses them (searchCost.tables), and the distinct windows
   // they hold in all.
   std::vector<WindowTable> tables;
+  // The index in "tables" of the table of each window length, or -1.
+  std::array<int8_t, kMostTableWindow + 1> tableOf = MakeTableIndex();
   int64_t tabled = 0;
   // The positions entered into them in all.
   int64_t tableSteps = 0;
@@ -395,6 +405,7 @@ void ClearSearchLines(SearchLines* lines) {
   }
   lines->ids.clear();
   lines->tables.clear();
+  lines->tableOf = MakeTableIndex();
   lines->tabled = 0;
   lines->tableSteps = 0;
   lines->runId = kNoId;
@@ -898,25 +909,18 @@ bool GrowTable(WindowTable* table) {
   return false;
 }
 
-// The most window lengths a search keeps tables of, for each file: the
-// window of a check is y's read-ahead while that is shorter than the
-// check, and a table is extended over every held line, so that many
-// lengths asked over and over would cost the check's length for each
-// line. A criterion of daily use asks a few.
-constexpr std::size_t kMostTables = 8;
-
-// The table of x's windows of "length" lines, made when first asked, or
-// null when kMostTables are kept already.
+// The table of x's windows of "length" lines, made when first asked. A
+// check's window is y's read-ahead while that is shorter than the check,
+// so that a search may ask every length up to the check's: each table
+// enters positions only as far as its look-ups need, and the positions
+// entered into all of them stay within eight times the lines held.
 WindowTable* TableFor(SearchLines* xs, int64_t length) {
   auto& tableBase = searchCounts.tableBase;
-  for (WindowTable& table : xs->tables) {
-    if (table.length == length) {
-      return &table;
-    }
+  int8_t& index = xs->tableOf[static_cast<std::size_t>(length)];
+  if (index >= 0) {
+    return &xs->tables[static_cast<std::size_t>(index)];
   }
-  if (xs->tables.size() == kMostTables) {
-    return nullptr;
-  }
+  index = static_cast<int8_t>(xs->tables.size());
   WindowTable& table = xs->tables.emplace_back();
   table.length = length;
   table.slots.assign(64, WindowTable::Slot{0, -1});
@@ -1112,9 +1116,6 @@ int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
     return -1;
   }
   WindowTable* table = TableFor(xs, view.t0);
-  if (table == nullptr) {
-    return kTurnAutomata;
-  }
   const uint32_t* window =
       ys.ids.data() + static_cast<std::size_t>(view.yOffset);
   const uint64_t hash = HashOfAsked(table, window, view.yOffset);
@@ -1486,6 +1487,7 @@ void TurnToAutomata(FileState* x, FileState* y) {
   for (FileState* file : {x, y}) {
     SearchLines* lines = LinesOf(file);
     lines->tables = std::vector<WindowTable>();
+    lines->tableOf = MakeTableIndex();
     lines->tabled = 0;
     lines->tableSteps = 0;
     for (uint32_t id : lines->ids) {
