@@ -151,6 +151,10 @@ struct SearchLines {
   // line before it, counted from no earlier than the window's start.
   int64_t nowhereAt = 0;
   int64_t nowhereRun = 0;
+  // On the exact index, for LeadingRun: the other file's held lines from
+  // leadFrom up to leadTo share one identity.
+  int64_t leadFrom = 0;
+  int64_t leadTo = 0;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -412,6 +416,8 @@ void ClearSearchLines(SearchLines* lines) {
   lines->runLength = 0;
   lines->nowhereAt = 0;
   lines->nowhereRun = 0;
+  lines->leadFrom = 0;
+  lines->leadTo = 0;
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = LargeArray<LineNode*>();
     lines->prefix = LargeArray<uint32_t>{0};
@@ -1405,6 +1411,42 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
   return LongestExactEnd(xsHeld, ys, view.yOffset, shortest, longest);
 }
 
+// The length of the run of equal identities that y's held lines from
+// "yOffset" start with. y's cursor only moves on while a search runs, and
+// the run found is kept: each of y's lines is passed once a search and
+// direction. REQUIRES: y holds the line at yOffset.
+int64_t LeadingRun(SearchLines* xs, const SearchLines& ys, int64_t yOffset) {
+  const uint32_t* ids = ys.ids.data();
+  const int64_t held = HeldCount(ys);
+  if (yOffset < xs->leadFrom || yOffset >= xs->leadTo) {
+    xs->leadFrom = yOffset;
+    xs->leadTo = yOffset + 1;
+  }
+  const uint32_t id = ids[static_cast<std::size_t>(yOffset)];
+  while (xs->leadTo < held && ids[static_cast<std::size_t>(xs->leadTo)] == id) {
+    ++xs->leadTo;
+  }
+  return xs->leadTo - yOffset;
+}
+
+// Whether no end of x's held lines "shortest" to "longest" lines long
+// equals as many of y's held lines from "yOffset" on, as the run x's
+// lines end with (R lines of identity c) and the run y's lines start with
+// (F lines of identity d) tell (docs/indexed-search.md): where c is d,
+// every length up to min(R, F) is such an end, and where it is not, or
+// past that, a length L needs L >= R + F, and L > R + F where c is d.
+// REQUIRES: the exact index, longest <= y's lines held from yOffset.
+bool EndsDifferByRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
+                      int64_t shortest, int64_t longest) {
+  const int64_t trailing = xs->runLength;
+  const int64_t leading = LeadingRun(xs, ys, yOffset);
+  const bool same = xs->runId == ys.ids[static_cast<std::size_t>(yOffset)];
+  if (same && std::min(trailing, leading) >= shortest) {
+    return false;
+  }
+  return longest < trailing + leading + (same ? 1 : 0);
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
@@ -1430,6 +1472,9 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
         return -1;
       }
       shortest = longest = view.ly;
+    }
+    if (EndsDifferByRuns(xsHeld, ys, view.yOffset, shortest, longest)) {
+      return -1;
     }
     const int64_t length =
         ExactEndLength(xsHeld, ys, view, near, shortest, longest);
