@@ -36,11 +36,13 @@ namespace {
 // byte, always; on the chains 4 bytes for each window length asked and 8
 // bytes for each chain slot at a load of up to three quarters (one slot
 // for each distinct window); on the exact index its identity 4 bytes,
-// and for checks of up to kMostTableWindow pairs the tables of windows,
-// 16 bytes for each distinct window of a length asked (at most one for
-// every four held lines and 4096 more: a few bytes a line at most, and
-// next to nothing for a holding of repeated lines); past that, or once
-// they hold too much, the automaton's states, 16 bytes each and at most
+// the longest run of each identity in each file 2 bytes for each
+// distinct line, and for checks of up to kMostTableWindow pairs the
+// tables of windows, 16 bytes for each distinct window of a length asked
+// and entered (at most one for every four held lines and 4096 more: a
+// few bytes a line at most, and next to nothing for a holding of repeated
+// lines or where the windows asked are met near the head); past that, or
+// once they hold too much, the automaton's states, 16 bytes each and at most
 // two a line (one a line for files of few repeated lines), 4 bytes more
 // for each state that is a copy (at most one a line), the transitions
 // from its start, 4 bytes for each identity, its further transitions, 16
@@ -77,10 +79,11 @@ constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 // first position of each distinct window of "length" held lines, found by
 // a hash of the window's identities and confirmed on the identities, so
 // that no hash decides anything. A slot keeps the high half of the hash
-// and the position; a table costs 8 bytes a distinct window at a load of
-// up to one half, and nothing for a window met again: a holding of
-// repeated lines, which has few distinct windows, costs almost nothing,
-// where the automaton costs one or two states a line.
+// and the position; a table costs 16 bytes a distinct window (8-byte
+// slots at a load of up to one half), and nothing for a window met
+// again: a holding of repeated lines, which has few distinct windows,
+// costs almost nothing, where the automaton costs one or two states a
+// line.
 struct WindowTable {
   struct Slot {
     uint32_t tag;
