@@ -128,6 +128,9 @@ struct SearchLines {
   int64_t firstLine = 0;
   LargeArray<LineNode*> marks;
   LineNode* lastHeld = nullptr;
+  // The record HeldNode found last and its offset (-1: none).
+  mutable LineNode* found = nullptr;
+  mutable int64_t foundAt = -1;
   LargeArray<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
   // Kept only while the search uses the exact index: the identity of
@@ -325,12 +328,25 @@ int64_t HeldCount(const SearchLines& lines) {
   return static_cast<int64_t>(lines.prefix.size()) - 1;
 }
 
-// The record of position firstLine + "offset". REQUIRES: it is held.
+// The record of position firstLine + "offset", walked to from its mark
+// or from the record found last, whichever lies nearer before it: the
+// checks of a scan mostly start at or just after the last one's.
+// REQUIRES: it is held.
 LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
-  LineNode* node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
-  for (int64_t step = offset % kMarkStep; step != 0; --step) {
+  LineNode* node;
+  int64_t steps = offset % kMarkStep;
+  if (lines.foundAt >= 0 && lines.foundAt <= offset &&
+      offset - lines.foundAt <= steps) {
+    node = lines.found;
+    steps = offset - lines.foundAt;
+  } else {
+    node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
+  }
+  for (; steps != 0; --steps) {
     node = node->next;
   }
+  lines.foundAt = offset;
+  lines.found = node;
   return node;
 }
 
@@ -406,6 +422,7 @@ void ClearChains(WindowChains* chains) {
 void ClearSearchLines(SearchLines* lines) {
   lines->marks.clear();
   lines->lastHeld = nullptr;
+  lines->foundAt = -1;
   lines->prefix.resize(1);
   for (WindowChains& chains : lines->chains) {
     ClearChains(&chains);
