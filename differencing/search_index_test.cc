@@ -635,6 +635,70 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
   }
 }
 
+// Runs of one line broken by a marker against runs of other lengths
+// broken by the same markers: the windows of one file hold runs the
+// other holds or lacks by one line, and the ends of one file start or
+// end with runs just shorter or longer than the criterion, so that the
+// runs that rule windows and ends out decide at their bounds. As the
+// step-by-step scan, either way round, on the tables and the automata.
+TEST(SearchDifferentialTest, RunsRuleOutWindowsAndEndsExactly) {
+  // Each file: blocks of "x" lines, then "z" lines, then a marker.
+  struct Case {
+    int criterion;
+    int xRunA;
+    int zRunA;
+    int xRunB;
+    int zRunB;
+  };
+  const Case cases[] = {
+      {6, 5, 0, 6, 0},      {6, 6, 0, 6, 0},      {6, 7, 0, 5, 0},
+      {6, 3, 0, 7, 0},      {6, 1, 0, 2, 0},      {6, 2, 2, 2, 3},
+      {6, 3, 2, 2, 3},      {6, 1, 4, 4, 1},      {50, 49, 0, 50, 0},
+      {50, 50, 0, 49, 0},   {50, 51, 0, 48, 0},   {50, 25, 0, 51, 0},
+      {50, 20, 20, 20, 21}, {50, 30, 19, 19, 30},
+  };
+  for (const Case& test : cases) {
+    // The k-th marker of both files is the same line.
+    auto runs = [](int xRun, int zRun, int lines) {
+      std::vector<std::string> file;
+      const int block = xRun + zRun + 1;
+      for (int i = 0; i < lines; ++i) {
+        const int at = i % block;
+        file.push_back(at < xRun          ? "x"
+                       : at < xRun + zRun ? "z"
+                                          : "d" + std::to_string(i / block));
+      }
+      return file;
+    };
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::to_string(test.criterion) + ": " +
+                   std::to_string(test.xRunA) + "/" +
+                   std::to_string(test.zRunA) + " against " +
+                   std::to_string(test.xRunB) + "/" +
+                   std::to_string(test.zRunB) + (swapped ? ", swapped" : ""));
+      std::vector<std::string> a = runs(test.xRunA, test.zRunA, 3000);
+      std::vector<std::string> b = runs(test.xRunB, test.zRunB, 3000);
+      if (swapped) {
+        a.swap(b);
+      }
+      CompareSwitches switches;
+      switches.matchCriterion = static_cast<int16_t>(test.criterion);
+      switches.exactIndex = ExactIndexUse::kAtFirstScan;
+      switches.indexedSearch = false;
+      const CompareOutcome every =
+          CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+      switches.indexedSearch = true;
+      for (bool tables : {false, true}) {
+        switches.windowTables = tables;
+        const CompareOutcome indexed =
+            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+        EXPECT_EQ(every.report, indexed.report);
+        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+      }
+    }
+  }
+}
+
 // The switches of the pairs whose checks span the files: a criterion of
 // "criteria", read buffers of one byte to a page, weak hashes now and
 // then, and the exact index early in half of them.
