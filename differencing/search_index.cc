@@ -863,10 +863,14 @@ std::size_t TableHome(uint32_t tag, std::size_t mask) {
          mask;
 }
 
-// Whether the "length" identities at "a" and at "b" are the same. A
-// loop, not the library's compare: windows are short, and most
-// compared are equal.
+// Whether the "length" identities at "a" and at "b" are the same. Most
+// windows compared are equal: a short one by a loop, a longer one (up to
+// kMostTableWindow identities) by the library's compare, which takes
+// many at a time.
 bool SameWindow(const uint32_t* a, const uint32_t* b, std::size_t length) {
+  if (length > 8) {
+    return std::memcmp(a, b, length * sizeof(uint32_t)) == 0;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     if (a[i] != b[i]) {
       return false;
