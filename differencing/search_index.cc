@@ -946,6 +946,7 @@ bool GrowTable(WindowTable* table) {
 // entered into all of them stay within eight times the lines held.
 WindowTable* TableFor(SearchLines* xs, int64_t length) {
   auto& tableBase = searchCounts.tableBase;
+  assert(length >= 1 && length <= kMostTableWindow);
   int8_t& index = xs->tableOf[static_cast<std::size_t>(length)];
   if (index >= 0) {
     return &xs->tables[static_cast<std::size_t>(index)];
@@ -1760,6 +1761,10 @@ void StartIndexedSearch() {
   ClearSearchLines(LinesOf(&fileA));
   ClearSearchLines(LinesOf(&fileB));
   ClearLineIds(&lineIds);
+  // Given back after a search of many distinct lines, as the identities.
+  if (state.longestRuns.capacity() > (std::size_t{1} << 21)) {
+    state.longestRuns = LargeArray<uint8_t>();
+  }
   state.longestRuns.clear();
   searchCost = SearchCost{};
   tableBase =
