@@ -87,6 +87,12 @@
 //                     of x's period recur all over the read-ahead, each
 //                     followed by a line other than x's next, against the
 //                     end runs kept over stretches of lines
+//   swapped           two "x" lines and a line of its own, against the
+//                     same with the lines of their own of neighbouring
+//                     blocks swapped: windows that hold no run the other
+//                     file lacks and are met nowhere, against the runs
+//                     that rule windows out and the tables that enter
+//                     positions only as far as asked
 //   edge24            "x" with a line of its own every 24th line, against
 //                     "x" with a "z" every 5th: at the default criterion one
 //                     distinct window for every four lines, as many as
@@ -472,6 +478,12 @@ int main(int argc, char** argv) {
     for (uint64_t i = 0; i < size; ++i) {
       a.Line(i % 24 == 23 ? "d" + std::to_string(i) : "x");
       b.Line(i % 5 == 4 ? "z" : "x");
+    }
+  } else if (kind == "swapped") {
+    for (uint64_t i = 0; i < size; ++i) {
+      const uint64_t block = i / 3;
+      a.Line(i % 3 < 2 ? "x" : "d" + std::to_string(block));
+      b.Line(i % 3 < 2 ? "x" : "d" + std::to_string(block ^ 1));
     }
   } else if (kind == "lengths") {
     for (uint64_t i = 0; i < size; ++i) {

@@ -134,6 +134,11 @@ WORST_FAMILIES = [
     # read-ahead that keeps changing, so that many window lengths are
     # asked (lengths, at the default criterion and at /L:50).
     ("x with a line of its own every 24th, against z every 5th", "edge24", []),
+    # Against the runs that rule windows out and the tables that enter
+    # positions only as far as a look-up needs: windows that hold no run
+    # the other file lacks and are met nowhere.
+    ("x x and a line of its own, against neighbours' lines swapped",
+     "swapped", []),
     ("y every 7th, against runs of y of changing length", "lengths", []),
     ("y every 7th, against runs of y of changing length, /L:50", "lengths",
      ["/L:50"]),

@@ -1,6 +1,7 @@
 #include "differencing/search_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -35,11 +36,13 @@ namespace {
 // byte, always; on the chains 4 bytes for each window length asked and 8
 // bytes for each chain slot at a load of up to three quarters (one slot
 // for each distinct window); on the exact index its identity 4 bytes,
-// and for checks of up to kMostTableWindow pairs the tables of windows,
-// 16 bytes for each distinct window of a length asked (at most one for
-// every four held lines and 4096 more: a few bytes a line at most, and
-// next to nothing for a holding of repeated lines); past that, or once
-// they hold too much, the automaton's states, 16 bytes each and at most
+// the longest run of each identity in each file 2 bytes for each
+// distinct line, and for checks of up to kMostTableWindow pairs the
+// tables of windows, 16 bytes for each distinct window of a length asked
+// and entered (at most one for every four held lines and 4096 more: a
+// few bytes a line at most, and next to nothing for a holding of repeated
+// lines or where the windows asked are met near the head); past that, or
+// once they hold too much, the automaton's states, 16 bytes each and at most
 // two a line (one a line for files of few repeated lines), 4 bytes more
 // for each state that is a copy (at most one a line), the transitions
 // from its start, 4 bytes for each identity, and a bit for each identity
@@ -84,10 +87,11 @@ constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
 // first position of each distinct window of "length" held lines, found by
 // a hash of the window's identities and confirmed on the identities, so
 // that no hash decides anything. A slot keeps the high half of the hash
-// and the position; a table costs 8 bytes a distinct window at a load of
-// up to one half, and nothing for a window met again: a holding of
-// repeated lines, which has few distinct windows, costs almost nothing,
-// where the automaton costs one or two states a line.
+// and the position; a table costs 16 bytes a distinct window (8-byte
+// slots at a load of up to one half), and nothing for a window met
+// again: a holding of repeated lines, which has few distinct windows,
+// costs almost nothing, where the automaton costs one or two states a
+// line.
 struct WindowTable {
   struct Slot {
     uint32_t tag;
@@ -121,10 +125,20 @@ constexpr int64_t kMostTableWindow = 64;
 // criterion asks: marking every 16th record costs half a byte a line.
 constexpr int64_t kMarkStep = 16;
 
+// An index of tables of windows by their length that holds none.
+constexpr std::array<int8_t, kMostTableWindow + 1> MakeTableIndex() {
+  std::array<int8_t, kMostTableWindow + 1> index{};
+  index.fill(-1);
+  return index;
+}
+
 struct SearchLines {
   int64_t firstLine = 0;
   LargeArray<LineNode*> marks;
   LineNode* lastHeld = nullptr;
+  // The record HeldNode found last and its offset (-1: none).
+  mutable LineNode* found = nullptr;
+  mutable int64_t foundAt = -1;
   LargeArray<uint32_t> prefix{0};
   WindowChains chains[kChainLengths];
   // Kept only while the search uses the exact index: the identity of
@@ -136,9 +150,25 @@ struct SearchLines {
   // exact index uses them (searchCost.tables), and the distinct windows
   // they hold in all.
   std::vector<WindowTable> tables;
+  // The index in "tables" of the table of each window length, or -1.
+  std::array<int8_t, kMostTableWindow + 1> tableOf = MakeTableIndex();
   int64_t tabled = 0;
   // The positions entered into them in all.
   int64_t tableSteps = 0;
+  // The identity of the last held line and the run of equal identities
+  // that ends there, for SearchState::longestRuns.
+  uint32_t runId = kNoId;
+  int64_t runLength = 0;
+  // On the tables, for WindowHeldNowhere: the offset of the other file's
+  // next held line to look at (the lines before it hold no run that
+  // these held lines lack), and the run of equal identities ending at the
+  // line before it, counted from no earlier than the window's start.
+  int64_t nowhereAt = 0;
+  int64_t nowhereRun = 0;
+  // On the exact index, for LeadingRun: the other file's held lines from
+  // leadFrom up to leadTo share one identity.
+  int64_t leadFrom = 0;
+  int64_t leadTo = 0;
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
@@ -251,6 +281,10 @@ struct SearchState {
   // in use.
   LineIds lineIds;
   std::vector<int32_t> borderRoom;
+  // While the exact index is in use, for identity i: at 2i + f the
+  // longest run of lines of identity i that file f (0 for a, 1 for b)
+  // holds, held at 255 once it gets there.
+  LargeArray<uint8_t> longestRuns;
   // What the search holds of file a and of file b.
   SearchLines held[2];
 };
@@ -273,6 +307,11 @@ SearchState& ThreadSearch() {
 inline SearchLines* LinesOf(const FileState* file) {
   auto& held = searchState->held;
   return &held[file->letter == 'a' ? 0 : 1];
+}
+
+// Where the longest runs of "lines" are kept in SearchState::longestRuns.
+inline std::size_t RunsOf(const SearchLines* lines) {
+  return lines == &searchState->held[0] ? 0 : 1;
 }
 
 // The hash of the compared form of "node", as the tests may narrow it.
@@ -323,12 +362,25 @@ int64_t HeldCount(const SearchLines& lines) {
   return static_cast<int64_t>(lines.prefix.size()) - 1;
 }
 
-// The record of position firstLine + "offset". REQUIRES: it is held.
+// The record of position firstLine + "offset", walked to from its mark
+// or from the record found last, whichever lies nearer before it: the
+// checks of a scan mostly start at or just after the last one's.
+// REQUIRES: it is held.
 LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
-  LineNode* node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
-  for (int64_t step = offset % kMarkStep; step != 0; --step) {
+  LineNode* node;
+  int64_t steps = offset % kMarkStep;
+  if (lines.foundAt >= 0 && lines.foundAt <= offset &&
+      offset - lines.foundAt <= steps) {
+    node = lines.found;
+    steps = offset - lines.foundAt;
+  } else {
+    node = lines.marks[static_cast<std::size_t>(offset / kMarkStep)];
+  }
+  for (; steps != 0; --steps) {
     node = node->next;
   }
+  lines.foundAt = offset;
+  lines.found = node;
   return node;
 }
 
@@ -353,8 +405,18 @@ bool HoldsId(const SearchLines& lines, uint32_t id) {
 void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   auto& lineIds = searchState->lineIds;
   auto& searchCost = searchCounts.searchCost;
+  auto& longestRuns = searchState->longestRuns;
   uint32_t id = IdOfLine(&lineIds, node, hash);
   lines->ids.push_back(id);
+  lines->runLength = id == lines->runId ? lines->runLength + 1 : 1;
+  lines->runId = id;
+  const std::size_t at = 2 * std::size_t{id} + RunsOf(lines);
+  if (at >= longestRuns.size()) {
+    longestRuns.resize(at + 2 - at % 2, 0);
+  }
+  if (longestRuns[at] < std::min<int64_t>(lines->runLength, 255)) {
+    longestRuns[at] = static_cast<uint8_t>(lines->runLength);
+  }
   if (!searchCost.tables) {
     MarkHeldId(lines, id);
     AppendSymbol(&lines->automaton, id);
@@ -411,14 +473,22 @@ void ClearChains(WindowChains* chains) {
 void ClearSearchLines(SearchLines* lines) {
   lines->marks.clear();
   lines->lastHeld = nullptr;
+  lines->foundAt = -1;
   lines->prefix.resize(1);
   for (WindowChains& chains : lines->chains) {
     ClearChains(&chains);
   }
   lines->ids.clear();
   lines->tables.clear();
+  lines->tableOf = MakeTableIndex();
   lines->tabled = 0;
   lines->tableSteps = 0;
+  lines->runId = kNoId;
+  lines->runLength = 0;
+  lines->nowhereAt = 0;
+  lines->nowhereRun = 0;
+  lines->leadFrom = 0;
+  lines->leadTo = 0;
   if (lines->prefix.capacity() > (std::size_t{1} << 20)) {
     lines->marks = LargeArray<LineNode*>();
     lines->prefix = LargeArray<uint32_t>{0};
@@ -879,10 +949,14 @@ std::size_t TableHome(uint32_t tag, std::size_t mask) {
          mask;
 }
 
-// Whether the "length" identities at "a" and at "b" are the same. A
-// loop, not the library's compare: windows are short, and most
-// compared are equal.
+// Whether the "length" identities at "a" and at "b" are the same. Most
+// windows compared are equal: a short one by a loop, a longer one (up to
+// kMostTableWindow identities) by the library's compare, which takes
+// many at a time.
 bool SameWindow(const uint32_t* a, const uint32_t* b, std::size_t length) {
+  if (length > 8) {
+    return std::memcmp(a, b, length * sizeof(uint32_t)) == 0;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     if (a[i] != b[i]) {
       return false;
@@ -951,25 +1025,19 @@ bool GrowTable(WindowTable* table) {
   return false;
 }
 
-// The most window lengths a search keeps tables of, for each file: the
-// window of a check is y's read-ahead while that is shorter than the
-// check, and a table is extended over every held line, so that many
-// lengths asked over and over would cost the check's length for each
-// line. A criterion of daily use asks a few.
-constexpr std::size_t kMostTables = 8;
-
-// The table of x's windows of "length" lines, made when first asked, or
-// null when kMostTables are kept already.
+// The table of x's windows of "length" lines, made when first asked. A
+// check's window is y's read-ahead while that is shorter than the check,
+// so that a search may ask every length up to the check's: each table
+// enters positions only as far as its look-ups need, and the positions
+// entered into all of them stay within eight times the lines held.
 WindowTable* TableFor(SearchLines* xs, int64_t length) {
   auto& tableBase = searchCounts.tableBase;
-  for (WindowTable& table : xs->tables) {
-    if (table.length == length) {
-      return &table;
-    }
+  assert(length >= 1 && length <= kMostTableWindow);
+  int8_t& index = xs->tableOf[static_cast<std::size_t>(length)];
+  if (index >= 0) {
+    return &xs->tables[static_cast<std::size_t>(index)];
   }
-  if (xs->tables.size() == kMostTables) {
-    return nullptr;
-  }
+  index = static_cast<int8_t>(xs->tables.size());
   WindowTable& table = xs->tables.emplace_back();
   table.length = length;
   table.slots.assign(64, WindowTable::Slot{0, -1});
@@ -1036,10 +1104,17 @@ uint64_t HashOfEntered(WindowTable* table, const uint32_t* ids,
   return hash;
 }
 
-// Enters every held position of "xs" whose window is held into "table",
-// each window's first position kept; false when the table is crowded or
-// the tables hold too many positions.
-bool ExtendTable(SearchLines* xs, WindowTable* table) {
+// Enters the held positions of "xs" whose window is held into "table",
+// in file order from the first not entered yet, each window's first
+// position kept, until it enters the first position of the window of
+// table.length identities at "window", whose hash is "hash": that
+// position, or -1 once every such position is entered without it, or
+// kTurnAutomata when the table crowds or the tables hold too many
+// windows or positions. A window asked again and again that occurs near
+// the head (a run of repeated lines shorter than the longest run held)
+// so costs its table a few positions, not every held line.
+int64_t ExtendTableTo(SearchLines* xs, WindowTable* table,
+                      const uint32_t* window, uint64_t hash) {
   const auto length = static_cast<std::size_t>(table->length);
   const int64_t last = HeldCount(*xs) - table->length;
   const uint32_t* ids = xs->ids.data();
@@ -1049,29 +1124,41 @@ bool ExtendTable(SearchLines* xs, WindowTable* table) {
   // The positions entered into all tables stay within eight times the lines
   // held (and kTabledSlack more): past that, many lengths are asked over
   // and over, and the automata cost less.
-  const int64_t steps = last - table->entered + 1;
-  if (steps > 0 &&
-      (xs->tableSteps += steps) > 8 * HeldCount(*xs) + kTabledSlack) {
-    return false;
-  }
-  bool entered = true;
-  for (; entered && table->entered <= last; ++table->entered) {
+  const int64_t steps = 8 * HeldCount(*xs) + kTabledSlack - xs->tableSteps;
+  const int64_t from = table->entered;
+  int64_t found = -1;
+  for (; table->entered <= last; ++table->entered) {
+    if (table->entered - from >= steps) {
+      found = kTurnAutomata;
+      break;
+    }
     const auto at = static_cast<std::size_t>(table->entered);
     // The last window equals the one at an earlier "same": this one then
     // equals the one after it, and is held, when their next identities
     // agree. A holding of repeated lines passes most windows so, in
-    // constant time whatever their length, and without their hashes.
+    // constant time whatever their length, and without their hashes: none
+    // of them is a window met for the first time.
     if (same >= 0 &&
         ids[static_cast<std::size_t>(same) + length] == ids[at + length - 1]) {
       ++same;
       continue;
     }
     HashOfEntered(table, ids, at);
-    entered = EnterWindow(xs, table, at);
+    if (!EnterWindow(xs, table, at)) {
+      found = kTurnAutomata;
+      break;
+    }
     same = table->lastSame;
+    if (same < 0 && table->lastHash == hash &&
+        SameWindow(ids + at, window, length)) {
+      found = static_cast<int64_t>(at);
+      ++table->entered;
+      break;
+    }
   }
+  xs->tableSteps += table->entered - from;
   table->lastSame = same;
-  return entered;
+  return found;
 }
 
 // The hash of the other file's window at "window", its offset "offset"
@@ -1093,28 +1180,73 @@ uint64_t HashOfAsked(WindowTable* table, const uint32_t* window,
   return table->askedHash;
 }
 
+// Whether y's t0 lines from its cursor hold a run of lines of one
+// identity longer than any run of it among x's held lines (a line x
+// holds nowhere is such a run, of one): then the window occurs nowhere
+// among x's held windows. Each of y's lines is passed once a search and
+// direction: the run it ends within the window only shortens as y's
+// cursor moves on, and x's longest runs only grow while the search runs.
+// REQUIRES: t0 <= 64, so that no run asked about reaches 255.
+bool WindowHeldNowhere(SearchLines* xs, const SearchLines& ys,
+                       const ScanView& view) {
+  const uint8_t* longest = searchState->longestRuns.data() + RunsOf(xs);
+  const uint32_t* ids = ys.ids.data();
+  const int64_t end = view.yOffset + view.t0;
+  int64_t at = xs->nowhereAt;
+  int64_t run = xs->nowhereRun;
+  if (at <= view.yOffset) {
+    at = view.yOffset;
+    run = 0;
+  } else {
+    // Counted from an earlier window's start: this one starts later.
+    run = std::min(run, at - view.yOffset);
+  }
+  for (; at < end; ++at) {
+    const uint32_t id = ids[static_cast<std::size_t>(at)];
+    // The run ending at "at" within the window.
+    run = at > view.yOffset && ids[static_cast<std::size_t>(at) - 1] == id
+              ? run + 1
+              : 1;
+    if (run > longest[2 * std::size_t{id}]) {
+      break;
+    }
+  }
+  if (at < end) {
+    // Looked at again next time: x's runs may have grown.
+    xs->nowhereAt = at;
+    xs->nowhereRun = run - 1;
+    return true;
+  }
+  xs->nowhereAt = at;
+  xs->nowhereRun = run;
+  return false;
+}
+
 // The first position of the window region where y's t0 lines occur, -1,
 // or kTurnAutomata when the tables crowd, hold too many windows or would
-// be too many: from
-// the table of x's windows of t0 lines, exactly (the identities decide).
-// "equalPairs" becomes t0.
+// be too many: from the table of x's windows of t0 lines, exactly (the
+// identities decide). "equalPairs" becomes t0.
 int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
                       const ScanView& view, int64_t* equalPairs) {
   *equalPairs = view.t0;
-  WindowTable* table = TableFor(xs, view.t0);
-  if (table == nullptr || !ExtendTable(xs, table)) {
-    return kTurnAutomata;
+  if (WindowHeldNowhere(xs, ys, view)) {
+    return -1;
   }
+  WindowTable* table = TableFor(xs, view.t0);
   const uint32_t* window =
       ys.ids.data() + static_cast<std::size_t>(view.yOffset);
   const uint64_t hash = HashOfAsked(table, window, view.yOffset);
-  // Every window held lies within kTableProbes of its home: a look-up
-  // that finds neither it nor a free slot there finds it absent.
+  // Every window entered lies within kTableProbes of its home: a look-up
+  // that finds neither it nor a free slot there finds it absent among
+  // them, and it is then looked for among the positions not entered yet.
   const int64_t slot = TableSlot(*table, xs->ids.data(), window, hash);
-  const int32_t first =
+  int64_t first =
       slot < 0 ? -1 : table->slots[static_cast<std::size_t>(slot)].first;
   if (first < 0) {
-    return -1;
+    first = ExtendTableTo(xs, table, window, hash);
+    if (first < 0) {
+      return first;
+    }
   }
   return WindowStartsAt(view, xs->firstLine + first, equalPairs);
 }
@@ -1489,6 +1621,42 @@ int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
                              std::max(near, view.bx - (xs.endGram - 1)));
 }
 
+// The length of the run of equal identities that y's held lines from
+// "yOffset" start with. y's cursor only moves on while a search runs, and
+// the run found is kept: each of y's lines is passed once a search and
+// direction. REQUIRES: y holds the line at yOffset.
+int64_t LeadingRun(SearchLines* xs, const SearchLines& ys, int64_t yOffset) {
+  const uint32_t* ids = ys.ids.data();
+  const int64_t held = HeldCount(ys);
+  if (yOffset < xs->leadFrom || yOffset >= xs->leadTo) {
+    xs->leadFrom = yOffset;
+    xs->leadTo = yOffset + 1;
+  }
+  const uint32_t id = ids[static_cast<std::size_t>(yOffset)];
+  while (xs->leadTo < held && ids[static_cast<std::size_t>(xs->leadTo)] == id) {
+    ++xs->leadTo;
+  }
+  return xs->leadTo - yOffset;
+}
+
+// Whether no end of x's held lines "shortest" to "longest" lines long
+// equals as many of y's held lines from "yOffset" on, as the run x's
+// lines end with (R lines of identity c) and the run y's lines start with
+// (F lines of identity d) tell (docs/indexed-search.md): where c is d,
+// every length up to min(R, F) is such an end, and where it is not, or
+// past that, a length L needs L >= R + F, and L > R + F where c is d.
+// REQUIRES: the exact index, longest <= y's lines held from yOffset.
+bool EndsDifferByRuns(SearchLines* xs, const SearchLines& ys, int64_t yOffset,
+                      int64_t shortest, int64_t longest) {
+  const int64_t trailing = xs->runLength;
+  const int64_t leading = LeadingRun(xs, ys, yOffset);
+  const bool same = xs->runId == ys.ids[static_cast<std::size_t>(yOffset)];
+  if (same && std::min(trailing, leading) >= shortest) {
+    return false;
+  }
+  return longest < trailing + leading + (same ? 1 : 0);
+}
+
 // The first position of the near region where a check has an effect, or
 // -1. With x's boundary live that is where all of x's lines from the
 // position on equal y's lines from its cursor; with it dead, only where
@@ -1514,6 +1682,9 @@ int64_t NearTail(SearchLines* xsHeld, const SearchLines& ys,
         return -1;
       }
       shortest = longest = view.ly;
+    }
+    if (EndsDifferByRuns(xsHeld, ys, view.yOffset, shortest, longest)) {
+      return -1;
     }
     const int64_t length =
         ExactEndLength(xsHeld, ys, view, near, shortest, longest);
@@ -1571,6 +1742,7 @@ void TurnToAutomata(FileState* x, FileState* y) {
   for (FileState* file : {x, y}) {
     SearchLines* lines = LinesOf(file);
     lines->tables = std::vector<WindowTable>();
+    lines->tableOf = MakeTableIndex();
     lines->tabled = 0;
     lines->tableSteps = 0;
     for (uint32_t id : lines->ids) {
@@ -1774,6 +1946,11 @@ void StartIndexedSearch() {
   ClearSearchLines(LinesOf(&fileA));
   ClearSearchLines(LinesOf(&fileB));
   ClearLineIds(&lineIds);
+  // Given back after a search of many distinct lines, as the identities.
+  if (state.longestRuns.capacity() > (std::size_t{1} << 21)) {
+    state.longestRuns = LargeArray<uint8_t>();
+  }
+  state.longestRuns.clear();
   searchCost = SearchCost{};
   tableBase =
       (uint64_t{LineHash("window", 6)} << 32 | LineHash("table", 5)) | 1;

@@ -573,32 +573,128 @@ TEST(SearchDifferentialTest, WindowTablesFindWhatAutomataFind) {
 
 // Windows mostly distinct outgrow what the tables may hold, and the
 // search turns to the automata after thousands of lines; windows that
-// repeat stay in the tables to the end. Both as the step-by-step scan.
+// repeat stay in the tables to the end, and so do windows of distinct
+// lines that a run of repeated lines rules out (a run longer than the
+// other file holds) or that the table meets near its head. Both as the
+// step-by-step scan, with either file the one whose windows give way.
 TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
-  for (int period : {1, 5}) {
-    SCOPED_TRACE(period);
-    std::vector<std::string> a;
-    std::vector<std::string> b;
-    for (int i = 0; i < 12000; ++i) {
-      a.push_back(period == 1 || i % (period + 1) < period
-                      ? "x"
-                      : "d" + std::to_string(i));
-      b.push_back(i % 7 == 6 ? "y" : "x");
-    }
-    CompareSwitches switches;
-    switches.matchCriterion = 6;
-    switches.exactIndex = ExactIndexUse::kAtFirstScan;
-    switches.indexedSearch = false;
-    const CompareOutcome every =
-        CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-    switches.indexedSearch = true;
-    for (bool tables : {false, true}) {
-      switches.windowTables = tables;
-      const CompareOutcome indexed =
+  // Line i of a pair's first and second file.
+  using Line = std::string (*)(int);
+  struct Case {
+    const char* name;
+    Line a;
+    Line b;
+    bool turns;
+  };
+  const Case cases[] = {
+      // Repeated lines against repeated lines with a marker: few windows.
+      {"one line", [](int) -> std::string { return "x"; },
+       [](int i) -> std::string { return i % 7 == 6 ? "y" : "x"; }, false},
+      // Runs of five and a distinct line against runs of six with a
+      // marker: every window of the first file differs, but the other
+      // file's windows are ruled out by their runs or met near the head.
+      {"runs of five",
+       [](int i) -> std::string {
+         return i % 6 < 5 ? "x" : "d" + std::to_string(i);
+       },
+       [](int i) -> std::string { return i % 7 == 6 ? "y" : "x"; }, false},
+      // Distinct lines against the same lines with neighbours swapped:
+      // every window of either file is distinct and found nowhere.
+      {"swapped neighbours",
+       [](int i) -> std::string { return "d" + std::to_string(i); },
+       [](int i) -> std::string { return "d" + std::to_string(i ^ 1); }, true},
+  };
+  for (const Case& test : cases) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (swapped ? ", swapped" : ""));
+      std::vector<std::string> a;
+      std::vector<std::string> b;
+      for (int i = 0; i < 12000; ++i) {
+        a.push_back(test.a(i));
+        b.push_back(test.b(i));
+      }
+      if (swapped) {
+        a.swap(b);
+      }
+      CompareSwitches switches;
+      switches.matchCriterion = 6;
+      switches.exactIndex = ExactIndexUse::kAtFirstScan;
+      switches.indexedSearch = false;
+      const CompareOutcome every =
           CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-      EXPECT_EQ(every.report, indexed.report);
-      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
-      EXPECT_EQ(GetSearchFigures().turnsToAutomata > 0, tables && period > 1);
+      switches.indexedSearch = true;
+      for (bool tables : {false, true}) {
+        switches.windowTables = tables;
+        const CompareOutcome indexed =
+            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+        EXPECT_EQ(every.report, indexed.report);
+        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+        EXPECT_EQ(GetSearchFigures().turnsToAutomata > 0, tables && test.turns);
+      }
+    }
+  }
+}
+
+// Runs of one line broken by a marker against runs of other lengths
+// broken by the same markers: the windows of one file hold runs the
+// other holds or lacks by one line, and the ends of one file start or
+// end with runs just shorter or longer than the criterion, so that the
+// runs that rule windows and ends out decide at their bounds. As the
+// step-by-step scan, either way round, on the tables and the automata.
+TEST(SearchDifferentialTest, RunsRuleOutWindowsAndEndsExactly) {
+  // Each file: blocks of "x" lines, then "z" lines, then a marker.
+  struct Case {
+    int criterion;
+    int xRunA;
+    int zRunA;
+    int xRunB;
+    int zRunB;
+  };
+  const Case cases[] = {
+      {6, 5, 0, 6, 0},      {6, 6, 0, 6, 0},      {6, 7, 0, 5, 0},
+      {6, 3, 0, 7, 0},      {6, 1, 0, 2, 0},      {6, 2, 2, 2, 3},
+      {6, 3, 2, 2, 3},      {6, 1, 4, 4, 1},      {50, 49, 0, 50, 0},
+      {50, 50, 0, 49, 0},   {50, 51, 0, 48, 0},   {50, 25, 0, 51, 0},
+      {50, 20, 20, 20, 21}, {50, 30, 19, 19, 30},
+  };
+  for (const Case& test : cases) {
+    // The k-th marker of both files is the same line.
+    auto runs = [](int xRun, int zRun, int lines) {
+      std::vector<std::string> file;
+      const int block = xRun + zRun + 1;
+      for (int i = 0; i < lines; ++i) {
+        const int at = i % block;
+        file.push_back(at < xRun          ? "x"
+                       : at < xRun + zRun ? "z"
+                                          : "d" + std::to_string(i / block));
+      }
+      return file;
+    };
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::to_string(test.criterion) + ": " +
+                   std::to_string(test.xRunA) + "/" +
+                   std::to_string(test.zRunA) + " against " +
+                   std::to_string(test.xRunB) + "/" +
+                   std::to_string(test.zRunB) + (swapped ? ", swapped" : ""));
+      std::vector<std::string> a = runs(test.xRunA, test.zRunA, 3000);
+      std::vector<std::string> b = runs(test.xRunB, test.zRunB, 3000);
+      if (swapped) {
+        a.swap(b);
+      }
+      CompareSwitches switches;
+      switches.matchCriterion = static_cast<int16_t>(test.criterion);
+      switches.exactIndex = ExactIndexUse::kAtFirstScan;
+      switches.indexedSearch = false;
+      const CompareOutcome every =
+          CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+      switches.indexedSearch = true;
+      for (bool tables : {false, true}) {
+        switches.windowTables = tables;
+        const CompareOutcome indexed =
+            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+        EXPECT_EQ(every.report, indexed.report);
+        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+      }
     }
   }
 }
