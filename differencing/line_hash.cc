@@ -56,7 +56,7 @@ inline uint64_t LoadHalfWord(const char* bytes) {
   return half;
 }
 
-__extension__ typedef unsigned __int128 Product;
+__extension__ using Product = unsigned __int128;
 
 // The 128-bit product of "a" and "b", its halves folded into one word.
 inline uint64_t FoldedProduct(uint64_t a, uint64_t b) {
