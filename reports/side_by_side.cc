@@ -557,25 +557,26 @@ struct PlainHalf {
 // longer lines take the general form, which writes rows out as it goes.
 constexpr std::size_t kPlainRowsAtMost = kRowsWrittenAt;
 
-}  // namespace
-
-SideRows::SideRows(ReportSettings settings) : settings_(std::move(settings)) {}
-
-bool SideRows::AppendPlain(const LineText* a, int64_t numberA,
-                           const LineText* b, int64_t numberB, char marker,
-                           std::string* out) {
-  if (settings_.colour && marker != ' ') {
+// Puts the rows of "a" beside "b" the fast way into blank bytes that
+// "room(bytes)" gives (null: none), the sides' numbers packed in
+// "packedA" and "packedB"; false, with nothing put, where the fast way
+// does not serve or "room" gives none.
+template <typename Room>
+bool PutPlainRows(const ReportSettings& settings, PackedNumber* packedA,
+                  PackedNumber* packedB, const LineText* a, int64_t numberA,
+                  const LineText* b, int64_t numberB, char marker, Room room) {
+  if (settings.colour && marker != ' ') {
     return false;
   }
-  const int width = settings_.width;
+  const int width = settings.width;
   const int left = (width - 3) / 2;
   const int right = width - 3 - left;
   const bool wrap = marker != ' ';
-  const bool strip = settings_.stripTrailingBlanks;
+  const bool strip = settings.stripTrailingBlanks;
   PlainHalf halfA;
   PlainHalf halfB;
-  if (!halfA.Lay(a, numberA, left, wrap, strip, &numberA_) ||
-      !halfB.Lay(b, numberB, right, wrap, strip, &numberB_)) {
+  if (!halfA.Lay(a, numberA, left, wrap, strip, packedA) ||
+      !halfB.Lay(b, numberB, right, wrap, strip, packedB)) {
     return false;
   }
   const int64_t rows = std::max<int64_t>({1, halfA.rows, halfB.rows});
@@ -583,11 +584,10 @@ bool SideRows::AppendPlain(const LineText* a, int64_t numberA,
   if (static_cast<std::size_t>(rows) > kPlainRowsAtMost / rowBytes) {
     return false;
   }
-  // The rows made blank in one go, then the numbers, texts and marks
-  // copied in.
-  const std::size_t start = out->size();
-  out->resize(start + static_cast<std::size_t>(rows) * rowBytes, ' ');
-  char* row = out->data() + start;
+  char* row = room(static_cast<std::size_t>(rows) * rowBytes);
+  if (row == nullptr) {
+    return false;
+  }
   for (int64_t r = 0; r < rows; ++r, row += rowBytes) {
     halfA.Put(r, wrap, row);
     row[left + 1] = marker;
@@ -595,6 +595,38 @@ bool SideRows::AppendPlain(const LineText* a, int64_t numberA,
     row[width] = '\n';
   }
   return true;
+}
+
+}  // namespace
+
+SideRows::SideRows(ReportSettings settings) : settings_(std::move(settings)) {}
+
+bool SideRows::AppendPlain(const LineText* a, int64_t numberA,
+                           const LineText* b, int64_t numberB, char marker,
+                           std::string* out) {
+  return PutPlainRows(settings_, &numberA_, &numberB_, a, numberA, b, numberB,
+                      marker, [out](std::size_t bytes) {
+                        const std::size_t start = out->size();
+                        out->resize(start + bytes, ' ');
+                        return out->data() + start;
+                      });
+}
+
+bool SideRows::Report(const LineText* a, int64_t numberA, const LineText* b,
+                      int64_t numberB, char marker) {
+  // Straight into the report's buffer: the rows are not copied there
+  // after they are made.
+  return PutPlainRows(
+      settings_, &numberA_, &numberB_, a, numberA, b, numberB, marker,
+      [](std::size_t bytes) -> char* {
+        char* at = reportRoom.next;
+        if (bytes > static_cast<std::size_t>(reportRoom.end - at)) {
+          return nullptr;
+        }
+        std::memset(at, ' ', bytes);
+        reportRoom.next = at + bytes;
+        return at;
+      });
 }
 
 void SideRows::Append(const LineText* a, int64_t numberA, const LineText* b,
@@ -665,11 +697,17 @@ void SideBySide::WriteBinaryDifference(uint64_t) {
 
 void SideBySide::WriteRows(const LineText* a, int64_t numberA,
                            const LineText* b, int64_t numberB, char marker) {
-  rows_.Append(a, numberA, b, numberB, marker, &row_, true);
-  if (row_.size() >= kRowsWrittenAt) {
+  // Rows built before (a folded stretch's) go first.
+  if (!row_.empty()) {
     ReportText(row_);
     row_.clear();
   }
+  if (rows_.Report(a, numberA, b, numberB, marker)) {
+    return;
+  }
+  rows_.Append(a, numberA, b, numberB, marker, &row_, true);
+  ReportText(row_);
+  row_.clear();
 }
 
 StretchShown ShowStretch(int64_t count, bool blockBefore, bool blockAfter) {

@@ -31,6 +31,12 @@ class SideRows {
   void Append(const LineText* a, int64_t numberA, const LineText* b,
               int64_t numberB, char marker, std::string* out, bool writeOut);
 
+  // Writes the rows Append would straight into the report's buffer where
+  // they go the fast way and it has room for them; false, with nothing
+  // written, else.
+  bool Report(const LineText* a, int64_t numberA, const LineText* b,
+              int64_t numberB, char marker);
+
  private:
   bool AppendPlain(const LineText* a, int64_t numberA, const LineText* b,
                    int64_t numberB, char marker, std::string* out);

@@ -4,8 +4,10 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/report_output.h"
 #include "reports/unified_diff.h"
 
 namespace duotext {
@@ -211,10 +213,12 @@ TEST(SideRowsTest, FastAsPlain) {
           std::size_t next = 0;
           for (std::size_t i = kNone; i == kNone || i < texts.size(); ++i) {
             for (std::size_t j = kNone; j == kNone || j < texts.size(); ++j) {
-              const LineText a{i == kNone ? "" : texts[i],
-                               i == kNone ? "" : texts[i]};
-              const LineText b{j == kNone ? "" : texts[j],
-                               j == kNone ? "" : texts[j]};
+              const std::string_view textA =
+                  i == kNone ? std::string_view() : texts[i];
+              const std::string_view textB =
+                  j == kNone ? std::string_view() : texts[j];
+              const LineText a{textA, textA};
+              const LineText b{textB, textB};
               for (char marker : {' ', '|', '<', '>'}) {
                 const int64_t numberA = kNumbers[next % std::size(kNumbers)];
                 const int64_t numberB =
@@ -224,8 +228,21 @@ TEST(SideRowsTest, FastAsPlain) {
                 const LineText* lineB = j == kNone ? nullptr : &b;
                 fast.clear();
                 plain.clear();
-                rows.Append(lineA, numberA, lineB, numberB, marker, &fast,
-                            false);
+                // Odd steps write straight into the report's buffer.
+                if (next % 2 == 0) {
+                  rows.Append(lineA, numberA, lineB, numberB, marker, &fast,
+                              false);
+                } else {
+                  CaptureReport(&fast);
+                  if (!rows.Report(lineA, numberA, lineB, numberB, marker)) {
+                    std::string built;
+                    rows.Append(lineA, numberA, lineB, numberB, marker, &built,
+                                true);
+                    ReportText(built);
+                  }
+                  FlushReport();
+                  ResetReport();
+                }
                 AppendSideRowsPlain(settings, lineA, numberA, lineB, numberB,
                                     marker, &plain, false);
                 ASSERT_EQ(plain, fast)
