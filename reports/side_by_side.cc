@@ -469,6 +469,10 @@ bool PrintableAscii(std::string_view text) {
   return true;
 }
 
+// The most bytes of rows the plain form builds for one pair of lines:
+// longer lines take the general form, which writes rows out as it goes.
+constexpr std::size_t kPlainRowsAtMost = kRowsWrittenAt;
+
 // The blanks a number's word takes after its field.
 constexpr uint64_t kBlankWord = 0x2020202020202020;
 
@@ -492,9 +496,6 @@ struct PlainHalf {
       return true;
     }
     text = ShownText(*line, stripTrailingBlanks);
-    if (!PrintableAscii(text)) {
-      return false;
-    }
     number = lineNumber;
     // The number's word is stored whole: the half holds its eight bytes.
     packed = FastNumberFits(lineNumber, kNumberWidth) &&
@@ -514,6 +515,18 @@ struct PlainHalf {
       return false;
     }
     room = columns - prefix;
+    // A wrapped line shows whole, and one longer than the rows the fast
+    // way builds at once goes the other; of a cut line, the first bytes
+    // that fill the room and the one after tell all that shows.
+    std::string_view shown = text;
+    if (!wrap) {
+      shown = text.substr(0, static_cast<std::size_t>(room) + 1);
+    } else if (text.size() > kPlainRowsAtMost) {
+      return false;
+    }
+    if (!PrintableAscii(shown)) {
+      return false;
+    }
     rows = 1;
     if (wrap && text.size() > static_cast<std::size_t>(room)) {
       rows = static_cast<int64_t>((text.size() + room - 1) /
@@ -552,10 +565,6 @@ struct PlainHalf {
     }
   }
 };
-
-// The most bytes of rows the plain form builds for one pair of lines:
-// longer lines take the general form, which writes rows out as it goes.
-constexpr std::size_t kPlainRowsAtMost = kRowsWrittenAt;
 
 // Puts the rows of "a" beside "b" the fast way into blank bytes that
 // "room(bytes)" gives (null: none), the sides' numbers packed in

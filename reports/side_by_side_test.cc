@@ -193,6 +193,13 @@ TEST(SideRowsTest, FastAsPlain) {
                 "\xe6\xbc\xa2\xe5\xad\x97", "e\xcc\x81!", "\xc3\xa9",
                 "a\x1b[2Jb", "a\x7f", "\xc2\x9b", "\r", std::string(1, '\0'),
                 std::string(150, 'w') + "\t" + std::string(30, 'v')});
+  // Plain text up to a half's columns and a character that is not just
+  // after them: at 20 columns the halves hold 2 and 3, at 160 72 and 73.
+  for (int plain : {2, 3, 4, 72, 73, 74}) {
+    texts.push_back(std::string(static_cast<std::size_t>(plain), 'w') +
+                    "\xcc\x81");
+    texts.push_back(std::string(static_cast<std::size_t>(plain), 'w') + "\tz");
+  }
   const int64_t kNumbers[] = {
       1,       2, 9,          10,         11,          99'999,      100'000,
       100'001, 3, 99'999'998, 99'999'999, 100'000'000, 100'000'001, 12};
