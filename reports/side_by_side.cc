@@ -490,8 +490,10 @@ struct PlainHalf {
   // Lays out the half of "columns" columns for "line" (null: none), its
   // number packed in "*last" where it fits; false where the plain form
   // does not serve it.
-  bool Lay(const LineText* line, int64_t lineNumber, int columns, bool wrap,
-           bool stripTrailingBlanks, PackedNumber* last) {
+  [[gnu::always_inline]] bool Lay(const LineText* line, int64_t lineNumber,
+                                  int columns, bool wrap,
+                                  bool stripTrailingBlanks,
+                                  PackedNumber* last) {
     if (line == nullptr) {
       return true;
     }
