@@ -592,7 +592,9 @@ bool PutPlainRows(const ReportSettings& settings, PackedNumber* packedA,
   }
   const int64_t rows = std::max<int64_t>({1, halfA.rows, halfB.rows});
   const auto rowBytes = static_cast<std::size_t>(width) + 1;
-  if (static_cast<std::size_t>(rows) > kPlainRowsAtMost / rowBytes) {
+  // No overflow: a wrapped line takes at most kPlainRowsAtMost bytes, so
+  // as many rows and one more.
+  if (static_cast<std::size_t>(rows) * rowBytes > kPlainRowsAtMost) {
     return false;
   }
   char* row = room(static_cast<std::size_t>(rows) * rowBytes);
