@@ -200,6 +200,10 @@ TEST(SideRowsTest, FastAsPlain) {
                     "\xcc\x81");
     texts.push_back(std::string(static_cast<std::size_t>(plain), 'w') + "\tz");
   }
+  // Each byte at the edges of printable ASCII, amid a word of plain text.
+  for (char edge : {'\x00', '\x1f', ' ', '~', '\x7f', '\x80', '\xff'}) {
+    texts.push_back(std::string(10, 'p') + edge + std::string(5, 'q'));
+  }
   const int64_t kNumbers[] = {
       1,       2, 9,          10,         11,          99'999,      100'000,
       100'001, 3, 99'999'998, 99'999'999, 100'000'000, 100'000'001, 12};
