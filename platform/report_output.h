@@ -91,6 +91,20 @@ struct PackedNumber {
 // REQUIRES: FastNumberFits(value, 0).
 void PackNumber(int64_t value, PackedNumber* number);
 
+// Makes "*number", the packed form of a number before, that of "value":
+// where "value" is the one after it and its last digit is not 9, by
+// counting that digit up in its word; else packed anew. "*number" starts
+// as {-2, 0, 0}. REQUIRES: FastNumberFits(value, 0).
+inline void PackNextNumber(int64_t value, PackedNumber* number) {
+  constexpr int kLastDigitShift = 8 * (static_cast<int>(kFastNumberRoom) - 1);
+  if (value == number->value + 1 && (number->text >> kLastDigitShift) != '9') {
+    number->value = value;
+    number->text += uint64_t{1} << kLastDigitShift;
+  } else {
+    PackNumber(value, number);
+  }
+}
+
 // The number the fast form wrote last, the report's own.
 extern constinit thread_local PackedNumber lastPackedNumber;
 
@@ -103,14 +117,8 @@ extern constinit thread_local PackedNumber lastPackedNumber;
 // REQUIRES: FastNumberFits(value, width), and kFastNumberRoom bytes free
 // at "out".
 inline char* PutFastNumber(char* out, int64_t value, int width) {
-  constexpr int kLastDigitShift = 8 * (static_cast<int>(kFastNumberRoom) - 1);
   PackedNumber& last = lastPackedNumber;
-  if (value == last.value + 1 && (last.text >> kLastDigitShift) != '9') {
-    last.value = value;
-    last.text += uint64_t{1} << kLastDigitShift;
-  } else {
-    PackNumber(value, &last);
-  }
+  PackNextNumber(value, &last);
   const int64_t field = width > last.used ? width : last.used;
   // The field is the last "field" characters of the eight.
   const uint64_t word =

@@ -1,6 +1,7 @@
 #include "reports/side_by_side.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -438,10 +439,252 @@ std::vector<std::string> WrapColumns(std::string_view text, int columns,
   return rows;
 }
 
+namespace {
+
+// Whether every byte of "text" is printable ASCII (0x20 to 0x7E): a
+// character of one column under every character set, no tab, nothing
+// shown in another form. Eight bytes at a time.
+bool PrintableAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    // A byte below 0x20, then one of 0x7F or above.
+    const uint64_t low = (word - 0x20 * kOnes) & ~word;
+    const uint64_t high = word | ((word & ~kHighs) + kOnes);
+    if (((low | high) & kHighs) != 0) {
+      return false;
+    }
+  }
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c >= 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The most bytes of rows the plain form builds for one pair of lines:
+// longer lines take the general form, which writes rows out as it goes.
+constexpr std::size_t kPlainRowsAtMost = kRowsWrittenAt;
+
+// The blanks a number's word takes after its field.
+constexpr uint64_t kBlankWord = 0x2020202020202020;
+
+// One half of the rows of a line of printable ASCII: its number, and its
+// text a byte a column.
+struct PlainHalf {
+  std::string_view text;
+  int64_t number = 0;
+  uint64_t numberWord = 0;  // the number and blanks, where it is packed
+  bool packed = false;
+  int prefix = 0;  // the number's columns with the blank after it
+  int room = 0;    // the columns for text
+  int64_t rows = 0;
+
+  // Lays out the half of "columns" columns for "line" (null: none), its
+  // number packed in "*last" where it fits; false where the plain form
+  // does not serve it.
+  [[gnu::always_inline]] bool Lay(const LineText* line, int64_t lineNumber,
+                                  int columns, bool wrap,
+                                  bool stripTrailingBlanks,
+                                  PackedNumber* last) {
+    if (line == nullptr) {
+      return true;
+    }
+    text = ShownText(*line, stripTrailingBlanks);
+    number = lineNumber;
+    // The number's word is stored whole: the half holds its eight bytes.
+    packed = FastNumberFits(lineNumber, kNumberWidth) &&
+             columns >= static_cast<int>(kFastNumberRoom);
+    if (packed) {
+      PackNextNumber(lineNumber, last);
+      const int64_t field = std::max<int64_t>(kNumberWidth, last->used);
+      numberWord = last->text >> (8 * (kFastNumberRoom - field));
+      if (field < static_cast<int64_t>(kFastNumberRoom)) {
+        numberWord |= kBlankWord << (8 * field);
+      }
+      prefix = static_cast<int>(field) + 1;
+    } else {
+      prefix = NumberColumns(lineNumber);
+    }
+    if (prefix >= columns) {
+      return false;
+    }
+    room = columns - prefix;
+    // A wrapped line shows whole, and one longer than the rows the fast
+    // way builds at once goes the other; of a cut line, the first bytes
+    // that fill the room and the one after tell all that shows.
+    std::string_view shown = text;
+    if (!wrap) {
+      shown = text.substr(0, static_cast<std::size_t>(room) + 1);
+    } else if (text.size() > kPlainRowsAtMost) {
+      return false;
+    }
+    if (!PrintableAscii(shown)) {
+      return false;
+    }
+    rows = 1;
+    if (wrap && text.size() > static_cast<std::size_t>(room)) {
+      rows = static_cast<int64_t>((text.size() + room - 1) /
+                                  static_cast<std::size_t>(room));
+    }
+    return true;
+  }
+
+  // Writes row "r" of the half into "at", whose columns are blanks.
+  void Put(int64_t r, bool wrap, char* at) const {
+    if (r >= rows) {
+      return;
+    }
+    if (r > 0) {
+      at[prefix - 1] = kContinuationMark;
+    } else if (packed) {
+      std::memcpy(at, &numberWord, sizeof numberWord);
+    } else {
+      char* digit = at + prefix - 1;
+      int64_t rest = number;
+      do {
+        *--digit = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      } while (rest > 0);
+    }
+    const auto width = static_cast<std::size_t>(room);
+    if (wrap) {
+      const std::string_view part =
+          text.substr(static_cast<std::size_t>(r) * width, width);
+      std::memcpy(at + prefix, part.data(), part.size());
+    } else if (text.size() <= width) {
+      std::memcpy(at + prefix, text.data(), text.size());
+    } else {
+      std::memcpy(at + prefix, text.data(), width - 1);
+      at[prefix + room - 1] = kCutMark;
+    }
+  }
+};
+
+// Puts the rows of "a" beside "b" the fast way into blank bytes that
+// "room(bytes)" gives (null: none), the sides' numbers packed in
+// "packedA" and "packedB"; false, with nothing put, where the fast way
+// does not serve or "room" gives none.
+template <typename Room>
+bool PutPlainRows(const ReportSettings& settings, PackedNumber* packedA,
+                  PackedNumber* packedB, const LineText* a, int64_t numberA,
+                  const LineText* b, int64_t numberB, char marker, Room room) {
+  if (settings.colour && marker != ' ') {
+    return false;
+  }
+  const int width = settings.width;
+  const int left = (width - 3) / 2;
+  const int right = width - 3 - left;
+  const bool wrap = marker != ' ';
+  const bool strip = settings.stripTrailingBlanks;
+  PlainHalf halfA;
+  PlainHalf halfB;
+  if (!halfA.Lay(a, numberA, left, wrap, strip, packedA) ||
+      !halfB.Lay(b, numberB, right, wrap, strip, packedB)) {
+    return false;
+  }
+  const int64_t rows = std::max<int64_t>({1, halfA.rows, halfB.rows});
+  const auto rowBytes = static_cast<std::size_t>(width) + 1;
+  // No overflow: a wrapped line takes at most kPlainRowsAtMost bytes, so
+  // as many rows and one more.
+  if (static_cast<std::size_t>(rows) * rowBytes > kPlainRowsAtMost) {
+    return false;
+  }
+  char* row = room(static_cast<std::size_t>(rows) * rowBytes);
+  if (row == nullptr) {
+    return false;
+  }
+  for (int64_t r = 0; r < rows; ++r, row += rowBytes) {
+    halfA.Put(r, wrap, row);
+    row[left + 1] = marker;
+    halfB.Put(r, wrap, row + left + 3);
+    row[width] = '\n';
+  }
+  return true;
+}
+
+}  // namespace
+
+SideRows::SideRows(ReportSettings settings) : settings_(std::move(settings)) {}
+
+bool SideRows::AppendPlain(const LineText* a, int64_t numberA,
+                           const LineText* b, int64_t numberB, char marker,
+                           std::string* out) {
+  return PutPlainRows(settings_, &numberA_, &numberB_, a, numberA, b, numberB,
+                      marker, [out](std::size_t bytes) {
+                        const std::size_t start = out->size();
+                        out->resize(start + bytes, ' ');
+                        return out->data() + start;
+                      });
+}
+
+bool SideRows::Report(const LineText* a, int64_t numberA, const LineText* b,
+                      int64_t numberB, char marker) {
+  // Straight into the report's buffer: the rows are not copied there
+  // after they are made.
+  return PutPlainRows(
+      settings_, &numberA_, &numberB_, a, numberA, b, numberB, marker,
+      [](std::size_t bytes) -> char* {
+        char* at = reportRoom.next;
+        if (bytes > static_cast<std::size_t>(reportRoom.end - at)) {
+          return nullptr;
+        }
+        std::memset(at, ' ', bytes);
+        reportRoom.next = at + bytes;
+        return at;
+      });
+}
+
+void SideRows::Append(const LineText* a, int64_t numberA, const LineText* b,
+                      int64_t numberB, char marker, std::string* out,
+                      bool writeOut) {
+  if (!AppendPlain(a, numberA, b, numberB, marker, out)) {
+    AppendSideRowsPlain(settings_, a, numberA, b, numberB, marker, out,
+                        writeOut);
+  }
+}
+
+void AppendSideRowsPlain(const ReportSettings& settings, const LineText* a,
+                         int64_t numberA, const LineText* b, int64_t numberB,
+                         char marker, std::string* out, bool writeOut) {
+  const int left = (settings.width - 3) / 2;
+  const int right = settings.width - 3 - left;
+  // A line of a block differs where the caret line says; one that has no
+  // partner differs in every column.
+  Reversal reversal = Reversal::None;
+  if (settings.colour && marker != ' ') {
+    reversal = marker == '|' ? Reversal::AgainstPartner : Reversal::Whole;
+  }
+  const bool wrap = marker != ' ';
+  Half halfA(settings, a, numberA, left, reversal, b);
+  Half halfB(settings, b, numberB, right, reversal, a);
+  bool first = true;
+  do {
+    halfA.AppendRow(first, wrap, out);
+    const char between[3] = {' ', marker, ' '};
+    out->append(between, 3);
+    halfB.AppendRow(first, wrap, out);
+    *out += '\n';
+    first = false;
+    if (writeOut && out->size() >= kRowsWrittenAt) {
+      ReportText(*out);
+      out->clear();
+    }
+  } while (wrap && (halfA.More() || halfB.More()));
+}
+
 SideBySide::SideBySide(ReportSettings settings)
     : settings_(std::move(settings)),
       width_(settings_.width),
-      colour_(settings_.colour) {}
+      colour_(settings_.colour),
+      rows_(settings_) {}
 
 void SideBySide::StartReport(const ReportInputs& inputs) {
   inputs_ = inputs;
@@ -467,30 +710,17 @@ void SideBySide::WriteBinaryDifference(uint64_t) {
 
 void SideBySide::WriteRows(const LineText* a, int64_t numberA,
                            const LineText* b, int64_t numberB, char marker) {
-  const int left = (width_ - 3) / 2;
-  const int right = width_ - 3 - left;
-  // A line of a block differs where the caret line says; one that has no
-  // partner differs in every column.
-  Reversal reversal = Reversal::None;
-  if (colour_ && marker != ' ') {
-    reversal = marker == '|' ? Reversal::AgainstPartner : Reversal::Whole;
+  // Rows built before (a folded stretch's) go first.
+  if (!row_.empty()) {
+    ReportText(row_);
+    row_.clear();
   }
-  const bool wrap = marker != ' ';
-  Half halfA(settings_, a, numberA, left, reversal, b);
-  Half halfB(settings_, b, numberB, right, reversal, a);
-  bool first = true;
-  do {
-    halfA.AppendRow(first, wrap, &row_);
-    const char between[3] = {' ', marker, ' '};
-    row_.append(between, 3);
-    halfB.AppendRow(first, wrap, &row_);
-    row_ += '\n';
-    first = false;
-    if (row_.size() >= kRowsWrittenAt) {
-      ReportText(row_);
-      row_.clear();
-    }
-  } while (wrap && (halfA.More() || halfB.More()));
+  if (rows_.Report(a, numberA, b, numberB, marker)) {
+    return;
+  }
+  rows_.Append(a, numberA, b, numberB, marker, &row_, true);
+  ReportText(row_);
+  row_.clear();
 }
 
 StretchShown ShowStretch(int64_t count, bool blockBefore, bool blockAfter) {

@@ -7,10 +7,45 @@
 #include <vector>
 
 #include "differencing/report_writer.h"
+#include "platform/report_output.h"
 #include "reports/report_settings.h"
 #include "support/characters.h"
 
 namespace duotext {
+
+// The rows of a line of each file side by side, as SideBySide writes
+// them under its settings.
+class SideRows {
+ public:
+  explicit SideRows(ReportSettings settings);
+
+  // Appends to "out" the rows of line "a" of file a beside line "b" of
+  // file b (either may be null), numbered "numberA" and "numberB": with
+  // "marker" blank an equal pair on one row, each text cut to its half;
+  // else a line of a block on as many rows as it takes. With "writeOut",
+  // rows built past a buffer's worth are written out (ReportText) and
+  // "out" cleared as they go, so that a long line takes O(width) memory.
+  // Lines of printable ASCII without reverse video go a fast way: a
+  // column a byte, the rows made in one go, each side's number counted
+  // up from the one before.
+  void Append(const LineText* a, int64_t numberA, const LineText* b,
+              int64_t numberB, char marker, std::string* out, bool writeOut);
+
+  // Writes the rows Append would straight into the report's buffer where
+  // they go the fast way and it has room for them; false, with nothing
+  // written, else.
+  bool Report(const LineText* a, int64_t numberA, const LineText* b,
+              int64_t numberB, char marker);
+
+ private:
+  bool AppendPlain(const LineText* a, int64_t numberA, const LineText* b,
+                   int64_t numberB, char marker, std::string* out);
+
+  ReportSettings settings_;
+  // Each side's number last written, packed.
+  PackedNumber numberA_ = {-2, 0, 0};
+  PackedNumber numberB_ = {-2, 0, 0};
+};
 
 // The two files side by side, in rows of exactly "width" columns: file a
 // in the left half, file b in the right, each line with its number, and
@@ -58,6 +93,7 @@ class SideBySide : public ReportWriter {
   ReportInputs inputs_;
   bool blockSeen_ = false;
   std::string row_;  // the rows being built, written out together
+  SideRows rows_;
 };
 
 // The equal lines shown next to each block, and how many the comparison
@@ -110,6 +146,13 @@ enum class Reversal { None, Whole, AgainstPartner };
 std::vector<std::string> WrapColumns(std::string_view text, int columns,
                                      CharacterSet set, Reversal reversal,
                                      std::string_view partner);
+
+// SideRows::Append piece by piece for every text: the form it takes where
+// its fast one does not serve, and the reference that one is tested
+// against.
+void AppendSideRowsPlain(const ReportSettings& settings, const LineText* a,
+                         int64_t numberA, const LineText* b, int64_t numberB,
+                         char marker, std::string* out, bool writeOut);
 
 }  // namespace duotext
 

@@ -4,8 +4,10 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/report_output.h"
 #include "reports/unified_diff.h"
 
 namespace duotext {
@@ -166,6 +168,126 @@ TEST(WrapColumnsTest, EveryCharacterOnRowsOfTheHalfsWidth) {
                           c.reversal, c.partner))
         << c.what;
   }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+// The rows of a pair of lines made the fast way against piece by piece,
+// under every setting that changes them: texts of printable ASCII up to,
+// at and past a half's columns, empty and absent lines, trailing blanks,
+// and the texts the fast way leaves to the other (tabs, wide, zero-width
+// and control characters, bytes of UTF-8 in the C locale); numbers that
+// cross a power of ten or the packed form's limit, in order and not.
+TEST(SideRowsTest, FastAsPlain) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::vector<std::string> texts;
+  for (int length : {0,  1,  2,  3,  4,  5,   7,   8,   9,   71,
+                     72, 73, 74, 79, 80, 144, 145, 146, 147, 300}) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+      text += static_cast<char>('!' + (i * 7) % 94);
+    }
+    texts.push_back(text);
+  }
+  texts.insert(texts.end(),
+               {"a\tb", "\tx", "abc   ", "  ", "ab  c ", "~+| <>",
+                "\xe6\xbc\xa2\xe5\xad\x97", "e\xcc\x81!", "\xc3\xa9",
+                "a\x1b[2Jb", "a\x7f", "\xc2\x9b", "\r", std::string(1, '\0'),
+                std::string(150, 'w') + "\t" + std::string(30, 'v')});
+  // Plain text up to a half's columns and a character that is not just
+  // after them: at 20 columns the halves hold 2 and 3, at 160 72 and 73.
+  for (int plain : {2, 3, 4, 72, 73, 74}) {
+    texts.push_back(std::string(static_cast<std::size_t>(plain), 'w') +
+                    "\xcc\x81");
+    texts.push_back(std::string(static_cast<std::size_t>(plain), 'w') + "\tz");
+  }
+  // Each byte at the edges of printable ASCII, amid a word of plain text.
+  for (char edge : {'\x00', '\x1f', ' ', '~', '\x7f', '\x80', '\xff'}) {
+    texts.push_back(std::string(10, 'p') + edge + std::string(5, 'q'));
+  }
+  const int64_t kNumbers[] = {
+      1,       2, 9,          10,         11,          99'999,      100'000,
+      100'001, 3, 99'999'998, 99'999'999, 100'000'000, 100'000'001, 12};
+  constexpr std::size_t kNone = ~std::size_t{0};
+  for (int width : {20, 21, 160}) {
+    for (bool colour : {false, true}) {
+      for (bool strip : {true, false}) {
+        for (CharacterSet set : {CharacterSet::Bytes, CharacterSet::SingleByte,
+                                 CharacterSet::MultiByte}) {
+          ReportSettings settings;
+          settings.width = width;
+          settings.colour = colour;
+          settings.stripTrailingBlanks = strip;
+          settings.characterSet = set;
+          SideRows rows(settings);
+          std::string fast;
+          std::string plain;
+          std::size_t next = 0;
+          for (std::size_t i = kNone; i == kNone || i < texts.size(); ++i) {
+            for (std::size_t j = kNone; j == kNone || j < texts.size(); ++j) {
+              const std::string_view textA =
+                  i == kNone ? std::string_view() : texts[i];
+              const std::string_view textB =
+                  j == kNone ? std::string_view() : texts[j];
+              const LineText a{textA, textA};
+              const LineText b{textB, textB};
+              for (char marker : {' ', '|', '<', '>'}) {
+                const int64_t numberA = kNumbers[next % std::size(kNumbers)];
+                const int64_t numberB =
+                    kNumbers[(next / 3) % std::size(kNumbers)] + 1;
+                ++next;
+                const LineText* lineA = i == kNone ? nullptr : &a;
+                const LineText* lineB = j == kNone ? nullptr : &b;
+                fast.clear();
+                plain.clear();
+                // Odd steps write straight into the report's buffer.
+                if (next % 2 == 0) {
+                  rows.Append(lineA, numberA, lineB, numberB, marker, &fast,
+                              false);
+                } else {
+                  CaptureReport(&fast);
+                  if (!rows.Report(lineA, numberA, lineB, numberB, marker)) {
+                    std::string built;
+                    rows.Append(lineA, numberA, lineB, numberB, marker, &built,
+                                true);
+                    ReportText(built);
+                  }
+                  FlushReport();
+                  ResetReport();
+                }
+                AppendSideRowsPlain(settings, lineA, numberA, lineB, numberB,
+                                    marker, &plain, false);
+                ASSERT_EQ(plain, fast)
+                    << "width " << width << " colour " << colour << " strip "
+                    << strip << " set " << static_cast<int>(set) << " lines "
+                    << static_cast<int64_t>(i) << ", "
+                    << static_cast<int64_t>(j) << " marker '" << marker
+                    << "' numbers " << numberA << ", " << numberB;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  // A line of more rows than the fast way builds at once, and numbers in
+  // order on rows of both kinds.
+  ReportSettings settings;
+  settings.width = 20;
+  SideRows rows(settings);
+  std::string fast;
+  std::string plain;
+  const std::string longLine(7000, 'q');
+  const LineText longText{longLine, longLine};
+  const LineText shortText{"xy", "xy"};
+  for (int64_t number = 1; number <= 120; ++number) {
+    const bool isLong = number % 40 == 0;
+    const LineText* line = isLong ? &longText : &shortText;
+    const char marker = number % 3 == 0 ? '|' : ' ';
+    rows.Append(line, number, &shortText, number + 5, marker, &fast, false);
+    AppendSideRowsPlain(settings, line, number, &shortText, number + 5, marker,
+                        &plain, false);
+  }
+  EXPECT_EQ(plain, fast);
   std::setlocale(LC_CTYPE, "C");
 }
 
