@@ -1230,5 +1230,62 @@ TEST(SearchDifferentialTest, SameReportsAndReadsWhereChecksNearTheTailSucceed) {
   ExpectSameRuns(kTailPairs, 1009, 1500);
 }
 
+// Each length at and around the near region's bounds in turn, on each
+// index: the chains, the tables of windows, the automata, and the
+// automata with the end runs over stretches, at a criterion the lengths
+// are tried at, one past the tables, and two whose near regions the end
+// runs hold (the second copy of B late, so that the passes before have
+// spent what building the runs costs).
+TEST(SearchDifferentialTest, SameReportsAtEachLengthNearTheTail) {
+  static const struct {
+    const char* name;
+    ExactIndexUse use;
+    bool tables;
+    bool stretches;
+  } kIndexes[] = {
+      {"chains", ExactIndexUse::kWhenChainsWaste, true, false},
+      {"tables", ExactIndexUse::kAtFirstScan, true, false},
+      {"automata", ExactIndexUse::kAtFirstScan, false, false},
+      {"stretches", ExactIndexUse::kAtFirstScan, false, true},
+  };
+  for (int16_t criterion :
+       {int16_t{6}, int16_t{20}, int16_t{150}, int16_t{0}}) {
+    const bool large = criterion == 0 || criterion > 20;
+    std::vector<int> lengths;
+    for (int length = 1; length <= 20; ++length) {
+      lengths.push_back(length);
+    }
+    if (large) {
+      lengths.insert(lengths.end(), {126, 127, 128, 129, 130});
+    }
+    for (int length : lengths) {
+      const int pairs = criterion > 0 ? criterion : 65536;
+      TailShape shape{};
+      shape.criterion = criterion;
+      shape.piece = large ? 240 : 30;
+      shape.firstPiece = shape.piece;
+      shape.skip = large ? 40 : 0;
+      shape.atTail = length;
+      shape.after = pairs <= 200 ? pairs + 1 : 0;
+      std::vector<std::string> x;
+      std::vector<std::string> y;
+      AppendTailMotif(shape, 0, &x, &y);
+      for (const auto& index : kIndexes) {
+        SCOPED_TRACE(std::string(index.name) + ", criterion " +
+                     std::to_string(criterion) + ", L " +
+                     std::to_string(length));
+        Pair pair{Render(x, "\n"), Render(y, "\n"), {}};
+        pair.switches.matchCriterion = criterion;
+        pair.switches.exactIndex = index.use;
+        pair.switches.windowTables = index.tables;
+        pair.switches.endRunsOverStretches = index.stretches;
+        auto [every, indexed] =
+            RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+        ASSERT_TRUE(SameRun(every, indexed));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace duotext
