@@ -1182,5 +1182,206 @@ TEST(SearchDifferentialTest, MatchesAtTheFirstOfManyEqualPositions) {
   }
 }
 
+// Where a check near x's tail has an effect, the position the search
+// takes there decides what the report says only where that check goes on
+// to succeed. So: y is read ahead by a check on a first copy of a piece
+// B (k lines) in x that then meets another line; x goes on with lines of
+// its own and then B again from its s-th line, L lines of it so far at
+// x's tail at the pass where y's cursor reaches that line, and then B's
+// rest and lines that both files go on with (or both files end there, or
+// a few lines later). At that pass x's last L lines equal y's first L
+// from its cursor: the check there reads x's next lines and succeeds,
+// and a check one line off either way meets unequal lines (B distinct)
+// or succeeds elsewhere (B a period of one to three lines). The passes
+// before, while y's cursor walks B's first s lines, find nothing near
+// the tail, so that a search of a large criterion turns from trying the
+// lengths to the end runs before the one that counts.
+struct TailShape {
+  int16_t criterion;
+  int piece;       // k, the lines of B
+  int firstPiece;  // the lines of B's first copy in x, before a line z
+  int own;         // x's lines of its own after z
+  int skip;        // s, where x's second copy of B starts
+  int atTail;      // L, the lines of that copy x holds at the pass
+  int shift;       // y's lines before B, off the count that gives L
+  int period;      // B's lines repeat every "period" lines (0: distinct)
+  int after;       // the lines both files go on with (0: both end)
+};
+
+// The lines of one such search, the "motif"-th of the files, appended to
+// "x" and "y".
+void AppendTailMotif(const TailShape& shape, int motif,
+                     std::vector<std::string>* x, std::vector<std::string>* y) {
+  const std::string tag = std::to_string(motif) + "_";
+  std::vector<std::string> piece;
+  for (int i = 0; i < shape.piece; ++i) {
+    piece.push_back("B" + tag +
+                    std::to_string(shape.period > 0 ? i % shape.period : i));
+  }
+  x->push_back("D" + tag);
+  x->insert(x->end(), piece.begin(), piece.begin() + shape.firstPiece);
+  x->push_back("z" + tag);
+  for (int i = 0; i < shape.own; ++i) {
+    x->push_back("J" + tag + std::to_string(i));
+  }
+  x->insert(x->end(), piece.begin() + shape.skip, piece.end());
+  // Both cursors move a line a round: y's reaches B's s-th line in the
+  // round x's reaches the L-th line of its second copy.
+  const int lead = std::max(0, shape.firstPiece + shape.own + 1 + shape.atTail -
+                                   shape.skip + shape.shift);
+  for (int i = 0; i < lead; ++i) {
+    y->push_back("E" + tag + std::to_string(i));
+  }
+  y->insert(y->end(), piece.begin(), piece.end());
+  for (int i = 0; i < shape.after; ++i) {
+    x->push_back("C" + tag + std::to_string(i));
+    y->push_back("C" + tag + std::to_string(i));
+  }
+}
+
+// A criterion from 1 to 20, or one past the lengths a pass near the tail
+// tries one by one (150, 1000) or whose checks span the files (0, -1),
+// with B past those lengths and the second copy late in B, so that the
+// end runs hold the answer; L at and around the near region's bounds (1,
+// t0, the criterion, 16, 128) or anywhere in B's copy; one to three such
+// searches in a row where the criterion lets the lines after B end each.
+TailShape DrawTailShape(std::mt19937* random) {
+  static const int16_t kLarge[] = {0, -1, 1000, 150, 150};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  TailShape shape{};
+  shape.criterion =
+      below(2) == 0 ? static_cast<int16_t>(1 + below(20)) : kLarge[below(5)];
+  const bool small = shape.criterion > 0 && shape.criterion <= 20;
+  if (small) {
+    shape.piece = 1 + below(40);
+    shape.skip = below(3) == 0 ? below(shape.piece) : 0;
+    shape.own = below(4) == 0 ? below(10) : 0;
+  } else {
+    shape.piece = 150 + below(200);
+    shape.skip = below(4) == 0 ? 0 : 17 + below(60);
+    shape.own = below(3) == 0 ? 0 : below(40);
+  }
+  shape.firstPiece = below(3) == 0 ? 1 + below(shape.piece) : shape.piece;
+  // t0 at the pass: y is read ahead through B's first copy and a line.
+  const int pairs = shape.criterion > 0 ? shape.criterion : 65536;
+  const int t0 = std::min(pairs, shape.firstPiece + 1 - shape.skip);
+  const int kBounds[] = {1,  2,  3,  t0 - 2, t0 - 1, t0,  t0 + 1,
+                         14, 15, 16, 17,     127,    128, 129};
+  shape.atTail = below(4) == 0
+                     ? 1 + below(shape.piece)
+                     : kBounds[below(sizeof kBounds / sizeof *kBounds)];
+  shape.atTail = std::clamp(shape.atTail, 1, shape.piece - shape.skip);
+  shape.shift = below(5) - 2;
+  shape.period = below(4) == 0 ? 1 + below(3) : 0;
+  // A match P pairs long (below 1000), or both files end within a few
+  // lines, or (at a small criterion) the lines after B too few for a
+  // match.
+  shape.after = below(4) == 0 || pairs > 200 ? below(8) : pairs + below(4);
+  if (small && below(4) == 0) {
+    shape.after = below(pairs);
+  }
+  return shape;
+}
+
+Pair TailPair(std::mt19937* random) {
+  static const std::size_t kBuffers[] = {1, 3, 64, 4096};
+  static const ExactIndexUse kUses[] = {ExactIndexUse::kWhenChainsWaste,
+                                        ExactIndexUse::kAtFirstWaste,
+                                        ExactIndexUse::kAtFirstScan};
+  auto below = [random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(*random);
+  };
+  TailShape shape = DrawTailShape(random);
+  const int motifs =
+      shape.after >= shape.criterion && shape.criterion > 0 ? 1 + below(3) : 1;
+  std::vector<std::string> x;
+  std::vector<std::string> y;
+  for (int motif = 0; motif < motifs; ++motif) {
+    AppendTailMotif(shape, motif, &x, &y);
+  }
+  Pair pair;
+  pair.a = Render(x, "\n");
+  pair.b = Render(y, "\n");
+  if (below(2) == 0) {
+    std::swap(pair.a, pair.b);
+  }
+  CompareSwitches& switches = pair.switches;
+  switches.matchCriterion = shape.criterion;
+  // Small read buffers where the files are short.
+  switches.inputBufferBytes =
+      kBuffers[shape.piece > 40 ? 2 + below(2) : below(4)];
+  switches.exactIndex = kUses[below(3)];
+  switches.windowTables = below(3) != 0;
+  switches.endRunsOverStretches = below(2) == 0;
+  switches.weakWindowHashes = below(4) == 0;
+  switches.weakLineHashes = below(6) == 0;
+  return pair;
+}
+
+const Family kTailPairs = {TailPair, &CompareSwitches::indexedSearch};
+
+TEST(SearchDifferentialTest, SameReportsAndReadsWhereChecksNearTheTailSucceed) {
+  ExpectSameRuns(kTailPairs, 1009, 1500);
+}
+
+// Each length at and around the near region's bounds in turn, on each
+// index: the chains, the tables of windows, the automata, and the
+// automata with the end runs over stretches, at a criterion the lengths
+// are tried at, one past the tables, and two whose near regions the end
+// runs hold (the second copy of B late, so that the passes before have
+// spent what building the runs costs).
+TEST(SearchDifferentialTest, SameReportsAtEachLengthNearTheTail) {
+  static const struct {
+    const char* name;
+    ExactIndexUse use;
+    bool tables;
+    bool stretches;
+  } kIndexes[] = {
+      {"chains", ExactIndexUse::kWhenChainsWaste, true, false},
+      {"tables", ExactIndexUse::kAtFirstScan, true, false},
+      {"automata", ExactIndexUse::kAtFirstScan, false, false},
+      {"stretches", ExactIndexUse::kAtFirstScan, false, true},
+  };
+  for (int16_t criterion :
+       {int16_t{6}, int16_t{20}, int16_t{150}, int16_t{0}}) {
+    const bool large = criterion == 0 || criterion > 20;
+    std::vector<int> lengths;
+    for (int length = 1; length <= 20; ++length) {
+      lengths.push_back(length);
+    }
+    if (large) {
+      lengths.insert(lengths.end(), {126, 127, 128, 129, 130});
+    }
+    for (int length : lengths) {
+      const int pairs = criterion > 0 ? criterion : 65536;
+      TailShape shape{};
+      shape.criterion = criterion;
+      shape.piece = large ? 240 : 30;
+      shape.firstPiece = shape.piece;
+      shape.skip = large ? 40 : 0;
+      shape.atTail = length;
+      shape.after = pairs <= 200 ? pairs + 1 : 0;
+      std::vector<std::string> x;
+      std::vector<std::string> y;
+      AppendTailMotif(shape, 0, &x, &y);
+      for (const auto& index : kIndexes) {
+        SCOPED_TRACE(std::string(index.name) + ", criterion " +
+                     std::to_string(criterion) + ", L " +
+                     std::to_string(length));
+        Pair pair{Render(x, "\n"), Render(y, "\n"), {}};
+        pair.switches.matchCriterion = criterion;
+        pair.switches.exactIndex = index.use;
+        pair.switches.windowTables = index.tables;
+        pair.switches.endRunsOverStretches = index.stretches;
+        auto [every, indexed] =
+            RunBothWays(pair, &CompareSwitches::indexedSearch, false);
+        ASSERT_TRUE(SameRun(every, indexed));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace duotext
