@@ -29,11 +29,12 @@ namespace {
 // chains[k] chains the positions by the hash of the 2^k lines from them
 // on, in file order, for the positions whose 2^k lines are all buffered
 // and that a scan has reached. Built only for the window lengths scans
-// ask for.
+// ask for, and for those longer than one line only once the scans have
+// walked as many positions one by one for it as the search holds.
 //
 // What the index costs a held line, besides its record (24 bytes, and its
 // text in the file's ring): the prefix hash 4 bytes and the marks half a
-// byte, always; on the chains 4 bytes for each window length asked and 8
+// byte, always; on the chains 4 bytes for each window length chained and 8
 // bytes for each chain slot at a load of up to three quarters (one slot
 // for each distinct window); on the exact index its identity 4 bytes,
 // the longest run of each identity in each file 2 bytes for each
