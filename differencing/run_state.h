@@ -129,6 +129,10 @@ struct EngineTuning {
   bool weakLineHashes = false;
   // When the indexed search turns to its exact index.
   ExactIndexUse exactIndex = ExactIndexUse::kWhenChainsWaste;
+  // On the chains, walk the positions one by one for a window length no
+  // position is chained for yet, while such walks stay short against the
+  // positions held; false chains them at the first scan that asks.
+  bool walkBeforeChains = true;
   // On the exact index, find windows of a short check in tables of each
   // window's first position rather than in automata of the held lines;
   // false takes the automata always.

@@ -29,11 +29,12 @@ namespace {
 // chains[k] chains the positions by the hash of the 2^k lines from them
 // on, in file order, for the positions whose 2^k lines are all buffered
 // and that a scan has reached. Built only for the window lengths scans
-// ask for.
+// ask for, and for those longer than one line only once the scans have
+// walked as many positions one by one for it as the search holds.
 //
 // What the index costs a held line, besides its record (24 bytes, and its
 // text in the file's ring): the prefix hash 4 bytes and the marks half a
-// byte, always; on the chains 4 bytes for each window length asked and 8
+// byte, always; on the chains 4 bytes for each window length chained and 8
 // bytes for each chain slot at a load of up to three quarters (one slot
 // for each distinct window); on the exact index its identity 4 bytes,
 // the longest run of each identity in each file 2 bytes for each
@@ -79,6 +80,9 @@ struct WindowChains {
   // chain, and for a chain's last position its first, so that a chain is
   // a ring and costs four bytes a position.
   LargeArray<int32_t> next;
+  // The positions scans have walked one by one for windows of this length
+  // before any was chained (see WalkInsteadOfChains).
+  int64_t walked = 0;
 };
 
 constexpr int kChainLengths = 17;  // windows of 1 to 65536 lines
@@ -468,6 +472,7 @@ void ClearChains(WindowChains* chains) {
     chains->next.clear();
   }
   chains->usedSlots = 0;
+  chains->walked = 0;
 }
 
 void ClearSearchLines(SearchLines* lines) {
@@ -777,6 +782,31 @@ int64_t WasteBudget(const SearchLines& xs, const SearchLines& ys) {
 // of the two chains. The chains of single lines come first: where they
 // are short (mostly unique lines) or one of them is empty, the longer
 // windows are never built.
+// The slot of a choice whose positions are walked one by one.
+constexpr int32_t kWalkPositions = -2;
+
+// WindowByWalk spent the walks allowed before the chains are built.
+constexpr int64_t kWalkSpent = -3;
+
+// The positions walked one by one for a window length in a search, for
+// each position held, before its chains are built: chaining a position
+// costs a hash and a slot far beyond the cache, walking one a hash of two
+// prefixes read in order, so that where few scans need the longer
+// windows (long runs of one line among distinct ones) walking is far
+// cheaper, and where many do, the walks cost no more than the chaining
+// they put off.
+constexpr int64_t kWalksPerHeldLine = 1;
+
+// The walks still allowed for windows of 2^k lines before x's positions
+// are chained for them: none once any is chained.
+int64_t WalksLeft(const SearchLines& xs, int k) {
+  const WindowChains& chains = xs.chains[k];
+  if (!tuning.walkBeforeChains || !chains.next.empty()) {
+    return 0;
+  }
+  return kWalksPerHeldLine * HeldCount(xs) - chains.walked;
+}
+
 WindowChoice ChainForWindow(SearchLines* xs, const SearchLines& ys,
                             const ScanView& view, const ChainWalk& walk) {
   WindowChoice choice =
@@ -784,10 +814,36 @@ WindowChoice ChainForWindow(SearchLines* xs, const SearchLines& ys,
   if (choice.slot >= 0 && choice.count > kFewCandidates) {
     int k = 63 - __builtin_clzll(static_cast<uint64_t>(view.t0));
     if (k > 0) {
+      if (WalksLeft(*xs, k) > 0) {
+        return WindowChoice{k, kWalkPositions, 0, 0};
+      }
       choice = ChooseChain(xs, ys, view.yOffset, view.t0, k, view.farEnd, walk);
     }
   }
   return choice;
+}
+
+// The first position from view.from to view.farEnd whose window hash is
+// y's, walked one by one, or -1, or kWalkSpent when the walks allowed for
+// windows of 2^k lines ran out first. A position of equal windows has
+// equal hashes: none is passed over.
+int64_t WindowByWalk(SearchLines* xs, const ScanView& view, int k,
+                     uint32_t wanted) {
+  int64_t left = WalksLeft(*xs, k);
+  int64_t line = std::max(view.from, xs->firstLine);
+  int64_t found = -1;
+  for (; line <= view.farEnd; ++line) {
+    if (left-- == 0) {
+      found = kWalkSpent;
+      break;
+    }
+    if (WindowHash(*xs, line - xs->firstLine, view.t0) == wanted) {
+      found = line;
+      break;
+    }
+  }
+  xs->chains[k].walked += line - std::max(view.from, xs->firstLine);
+  return found;
 }
 
 int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
@@ -795,7 +851,21 @@ int64_t WindowByChains(SearchLines* xs, const SearchLines& ys,
   auto& searchCost = searchCounts.searchCost;
   int64_t budget = WasteBudget(*xs, ys);
   searchCost.limit = budget;
-  const WindowChoice choice = ChainForWindow(xs, ys, view, *walk);
+  WindowChoice choice = ChainForWindow(xs, ys, view, *walk);
+  if (searchCost.waste > budget) {
+    return kTurnExact;
+  }
+  if (choice.slot == kWalkPositions) {
+    *walk = ChainWalk{};
+    const int64_t found =
+        WindowByWalk(xs, view, choice.k, WindowHash(ys, view.yOffset, view.t0));
+    if (found != kWalkSpent) {
+      return found;
+    }
+    ++searchCounts.figures.chainsAfterWalks;
+    choice = ChooseChain(xs, ys, view.yOffset, view.t0, choice.k, view.farEnd,
+                         *walk);
+  }
   if (searchCost.waste > budget) {
     // The chains may not have grown to every position: not walked.
     return kTurnExact;

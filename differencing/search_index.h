@@ -32,12 +32,15 @@ void ResetSearchIndex();
 // ResetSearchIndex: its scans, the searches that used the exact index, and
 // the checks it ran that could change nothing (a window hash that matched
 // by chance; never on the exact index), and the searches whose exact
-// index turned from tables of windows to automata.
+// index turned from tables of windows to automata, and the window
+// lengths whose chains were built only once walking their positions one
+// by one had cost as much.
 struct SearchFigures {
   int64_t scans = 0;
   int64_t exactSearches = 0;
   int64_t idleChecks = 0;
   int64_t turnsToAutomata = 0;
+  int64_t chainsAfterWalks = 0;
 };
 SearchFigures GetSearchFigures();
 

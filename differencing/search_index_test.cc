@@ -635,6 +635,88 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
   }
 }
 
+// Windows of many repeated lines whose chains of single lines are long:
+// the chains of longer windows are put off while walking the positions
+// one by one costs less, and built in the middle of a search once it
+// costs as much. Long runs of one line among distinct lines need them
+// rarely; lines of two texts at every scan, and the search goes on to
+// the exact index. Both as the step-by-step
+// scan, either way round, walking first and chaining at once, and as
+// the step-by-step scan on random pairs of runs and hard pairs.
+TEST(SearchDifferentialTest, WalksBeforeChainsFindWhatChainsFind) {
+  using Line = std::string (*)(int);
+  struct Case {
+    const char* name;
+    Line a;
+    Line b;
+    int criterion;
+    bool chainsAfterWalks;
+  };
+  const Case cases[] = {
+      {"runs among distinct lines",
+       [](int i) -> std::string {
+         return i % 60 < 40 ? "x" : "d" + std::to_string(i);
+       },
+       [](int i) -> std::string {
+         return i % 60 < 40     ? "x"
+                : i % 180 == 59 ? "e"
+                                : "d" + std::to_string(i);
+       },
+       20, false},
+      // Two texts in an order of their own in each file: a window of
+      // twenty is met nowhere, and every scan walks all the positions.
+      {"two texts",
+       [](int i) -> std::string {
+         return (static_cast<uint32_t>(i) * 2654435761u) >> 31 ? "p" : "q";
+       },
+       [](int i) -> std::string {
+         return (static_cast<uint32_t>(i) * 2246822519u) >> 31 ? "p" : "q";
+       },
+       20, true},
+      // The same at windows of three, met a few positions on: the walks
+      // stay short, and no chain of longer windows is built.
+      {"two texts, short windows",
+       [](int i) -> std::string {
+         return (static_cast<uint32_t>(i) * 2654435761u) >> 31 ? "p" : "q";
+       },
+       [](int i) -> std::string {
+         return (static_cast<uint32_t>(i) * 2246822519u) >> 31 ? "p" : "q";
+       },
+       3, false},
+  };
+  for (const Case& test : cases) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (swapped ? ", swapped" : ""));
+      std::vector<std::string> a;
+      std::vector<std::string> b;
+      for (int i = 0; i < 6000; ++i) {
+        a.push_back(test.a(i));
+        b.push_back(test.b(i));
+      }
+      if (swapped) {
+        a.swap(b);
+      }
+      CompareSwitches switches;
+      switches.matchCriterion = static_cast<int16_t>(test.criterion);
+      switches.indexedSearch = false;
+      const CompareOutcome every =
+          CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+      switches.indexedSearch = true;
+      for (bool walk : {false, true}) {
+        switches.walkBeforeChains = walk;
+        const CompareOutcome indexed =
+            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
+        EXPECT_EQ(every.report, indexed.report);
+        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+        EXPECT_EQ(GetSearchFigures().chainsAfterWalks > 0,
+                  walk && test.chainsAfterWalks);
+      }
+    }
+  }
+  ExpectSameRuns({RunsPair, &CompareSwitches::walkBeforeChains}, 10, 3000);
+  ExpectSameRuns({HardPair, &CompareSwitches::walkBeforeChains}, 11, 2000);
+}
+
 // Runs of one line broken by a marker against runs of other lengths
 // broken by the same markers: the windows of one file hold runs the
 // other holds or lacks by one line, and the ends of one file start or
