@@ -1904,7 +1904,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   auto& figures = searchCounts.figures;
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
-  int64_t count = RewindCursor(x);
+  int64_t count = RewindCursorBeside(x, y);
   bool endInRange = cursor == nullptr;
   runState.linesEqual = false;
   if (y->cursor != nullptr) {
