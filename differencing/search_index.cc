@@ -113,6 +113,12 @@ struct WindowTable {
   // mostly starts one line on.
   int64_t asked = -1;
   uint64_t askedHash = 0;
+  // The identity of the last window found that holds one identity only
+  // (kNoId: none), and its first position: a window once entered keeps
+  // its first position, and a run of y's repeated lines asks for that
+  // window scan after scan.
+  uint32_t runId = kNoId;
+  int64_t runFirst = -1;
   // kTableBase to the power length - 1.
   uint64_t topPower = 1;
 };
@@ -1235,6 +1241,12 @@ int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
   WindowTable* table = TableFor(xs, view.t0);
   const uint32_t* window =
       ys.ids.data() + static_cast<std::size_t>(view.yOffset);
+  // WindowHeldNowhere leaves the run the window ends with: all of it
+  // where the window holds one identity.
+  const bool oneId = xs->nowhereRun == view.t0;
+  if (oneId && table->runId == window[0]) {
+    return WindowStartsAt(view, xs->firstLine + table->runFirst, equalPairs);
+  }
   const uint64_t hash = HashOfAsked(table, window, view.yOffset);
   // Every window entered lies within kTableProbes of its home: a look-up
   // that finds neither it nor a free slot there finds it absent among
@@ -1247,6 +1259,10 @@ int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
     if (first < 0) {
       return first;
     }
+  }
+  if (oneId) {
+    table->runId = window[0];
+    table->runFirst = first;
   }
   return WindowStartsAt(view, xs->firstLine + first, equalPairs);
 }
@@ -1848,11 +1864,10 @@ void CountCheck(const CheckTrace& before, const CheckTrace& after,
 // finds the next position of x where a check has an effect and runs the
 // check there. False when there is none left or the check succeeded
 // (runState.linesEqual tells which); view.from then moves past it.
-bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
-              ChainWalk* walk) {
+// "xs" and "ys" are what the search holds of x and of y, found once a scan.
+bool ScanPass(FileState* x, FileState* y, SearchLines* xs, SearchLines* ys,
+              int64_t pairs, ScanView* view, ChainWalk* walk) {
   auto& searchCost = searchCounts.searchCost;
-  SearchLines* xs = LinesOf(x);
-  SearchLines* ys = LinesOf(y);
   HoldNewLines(xs, x);
   HoldNewLines(ys, y);
   if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
@@ -1915,7 +1930,9 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     view.from = x->headLine;
     view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
     ChainWalk walk;
-    while (ScanPass(x, y, pairs, &view, &walk)) {
+    SearchLines* xs = LinesOf(x);
+    SearchLines* ys = LinesOf(y);
+    while (ScanPass(x, y, xs, ys, pairs, &view, &walk)) {
     }
     if (runState.linesEqual) {
       return;
