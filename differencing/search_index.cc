@@ -407,8 +407,11 @@ bool HoldsId(const SearchLines& lines, uint32_t id) {
 }
 
 // Gives the held line "node", of hash "hash", its identity and appends
-// it to the automaton.
-void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
+// it to the automaton; "runs" is RunsOf(lines), found once for many lines.
+[[gnu::always_inline]] inline void IndexExactly(SearchLines* lines,
+                                                const LineNode* node,
+                                                uint32_t hash,
+                                                std::size_t runs) {
   auto& lineIds = searchState->lineIds;
   auto& searchCost = searchCounts.searchCost;
   auto& longestRuns = searchState->longestRuns;
@@ -416,7 +419,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   lines->ids.push_back(id);
   lines->runLength = id == lines->runId ? lines->runLength + 1 : 1;
   lines->runId = id;
-  const std::size_t at = 2 * std::size_t{id} + RunsOf(lines);
+  const std::size_t at = 2 * std::size_t{id} + runs;
   if (at >= longestRuns.size()) {
     longestRuns.resize(at + 2 - at % 2, 0);
   }
@@ -440,6 +443,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   } else {
     node = lines->lastHeld->next;
   }
+  const std::size_t runs = RunsOf(lines);
   for (; node != nullptr; node = node->next) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
@@ -449,7 +453,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
                             LineValue(node, hash));
     lines->lastHeld = node;
     if (searchCost.exact) {
-      IndexExactly(lines, node, hash);
+      IndexExactly(lines, node, hash, runs);
     }
   }
 }
@@ -1736,9 +1740,10 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
       chains = WindowChains();
     }
     LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    const std::size_t runs = RunsOf(lines);
     // The records keep no hash: the lines held are hashed once more.
     for (int64_t i = 0; i < HeldCount(*lines); ++i) {
-      IndexExactly(lines, node, HashOfLine(node));
+      IndexExactly(lines, node, HashOfLine(node), runs);
       node = node->next;
     }
     lines->match = PrefixMatch{};
