@@ -1882,8 +1882,9 @@ void CountCheck(const CheckTrace& before, const CheckTrace& after,
 // check there. False when there is none left or the check succeeded
 // (runState.linesEqual tells which); view.from then moves past it.
 // "xs" and "ys" are what the search holds of x and of y, found once a scan.
-bool ScanPass(FileState* x, FileState* y, SearchLines* xs, SearchLines* ys,
-              int64_t pairs, ScanView* view, ChainWalk* walk) {
+[[gnu::noinline]] bool ScanPass(FileState* x, FileState* y, SearchLines* xs,
+                                SearchLines* ys, int64_t pairs, ScanView* view,
+                                ChainWalk* walk) {
   auto& searchCost = searchCounts.searchCost;
   HoldNewLines(xs, x);
   HoldNewLines(ys, y);
