@@ -1821,21 +1821,6 @@ void TakeView(const FileState* x, const FileState* y, const SearchLines& xs,
 // or -1: in the window region from the chains or the exact index, then
 // near the tail. "equalPairs" becomes the pairs from there on known to
 // be equal held lines (0 where only a hash picked the position).
-// The window region's next position on the chains, or -1 once they turn
-// the search to the exact index. Kept out of the scan's loop, which on
-// the exact index then holds its values in registers.
-[[gnu::noinline]] int64_t WindowOnChains(FileState* x, FileState* y,
-                                         SearchLines* xs, const SearchLines& ys,
-                                         const ScanView& view,
-                                         ChainWalk* walk) {
-  const int64_t found = WindowByChains(xs, ys, view, walk);
-  if (found == kTurnExact) {
-    SwitchToExactIndex(x, y);
-    return -1;
-  }
-  return found;
-}
-
 int64_t NextPosition(FileState* x, FileState* y, SearchLines* xs,
                      SearchLines* ys, const ScanView& view, ChainWalk* walk,
                      int64_t* equalPairs) {
@@ -1844,7 +1829,11 @@ int64_t NextPosition(FileState* x, FileState* y, SearchLines* xs,
   *equalPairs = 0;
   if (view.t0 <= view.ly && view.from <= view.farEnd) {
     if (!searchCost.exact) {
-      found = WindowOnChains(x, y, xs, *ys, view, walk);
+      found = WindowByChains(xs, *ys, view, walk);
+      if (found == kTurnExact) {
+        SwitchToExactIndex(x, y);
+        found = -1;
+      }
     }
     if (searchCost.exact) {
       found = WindowExactly(x, y, xs, *ys, view, equalPairs);
