@@ -400,11 +400,7 @@ void ReleaseLines(FileState* file) {
 }
 
 int64_t RewindCursor(FileState* file) {
-  int64_t count = file->cursorLine + 1 - file->headLine;
-  file->cursor = file->head;
-  file->cursorLine = file->headLine;
-  runState.endReached = AtEnd(&fileA) || AtEnd(&fileB);
-  return count;
+  return RewindCursorBeside(file, file == &fileA ? &fileB : &fileA);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "differencing/line_hash.h"
+#include "differencing/run_state.h"
 #include "platform/text_input.h"
 #include "platform/text_ring.h"
 
@@ -246,6 +247,16 @@ void ReleaseLines(FileState* file);
 // cursor past the end counts that end as one). Recomputes
 // runState.endReached from both files.
 int64_t RewindCursor(FileState* file);
+
+// RewindCursor on "file", "other" being the other file: inline, with no
+// look-up of the files, for the scans, each of which starts with it.
+inline int64_t RewindCursorBeside(FileState* file, const FileState* other) {
+  const int64_t count = file->cursorLine + 1 - file->headLine;
+  file->cursor = file->head;
+  file->cursorLine = file->headLine;
+  runState.endReached = AtEnd(file) || AtEnd(other);
+  return count;
+}
 
 // Passes over the lines after both cursors that the two inputs hold byte
 // for byte alike, as the walk in step would pass them, but without reading

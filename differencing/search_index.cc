@@ -117,6 +117,12 @@ struct WindowTable {
   // mostly starts one line on.
   int64_t asked = -1;
   uint64_t askedHash = 0;
+  // The identity of the last window found that holds one identity only
+  // (kNoId: none), and its first position: a window once entered keeps
+  // its first position, and a run of y's repeated lines asks for that
+  // window scan after scan.
+  uint32_t runId = kNoId;
+  int64_t runFirst = -1;
   // kTableBase to the power length - 1.
   uint64_t topPower = 1;
 };
@@ -405,8 +411,11 @@ bool HoldsId(const SearchLines& lines, uint32_t id) {
 }
 
 // Gives the held line "node", of hash "hash", its identity and appends
-// it to the automaton.
-void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
+// it to the automaton; "runs" is RunsOf(lines), found once for many lines.
+[[gnu::always_inline]] inline void IndexExactly(SearchLines* lines,
+                                                const LineNode* node,
+                                                uint32_t hash,
+                                                std::size_t runs) {
   auto& lineIds = searchState->lineIds;
   auto& searchCost = searchCounts.searchCost;
   auto& longestRuns = searchState->longestRuns;
@@ -414,7 +423,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   lines->ids.push_back(id);
   lines->runLength = id == lines->runId ? lines->runLength + 1 : 1;
   lines->runId = id;
-  const std::size_t at = 2 * std::size_t{id} + RunsOf(lines);
+  const std::size_t at = 2 * std::size_t{id} + runs;
   if (at >= longestRuns.size()) {
     longestRuns.resize(at + 2 - at % 2, 0);
   }
@@ -438,6 +447,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
   } else {
     node = lines->lastHeld->next;
   }
+  const std::size_t runs = RunsOf(lines);
   for (; node != nullptr; node = node->next) {
     if (HeldCount(*lines) % kMarkStep == 0) {
       lines->marks.push_back(node);
@@ -447,7 +457,7 @@ void IndexExactly(SearchLines* lines, const LineNode* node, uint32_t hash) {
                             LineValue(node, hash));
     lines->lastHeld = node;
     if (searchCost.exact) {
-      IndexExactly(lines, node, hash);
+      IndexExactly(lines, node, hash, runs);
     }
   }
 }
@@ -1305,6 +1315,12 @@ int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
   WindowTable* table = TableFor(xs, view.t0);
   const uint32_t* window =
       ys.ids.data() + static_cast<std::size_t>(view.yOffset);
+  // WindowHeldNowhere leaves the run the window ends with: all of it
+  // where the window holds one identity.
+  const bool oneId = xs->nowhereRun == view.t0;
+  if (oneId && table->runId == window[0]) {
+    return WindowStartsAt(view, xs->firstLine + table->runFirst, equalPairs);
+  }
   const uint64_t hash = HashOfAsked(table, window, view.yOffset);
   // Every window entered lies within kTableProbes of its home: a look-up
   // that finds neither it nor a free slot there finds it absent among
@@ -1317,6 +1333,10 @@ int64_t WindowByTable(SearchLines* xs, const SearchLines& ys,
     if (first < 0) {
       return first;
     }
+  }
+  if (oneId) {
+    table->runId = window[0];
+    table->runFirst = first;
   }
   return WindowStartsAt(view, xs->firstLine + first, equalPairs);
 }
@@ -1644,9 +1664,10 @@ int64_t LongestEndByLengths(const SearchLines& xs, const SearchLines& ys,
 // lines equal y's L held lines from its cursor, or 0, on the exact index:
 // by trying the lengths near a short end, from the end runs near a long
 // one.
-int64_t ExactEndLength(SearchLines* xsHeld, const SearchLines& ys,
-                       const ScanView& view, int64_t near, int64_t shortest,
-                       int64_t longest) {
+[[gnu::noinline]] int64_t ExactEndLength(SearchLines* xsHeld,
+                                         const SearchLines& ys,
+                                         const ScanView& view, int64_t near,
+                                         int64_t shortest, int64_t longest) {
   const SearchLines& xs = *xsHeld;
   if (longest <= kShortNearEnd) {
     // A short end (the criteria of daily use): the lengths, or y's few
@@ -1789,9 +1810,10 @@ void SwitchToExactIndex(FileState* x, FileState* y) {
       chains = WindowChains();
     }
     LineNode* node = lines->marks.empty() ? nullptr : lines->marks[0];
+    const std::size_t runs = RunsOf(lines);
     // The records keep no hash: the lines held are hashed once more.
     for (int64_t i = 0; i < HeldCount(*lines); ++i) {
-      IndexExactly(lines, node, HashOfLine(node));
+      IndexExactly(lines, node, HashOfLine(node), runs);
       node = node->next;
     }
     lines->match = PrefixMatch{};
@@ -1918,11 +1940,11 @@ void CountCheck(const CheckTrace& before, const CheckTrace& after,
 // finds the next position of x where a check has an effect and runs the
 // check there. False when there is none left or the check succeeded
 // (runState.linesEqual tells which); view.from then moves past it.
-bool ScanPass(FileState* x, FileState* y, int64_t pairs, ScanView* view,
-              ChainWalk* walk) {
+// "xs" and "ys" are what the search holds of x and of y, found once a scan.
+[[gnu::noinline]] bool ScanPass(FileState* x, FileState* y, SearchLines* xs,
+                                SearchLines* ys, int64_t pairs, ScanView* view,
+                                ChainWalk* walk) {
   auto& searchCost = searchCounts.searchCost;
-  SearchLines* xs = LinesOf(x);
-  SearchLines* ys = LinesOf(y);
   HoldNewLines(xs, x);
   HoldNewLines(ys, y);
   if (!searchCost.exact && searchCost.waste > WasteBudget(*xs, *ys)) {
@@ -1974,7 +1996,7 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
   auto& figures = searchCounts.figures;
   LineNode* cursor = x->cursor;
   int64_t cursorLine = x->cursorLine;
-  int64_t count = RewindCursor(x);
+  int64_t count = RewindCursorBeside(x, y);
   bool endInRange = cursor == nullptr;
   runState.linesEqual = false;
   if (y->cursor != nullptr) {
@@ -1985,7 +2007,9 @@ void ScanIndexedPositions(FileState* x, FileState* y) {
     view.from = x->headLine;
     view.lastLine = endInRange ? cursorLine - 1 : cursorLine;
     ChainWalk walk;
-    while (ScanPass(x, y, pairs, &view, &walk)) {
+    SearchLines* xs = LinesOf(x);
+    SearchLines* ys = LinesOf(y);
+    while (ScanPass(x, y, xs, ys, pairs, &view, &walk)) {
     }
     if (runState.linesEqual) {
       return;
