@@ -571,6 +571,39 @@ TEST(SearchDifferentialTest, WindowTablesFindWhatAutomataFind) {
                   300, nullptr);
 }
 
+// Lines 0 to count - 1 of "a" against those of "b", then the other way
+// round: step by step, then indexed with the switch "toggle" off and on,
+// each with the same report and records taken; the figure "path" counts
+// the indexed search taking the path the case is about, which it must
+// take exactly when the switch is on and "taken" says so.
+void ExpectSameWithSwitchEitherWay(const char* name, std::string (*a)(int),
+                                   std::string (*b)(int), int count,
+                                   CompareSwitches switches,
+                                   bool CompareSwitches::*toggle,
+                                   int64_t SearchFigures::*path, bool taken) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  for (int i = 0; i < count; ++i) {
+    first.push_back(a(i));
+    second.push_back(b(i));
+  }
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(std::string(name) + (swapped ? ", swapped" : ""));
+    const std::string x = Render(swapped ? second : first, "\n");
+    const std::string y = Render(swapped ? first : second, "\n");
+    switches.indexedSearch = false;
+    const CompareOutcome every = CompareTexts(x, y, switches);
+    switches.indexedSearch = true;
+    for (bool on : {false, true}) {
+      switches.*toggle = on;
+      const CompareOutcome indexed = CompareTexts(x, y, switches);
+      EXPECT_EQ(every.report, indexed.report);
+      EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
+      EXPECT_EQ(GetSearchFigures().*path > 0, on && taken);
+    }
+  }
+}
+
 // Windows mostly distinct outgrow what the tables may hold, and the
 // search turns to the automata after thousands of lines; windows that
 // repeat stay in the tables to the end, and so do windows of distinct
@@ -605,33 +638,12 @@ TEST(SearchDifferentialTest, WindowTablesTurnToAutomataWhereWindowsDiffer) {
        [](int i) -> std::string { return "d" + std::to_string(i ^ 1); }, true},
   };
   for (const Case& test : cases) {
-    for (bool swapped : {false, true}) {
-      SCOPED_TRACE(std::string(test.name) + (swapped ? ", swapped" : ""));
-      std::vector<std::string> a;
-      std::vector<std::string> b;
-      for (int i = 0; i < 12000; ++i) {
-        a.push_back(test.a(i));
-        b.push_back(test.b(i));
-      }
-      if (swapped) {
-        a.swap(b);
-      }
-      CompareSwitches switches;
-      switches.matchCriterion = 6;
-      switches.exactIndex = ExactIndexUse::kAtFirstScan;
-      switches.indexedSearch = false;
-      const CompareOutcome every =
-          CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-      switches.indexedSearch = true;
-      for (bool tables : {false, true}) {
-        switches.windowTables = tables;
-        const CompareOutcome indexed =
-            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-        EXPECT_EQ(every.report, indexed.report);
-        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
-        EXPECT_EQ(GetSearchFigures().turnsToAutomata > 0, tables && test.turns);
-      }
-    }
+    CompareSwitches switches;
+    switches.matchCriterion = 6;
+    switches.exactIndex = ExactIndexUse::kAtFirstScan;
+    ExpectSameWithSwitchEitherWay(test.name, test.a, test.b, 12000, switches,
+                                  &CompareSwitches::windowTables,
+                                  &SearchFigures::turnsToAutomata, test.turns);
   }
 }
 
@@ -685,33 +697,12 @@ TEST(SearchDifferentialTest, WalksBeforeChainsFindWhatChainsFind) {
        3, false},
   };
   for (const Case& test : cases) {
-    for (bool swapped : {false, true}) {
-      SCOPED_TRACE(std::string(test.name) + (swapped ? ", swapped" : ""));
-      std::vector<std::string> a;
-      std::vector<std::string> b;
-      for (int i = 0; i < 6000; ++i) {
-        a.push_back(test.a(i));
-        b.push_back(test.b(i));
-      }
-      if (swapped) {
-        a.swap(b);
-      }
-      CompareSwitches switches;
-      switches.matchCriterion = static_cast<int16_t>(test.criterion);
-      switches.indexedSearch = false;
-      const CompareOutcome every =
-          CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-      switches.indexedSearch = true;
-      for (bool walk : {false, true}) {
-        switches.walkBeforeChains = walk;
-        const CompareOutcome indexed =
-            CompareTexts(Render(a, "\n"), Render(b, "\n"), switches);
-        EXPECT_EQ(every.report, indexed.report);
-        EXPECT_EQ(every.recordsTaken, indexed.recordsTaken);
-        EXPECT_EQ(GetSearchFigures().chainsAfterWalks > 0,
-                  walk && test.chainsAfterWalks);
-      }
-    }
+    CompareSwitches switches;
+    switches.matchCriterion = static_cast<int16_t>(test.criterion);
+    ExpectSameWithSwitchEitherWay(test.name, test.a, test.b, 6000, switches,
+                                  &CompareSwitches::walkBeforeChains,
+                                  &SearchFigures::chainsAfterWalks,
+                                  test.chainsAfterWalks);
   }
   ExpectSameRuns({RunsPair, &CompareSwitches::walkBeforeChains}, 10, 3000);
   ExpectSameRuns({HardPair, &CompareSwitches::walkBeforeChains}, 11, 2000);
