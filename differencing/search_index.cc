@@ -46,8 +46,7 @@ namespace {
 // once they hold too much, the automaton's states, 16 bytes each and at most
 // two a line (one a line for files of few repeated lines), 4 bytes more
 // for each state that is a copy (at most one a line), the transitions
-// from its start, 4 bytes for each identity, and a bit for each identity
-// to tell which this file holds, its further transitions, 16
+// from its start, 4 bytes for each identity, its further transitions, 16
 // bytes each at a load of up to three quarters, or at most 16 each in
 // the array of a state that has many (at most three a line, most states
 // holding their first one themselves, none for a line held once until it
@@ -182,12 +181,11 @@ struct SearchLines {
   LineAutomaton automaton;
   PrefixMatch match;
   int64_t patternOffset = -1;
-  // Beside the automaton, a bit for each identity these lines hold
-  // (heldIds), and the other file's lines from notHeldFrom to
-  // notHeldAt - 1, which all have one of them: a window that holds a line
-  // these lines never held occurs nowhere among them, and is answered
-  // without the automaton.
-  LargeArray<uint64_t> heldIds;
+  // Beside the automaton, the other file's lines from notHeldFrom to
+  // notHeldAt - 1, which all have an identity these lines hold (one whose
+  // longest run among them is not empty, HoldsId): a window that holds a
+  // line these lines never held occurs nowhere among them, and is
+  // answered without the automaton.
   int64_t notHeldFrom = 0;
   int64_t notHeldAt = 0;
   // On the exact index, the runs of the other file's held lines from its
@@ -394,20 +392,12 @@ LineNode* HeldNode(const SearchLines& lines, int64_t offset) {
   return node;
 }
 
-// Sets the bit of identity "id" among those "lines" hold.
-void MarkHeldId(SearchLines* lines, uint32_t id) {
-  const std::size_t word = id >> 6;
-  if (word >= lines->heldIds.size()) {
-    lines->heldIds.resize(word + 1, 0);
-  }
-  lines->heldIds[word] |= uint64_t{1} << (id & 63);
-}
-
-// Whether one of "lines" has identity "id".
+// Whether one of "lines" has identity "id": its longest run of that
+// identity is not empty.
 bool HoldsId(const SearchLines& lines, uint32_t id) {
-  const std::size_t word = id >> 6;
-  return word < lines.heldIds.size() &&
-         ((lines.heldIds[word] >> (id & 63)) & 1) != 0;
+  const auto& longestRuns = searchState->longestRuns;
+  const std::size_t at = 2 * std::size_t{id} + RunsOf(&lines);
+  return at < longestRuns.size() && longestRuns[at] != 0;
 }
 
 // Gives the held line "node", of hash "hash", its identity and appends
@@ -431,7 +421,6 @@ bool HoldsId(const SearchLines& lines, uint32_t id) {
     longestRuns[at] = static_cast<uint8_t>(lines->runLength);
   }
   if (!searchCost.tables) {
-    MarkHeldId(lines, id);
     AppendSymbol(&lines->automaton, id);
   }
 }
@@ -512,11 +501,6 @@ void ClearSearchLines(SearchLines* lines) {
     lines->ids = LargeArray<uint32_t>();
   }
   ClearAutomaton(&lines->automaton);
-  if (lines->heldIds.capacity() > (std::size_t{1} << 20)) {
-    lines->heldIds = LargeArray<uint64_t>();
-  } else {
-    lines->heldIds.clear();
-  }
   lines->notHeldFrom = 0;
   lines->notHeldAt = 0;
   lines->match = PrefixMatch{};
@@ -1838,7 +1822,6 @@ void TurnToAutomata(FileState* x, FileState* y) {
     lines->tabled = 0;
     lines->tableSteps = 0;
     for (uint32_t id : lines->ids) {
-      MarkHeldId(lines, id);
       AppendSymbol(&lines->automaton, id);
     }
     lines->match = PrefixMatch{};
